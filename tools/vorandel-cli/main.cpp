@@ -1,0 +1,39 @@
+// vorandel-cli: dispatches the command line to one of the commands.
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "Commands.h"
+#include "Exceptions.h"
+#include "MainThread.h"
+
+namespace {
+
+const TCliCommand Commands[] = {
+    {"probe", "probe FILE...    print the streams and tags of each media file", RunProbeCommand},
+};
+
+int Usage() {
+  std::cerr << "Usage: vorandel-cli COMMAND [ARGUMENTS]\nCommands:\n";
+  for (const TCliCommand& c : Commands) std::cerr << "  " << c.Usage << "\n";
+  return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetMainThread();
+  if (argc < 2) return Usage();
+  const std::string name = argv[1];
+  for (const TCliCommand& c : Commands) {
+    if (name != c.Name) continue;
+    try {
+      return c.Run(TCommandArgs(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << "\n";
+      return ExitFailure;
+    }
+  }
+  std::cerr << "Unknown command: " << name << "\n";
+  return Usage();
+}
