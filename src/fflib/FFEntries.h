@@ -143,6 +143,8 @@
   FF_ENTRY(avUtil, av_get_sample_fmt_name)                  \
   FF_ENTRY(avUtil, av_get_sample_fmt_string)                \
   FF_ENTRY(avUtil, av_gettime)                              \
+  FF_ENTRY(avUtil, av_image_fill_arrays)                    \
+  FF_ENTRY(avUtil, av_image_get_buffer_size)                \
   FF_ENTRY(avUtil, av_log)                                  \
   FF_ENTRY(avUtil, av_log_get_level)                        \
   FF_ENTRY(avUtil, av_log_set_callback)                     \
@@ -184,7 +186,10 @@
   /* libswscale */                                   \
   FF_ENTRY(swScale, sws_freeContext)                        \
   FF_ENTRY(swScale, sws_getContext)                         \
+  FF_ENTRY(swScale, sws_getCachedContext)                   \
   FF_ENTRY(swScale, sws_get_class)                          \
+  FF_ENTRY(swScale, sws_isSupportedInput)                   \
+  FF_ENTRY(swScale, sws_isSupportedOutput)                  \
   FF_ENTRY(swScale, sws_scale)                              \
   FF_ENTRY(swScale, swscale_version)                        \
   /* the C library */                                \

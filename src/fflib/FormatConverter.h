@@ -68,6 +68,10 @@ class TFormatConverter {
   bool RGBToPicture(TPicture& APicture, AVPixelFormat AFormat, int AHeight, int AWidth);
 
  private:
+  void SelectFormat(TBMPPixelFormat AValue);
+  void CopyBitmapRows(bool AToBitmap);
+  void RequireRGB() const;
+
   int FBitsPixel;
   AVPixelFormat FAVPixFmt;
   TBMPPixelFormat FBMPPixFmt;
