@@ -317,6 +317,8 @@ TCustomFFmpeg::TBrokenInterruptScope::~TBrokenInterruptScope() {
 // ---- release ---------------------------------------------------------------------------------
 
 void TCustomFFmpeg::ReleaseFiles() {
+  // The hooks' Release is their own code: it runs even when the libraries are gone.
+  release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];

@@ -16,6 +16,7 @@
 #include "FFUtils.h"
 #include "FFmpegTables.h"
 #include "FileSystem.h"
+#include "FrameHook.h"
 #include "ManualResetEvent.h"
 #include "TObject.h"
 
@@ -165,6 +166,7 @@ struct TFFmpegFields {
   bool Frate_emu = false;
   bool Fexit_on_error = false;
   bool Fusing_vhook = false;
+  TFrameHookChain FFirstHook;  // option "vhook", released with the files
   bool Finput_sync = false;
   bool Fforce_fps = false;
   std::string Fvstats_filename;

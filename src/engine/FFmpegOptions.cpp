@@ -299,9 +299,9 @@ constexpr TOptionRow OptionRows[] = {
     {"vstats", StatisticsFile},
     {"vstats_file", [](J j, S, S v) { j.Fvstats_filename = v; }},
     {"vhook",
-     [](J, S, S v) {
-       // Loadable frame hooks are not part of this engine build.
-       throw FFmpegException("Failed to add video hook function: " + v);
+     [](J j, S, S v) {
+       AddVideoHookOption(j.FFirstHook, v);
+       j.Fusing_vhook = true;
      }},
     {"vfilters", [](J j, S, S v) { if (!v.empty()) j.Fvfilters = v; }},
     {"vf", [](J j, S, S v) { if (!v.empty()) j.Fvfilters = v; }},
