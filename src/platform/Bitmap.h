@@ -7,8 +7,8 @@
 #include <vector>
 
 // Pixel formats of a bitmap; the ordinals 0 to 2 (device-dependent, 1-bit, 4-bit) are not
-// offered.
-enum TBMPPixelFormat { pf8bit = 3, pf15bit = 4, pf16bit = 5, pf24bit = 6, pf32bit = 7 };
+// offered. Any int is a value of the type, so that setters can refuse the ordinals outside.
+enum TBMPPixelFormat : int { pf8bit = 3, pf15bit = 4, pf16bit = 5, pf24bit = 6, pf32bit = 7 };
 
 class TBitmap {
  public:
