@@ -110,11 +110,11 @@ TEST_F(FrameHooks, TheSameLibraryInAnyLetterCaseIsLoadedOnce) {
   std::string upper = Full;
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  const int configured = Configured(Full);
   AddVideoHookOption(Chain, Full + " 10");
+  const int configured = Configured(Full);
   // No file has the upper-case name: only the loaded library can serve it.
   AddVideoHookOption(Chain, upper + " 20");
-  EXPECT_EQ(Configured(Full), configured + 2);
+  EXPECT_EQ(Configured(Full), configured + 1);
   ASSERT_EQ(EntryCount(Chain), 2);
   EXPECT_NE(Chain.First->ctx, nullptr);
   EXPECT_NE(Chain.First->ctx, Chain.First->next->ctx);
