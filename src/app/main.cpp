@@ -6,6 +6,7 @@
 #include "FloatingPoint.h"
 #include "QtDialogs.h"
 #include "QtMainThread.h"
+#include "QtPreviewWindow.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   TQtMainThreadWaker waker;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);
+  TQtPreviewWindows previewWindows;
+  SetPreviewWindows(&previewWindows);
   int result = EXIT_FAILURE;
   {
     TForm1 form;
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
       result = QApplication::exec();
     }
   }
+  SetPreviewWindows(nullptr);
   SetDialogs(nullptr);
   return result;
 }

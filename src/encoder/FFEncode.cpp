@@ -38,20 +38,6 @@ class TServingLock {
   TLock& FLock;
 };
 
-// The bit depths the hook bitmaps can have.
-void CheckHookBitsPixel(int ABitsPixel) {
-  switch (ABitsPixel) {
-    case 8:
-    case 15:
-    case 16:
-    case 24:
-    case 32:
-      return;
-    default:
-      throw Exception(Format("Invalid BitsPixel %d", ABitsPixel));
-  }
-}
-
 TStreamDefaults StreamDefaultsOf(const TOutputOptions& AOptions) {
   return {AOptions.AudioCodec, AOptions.VideoCodec, AOptions.SubtitleCodec, AOptions.DataCodec,
           AOptions.FilePreset, AOptions.FrameSize,  AOptions.VideoFilters};
@@ -80,8 +66,16 @@ TCustomEncoder::~TCustomEncoder() {
   Assign(FOnBeforeFindStreamInfo, {});
   Assign(FOnProgress, {});
   Assign(FOnTerminate, {});
+  Assign(FOnPreviewBitmap, {});
+  Assign(FOnInputVideoHook, {});
+  Assign(FOnOutputVideoHook, {});
+  Assign(FOnInputFrameHook, {});
+  Assign(FOnOutputFrameHook, {});
   // Through each family's lock, so that an event being delivered completes first.
   { TServingLock lock(FAudioHookLock); }
+  { TServingLock lock(FPreviewLock); }
+  { TServingLock lock(FVideoHookLock); }
+  { TServingLock lock(FFrameHookLock); }
   { TServingLock lock(FFindStreamLock); }
   { TServingLock lock(FProgressLock); }
   std::list<std::unique_ptr<TDoTerminateThread>> threads;
@@ -172,9 +166,17 @@ int TCustomEncoder::AddTask(const TPathFileName& AFileName, PInputOptions AOptio
     task->HaltOnInvalidOption = FHaltOnInvalidOption;
     task->SetParent(this);
     task->Fverbose = FVerbose;
+    TPostHooks hooks;
+    if (FPreview) hooks.Include(phPreview);
+    if (FPreviewBitmap) hooks.Include(phBitmap);
+    task->SetPostHooks(hooks);
     task->SetOnBeforeFindStreamInfo([this](TObject* ASender, AVFormatContext* AContext) {
       DoBeforeFindStreamInfo(ASender, AContext);
     });
+    task->SetOnPreviewBitmap(
+        [this](TObject* ASender, TBitmap* ABitmap, int AFrameNumber, std::int64_t APTS) {
+          DoPreviewBitmap(ASender, ABitmap, AFrameNumber, APTS);
+        });
     if (AOptions) ApplyInputRecord(*task, task->nb_input_files(), *AOptions, AFileName);
     if (!OpenInput(*task, AFileName)) return -1;
     ConnectTask(*task);
@@ -241,17 +243,38 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
                    OutputRecordSteps(AOptions, TLocalClock{LocalNow(), LocalStandardOffset()}));
   set("s", AQueue.Default("s"));
   set("vf", AQueue.Default("vf"));
-  // Picture hooks need the job's picture converters, which this engine build does not have; a
-  // record asking for them fails rather than converting without them.
-  if (AOptions.VideoInputHook || AOptions.VideoOutputHook || AOptions.FrameInputHook ||
-      AOptions.FrameOutputHook)
-    throw Exception("Video and frame hooks are not available in this build");
-  CheckHookBitsPixel(AOptions.VideoHookBitsPixel);
+  ConnectHooks(ATask, AOptions);
+}
+
+void TCustomEncoder::ConnectHooks(TFFmpeg& ATask, const TOutputOptions& AOptions) {
   if (AOptions.AudioHook)
     ATask.SetOnAudioHook([this](TObject* ASender, std::int64_t APTS, const std::uint8_t* ASample,
                                 int ASize, int ASampleRate, int AChannels,
                                 AVSampleFormat ASampleFormat) {
       DoAudioHook(ASender, APTS, ASample, ASize, ASampleRate, AChannels, ASampleFormat);
+    });
+  if (AOptions.VideoInputHook)
+    ATask.SetOnInputVideoHook([this](TObject* ASender, TBitmap* ABitmap, int AFrameNumber,
+                                     std::int64_t APTS, bool& AUpdate, bool& AStopHook) {
+      DoInputVideoHook(ASender, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
+    });
+  if (AOptions.VideoOutputHook)
+    ATask.SetOnOutputVideoHook([this](TObject* ASender, TBitmap* ABitmap, int AFrameNumber,
+                                      std::int64_t APTS, bool& AUpdate, bool& AStopHook) {
+      DoOutputVideoHook(ASender, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
+    });
+  ATask.InputVideoHook().SetBitsPixel(AOptions.VideoHookBitsPixel);
+  ATask.OutputVideoHook().Converter.SetBitsPixel(AOptions.VideoHookBitsPixel);
+  if (AOptions.FrameInputHook)
+    ATask.SetOnInputFrameHook([this](TObject* ASender, TPicture* APicture, AVPixelFormat APixFmt,
+                                     int AFrameNumber, int AWidth, int AHeight, std::int64_t APTS) {
+      DoInputFrameHook(ASender, APicture, APixFmt, AFrameNumber, AWidth, AHeight, APTS);
+    });
+  if (AOptions.FrameOutputHook)
+    ATask.SetOnOutputFrameHook([this](TObject* ASender, TPicture* APicture, AVPixelFormat APixFmt,
+                                      int AFrameNumber, int AWidth, int AHeight,
+                                      std::int64_t APTS) {
+      DoOutputFrameHook(ASender, APicture, APixFmt, AFrameNumber, AWidth, AHeight, APTS);
     });
 }
 
@@ -335,6 +358,16 @@ int TCustomEncoder::GetTaskIndex(const TFFmpeg* AFFmpeg) const {
 
 void TCustomEncoder::SetProgressInterval(int AValue) {
   FProgressInterval = AValue < 100 ? 100 : AValue;
+}
+
+void TCustomEncoder::SetPreview(bool AValue) {
+  FFFmpegList.SwitchPostHook(phPreview, AValue);
+  FPreview = AValue;
+}
+
+void TCustomEncoder::SetPreviewBitmap(bool AValue) {
+  FFFmpegList.SwitchPostHook(phBitmap, AValue);
+  FPreviewBitmap = AValue;
 }
 
 // ---- running ---------------------------------------------------------------------------------
@@ -426,6 +459,26 @@ void TCustomEncoder::SetOnTerminate(FFEncode::TTerminateEvent AValue) {
   Assign(FOnTerminate, std::move(AValue));
 }
 
+void TCustomEncoder::SetOnPreviewBitmap(FFEncode::TPreviewBitmapEvent AValue) {
+  Assign(FOnPreviewBitmap, std::move(AValue));
+}
+
+void TCustomEncoder::SetOnVideoInputHook(FFEncode::TVideoHookEvent AValue) {
+  Assign(FOnInputVideoHook, std::move(AValue));
+}
+
+void TCustomEncoder::SetOnVideoOutputHook(FFEncode::TVideoHookEvent AValue) {
+  Assign(FOnOutputVideoHook, std::move(AValue));
+}
+
+void TCustomEncoder::SetOnFrameInputHook(FFEncode::TFrameHookEvent AValue) {
+  Assign(FOnInputFrameHook, std::move(AValue));
+}
+
+void TCustomEncoder::SetOnFrameOutputHook(FFEncode::TFrameHookEvent AValue) {
+  Assign(FOnOutputFrameHook, std::move(AValue));
+}
+
 void TCustomEncoder::Deliver(const std::function<void()>& AHandler) const {
   if (FTriggerEventInMainThread)
     CallInMainThread(AHandler);
@@ -450,6 +503,67 @@ void TCustomEncoder::DoAudioHook(TObject* Sender, std::int64_t APTS, const std::
   if (!handler || Silenced(Sender)) return;
   handler(this, FFFmpegList.IndexOf(Sender), APTS, ASample, ASize, ASampleRate, AChannels,
           ASampleFormat);
+}
+
+void TCustomEncoder::DoPreviewBitmap(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                     std::int64_t APTS) {
+  std::lock_guard lock(FPreviewLock);
+  const auto handler = Copy(FOnPreviewBitmap);
+  if (!handler || Silenced(Sender)) return;
+  FPreviewInfo = {FFFmpegList.IndexOf(Sender), ABitmap, AFrameNumber, APTS};
+  Deliver([&] { handler(this, FPreviewInfo); });
+}
+
+void TCustomEncoder::DoVideoHook(const FFEncode::TVideoHookEvent& AHandler, TObject* Sender,
+                                 TBitmap* ABitmap, int AFrameNumber, std::int64_t APTS,
+                                 bool& AUpdate, bool& AStopHook) {
+  std::lock_guard lock(FVideoHookLock);
+  if (!AHandler || Silenced(Sender)) {
+    // Nobody drew into the bitmap: writing it back would only cost a conversion.
+    AUpdate = false;
+    return;
+  }
+  FVideoHookInfo = {FFFmpegList.IndexOf(Sender), ABitmap, AFrameNumber, APTS, AUpdate, AStopHook};
+  {
+    TBitmapLock surface(*ABitmap);
+    AHandler(this, &FVideoHookInfo);
+  }
+  AUpdate = FVideoHookInfo.Update;
+  AStopHook = FVideoHookInfo.StopHook;
+}
+
+void TCustomEncoder::DoInputVideoHook(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                      std::int64_t APTS, bool& AUpdate, bool& AStopHook) {
+  DoVideoHook(Copy(FOnInputVideoHook), Sender, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
+}
+
+void TCustomEncoder::DoOutputVideoHook(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                       std::int64_t APTS, bool& AUpdate, bool& AStopHook) {
+  DoVideoHook(Copy(FOnOutputVideoHook), Sender, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
+}
+
+void TCustomEncoder::DoFrameHook(const FFEncode::TFrameHookEvent& AHandler, TObject* Sender,
+                                 TPicture* APicture, AVPixelFormat APixFmt, int AFrameNumber,
+                                 int AWidth, int AHeight, std::int64_t APTS) {
+  std::lock_guard lock(FFrameHookLock);
+  if (!AHandler || Silenced(Sender)) return;
+  FFrameHookInfo = {
+      FFFmpegList.IndexOf(Sender), AFrameNumber, *APicture, APixFmt, AWidth, AHeight, APTS};
+  AHandler(this, &FFrameHookInfo);
+}
+
+void TCustomEncoder::DoInputFrameHook(TObject* Sender, TPicture* APicture, AVPixelFormat APixFmt,
+                                      int AFrameNumber, int AWidth, int AHeight,
+                                      std::int64_t APTS) {
+  DoFrameHook(Copy(FOnInputFrameHook), Sender, APicture, APixFmt, AFrameNumber, AWidth, AHeight,
+              APTS);
+}
+
+void TCustomEncoder::DoOutputFrameHook(TObject* Sender, TPicture* APicture, AVPixelFormat APixFmt,
+                                       int AFrameNumber, int AWidth, int AHeight,
+                                       std::int64_t APTS) {
+  DoFrameHook(Copy(FOnOutputFrameHook), Sender, APicture, APixFmt, AFrameNumber, AWidth, AHeight,
+              APTS);
 }
 
 void TCustomEncoder::DoProgress(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS,

@@ -89,11 +89,21 @@ class TCustomEncoder : public TFFBaseComponent {
   void SetVerbose(int AValue) { FVerbose = AValue; }
   bool Working() const { return FWorking; }
   bool Paused() const { return FPaused; }
+  // Switch the preview window or the preview bitmap event on every task and for new tasks.
+  bool Preview() const { return FPreview; }
+  void SetPreview(bool AValue);
+  bool PreviewBitmap() const { return FPreviewBitmap; }
+  void SetPreviewBitmap(bool AValue);
 
   void SetOnAudioHook(FFEncode::TAudioHookEvent AValue);
   void SetOnBeforeFindStreamInfo(FFEncode::TBeforeFindStreamInfoEvent AValue);
   void SetOnProgress(FFEncode::TProgressEvent AValue);
   void SetOnTerminate(FFEncode::TTerminateEvent AValue);
+  void SetOnPreviewBitmap(FFEncode::TPreviewBitmapEvent AValue);
+  void SetOnVideoInputHook(FFEncode::TVideoHookEvent AValue);
+  void SetOnVideoOutputHook(FFEncode::TVideoHookEvent AValue);
+  void SetOnFrameInputHook(FFEncode::TFrameHookEvent AValue);
+  void SetOnFrameOutputHook(FFEncode::TFrameHookEvent AValue);
 
   // The operations the tasks' jobs raise (connected per task).
   void DoBeforeFindStreamInfo(TObject* Sender, AVFormatContext* AFormatContext);
@@ -101,6 +111,19 @@ class TCustomEncoder : public TFFBaseComponent {
                    int ASampleRate, int AChannels, AVSampleFormat ASampleFormat);
 
  protected:
+  // Video hooks run on the job's thread with the bitmap's drawing surface locked; AUpdate and
+  // AStopHook go back to the job.
+  virtual void DoInputVideoHook(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                std::int64_t APTS, bool& AUpdate, bool& AStopHook);
+  virtual void DoOutputVideoHook(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                 std::int64_t APTS, bool& AUpdate, bool& AStopHook);
+  // Frame hooks run on the job's thread.
+  virtual void DoInputFrameHook(TObject* Sender, TPicture* APicture, AVPixelFormat APixFmt,
+                                int AFrameNumber, int AWidth, int AHeight, std::int64_t APTS);
+  virtual void DoOutputFrameHook(TObject* Sender, TPicture* APicture, AVPixelFormat APixFmt,
+                                 int AFrameNumber, int AWidth, int AHeight, std::int64_t APTS);
+  virtual void DoPreviewBitmap(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                               std::int64_t APTS);
   virtual void DoProgress(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS,
                           float AQuality, float ABitRate, std::int64_t ACurrentSize,
                           std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
@@ -143,11 +166,20 @@ class TCustomEncoder : public TFFBaseComponent {
     AField = std::move(AValue);
   }
   void ReapTerminateThreads();
+  void DoVideoHook(const FFEncode::TVideoHookEvent& AHandler, TObject* Sender, TBitmap* ABitmap,
+                   int AFrameNumber, std::int64_t APTS, bool& AUpdate, bool& AStopHook);
+  void DoFrameHook(const FFEncode::TFrameHookEvent& AHandler, TObject* Sender, TPicture* APicture,
+                   AVPixelFormat APixFmt, int AFrameNumber, int AWidth, int AHeight,
+                   std::int64_t APTS);
+  // Connects the job's picture hooks the record asks for and sets the hook bitmaps' depth.
+  void ConnectHooks(TFFmpeg& ATask, const TOutputOptions& AOptions);
 
   std::string FLastErrMsg;
   void* FData = nullptr;
   int FCustomMaxFiles = 20;
   bool FHaltOnInvalidOption = true;
+  bool FPreview = false;
+  bool FPreviewBitmap = false;
   std::atomic<int> FProgressInterval{500};
   int FReadTimeout = 10000;
   std::atomic<TThreadPriority> FThreadPriority{tpNormal};
@@ -157,12 +189,23 @@ class TCustomEncoder : public TFFBaseComponent {
   AVFormatContext* FAVFormatContext = nullptr;
   TProgressInfo FProgressInfo;
   TTerminateInfo FTerminateInfo;
+  TPreviewInfo FPreviewInfo;
+  THookInfo FVideoHookInfo;
+  TFrameHookInfo FFrameHookInfo;
   FFEncode::TAudioHookEvent FOnAudioHook;
   FFEncode::TBeforeFindStreamInfoEvent FOnBeforeFindStreamInfo;
   FFEncode::TProgressEvent FOnProgress;
   FFEncode::TTerminateEvent FOnTerminate;
+  FFEncode::TPreviewBitmapEvent FOnPreviewBitmap;
+  FFEncode::TVideoHookEvent FOnInputVideoHook;
+  FFEncode::TVideoHookEvent FOnOutputVideoHook;
+  FFEncode::TFrameHookEvent FOnInputFrameHook;
+  FFEncode::TFrameHookEvent FOnOutputFrameHook;
   mutable std::mutex FHandlersLock;
   std::mutex FAudioHookLock;
+  std::mutex FPreviewLock;
+  std::mutex FVideoHookLock;
+  std::mutex FFrameHookLock;
   std::mutex FProgressLock;
   std::recursive_mutex FTerminateLock;  // a task that cannot start notifies inside the start
   std::mutex FFindStreamLock;

@@ -112,3 +112,14 @@ void TFFmpegList::Resume() {
 void TFFmpegList::StopOrNotify(bool AWaitForStop) {
   for (auto& task : FList) task->StopOrNotify(AWaitForStop);
 }
+
+void TFFmpegList::SwitchPostHook(TPostHook AHook, bool AOn) {
+  for (auto& task : FList) {
+    TPostHooks hooks = task->PostHooks();
+    if (AOn)
+      hooks.Include(AHook);
+    else
+      hooks.Exclude(AHook);
+    task->SetPostHooks(hooks);
+  }
+}

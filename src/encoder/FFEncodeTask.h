@@ -72,6 +72,8 @@ class TFFmpegList {
   void Pause();
   void Resume();
   void StopOrNotify(bool AWaitForStop);
+  // Adds or takes away a post hook on every task.
+  void SwitchPostHook(TPostHook AHook, bool AOn);
 
  private:
   void CheckIndex(int AIndex) const;

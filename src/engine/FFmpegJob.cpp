@@ -113,6 +113,12 @@ void TCustomFFmpeg::InitializeOptions() {
   static_cast<TFFmpegFields&>(*this) = TFFmpegFields{};
   ResizeFileTables();
   FOptions.init_option_sets(SWS_BICUBIC);
+  ResetPreview();
+  {
+    std::lock_guard lock(PreviewLock());
+    FPostHooks = {};
+  }
+  FPostHooksChanged = false;
   FConverting = false;
   FBroken = false;
   FFinished = false;
@@ -367,4 +373,5 @@ void TCustomFFmpeg::ReleaseFiles() {
   FOptions.free_option_sets();
   Fvideo_rc_override_string.clear();
   Fmetadata.reset();
+  ResetPreview();
 }

@@ -18,6 +18,7 @@
 #include "FileSystem.h"
 #include "FrameHook.h"
 #include "ManualResetEvent.h"
+#include "PostHooks.h"
 #include "TObject.h"
 
 // Construction with an argument out of range.
@@ -40,6 +41,16 @@ using TAudioHookEvent =
                        int ASampleRate, int AChannels, AVSampleFormat ASampleFormat)>;
 using TBeforeFindStreamInfoEvent =
     std::function<void(TObject* Sender, AVFormatContext* AFormatContext)>;
+// A picture as a bitmap the handler may change (AUpdate: write it back into the picture) or stop
+// receiving (AStopHook).
+using TVideoHookEvent = std::function<void(TObject* Sender, TBitmap* ABitmap, int AFrameNumber,
+                                           std::int64_t APTS, bool& AUpdate, bool& AStopHook)>;
+// The picture itself, which the handler may change in place.
+using TFrameHookEvent =
+    std::function<void(TObject* Sender, TPicture* APicture, AVPixelFormat APixFmt, int AFrameNumber,
+                       int AWidth, int AHeight, std::int64_t APTS)>;
+using TPreviewBitmapEvent =
+    std::function<void(TObject* Sender, TBitmap* ABitmap, int AFrameNumber, std::int64_t APTS)>;
 
 struct TFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -294,6 +305,18 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   void SetOnBeforeFindStreamInfo(TBeforeFindStreamInfoEvent AValue) {
     FOnBeforeFindStreamInfo = std::move(AValue);
   }
+  void SetOnInputVideoHook(TVideoHookEvent AValue) { FOnInputVideoHook = std::move(AValue); }
+  void SetOnOutputVideoHook(TVideoHookEvent AValue) { FOnOutputVideoHook = std::move(AValue); }
+  void SetOnInputFrameHook(TFrameHookEvent AValue) { FOnInputFrameHook = std::move(AValue); }
+  void SetOnOutputFrameHook(TFrameHookEvent AValue) { FOnOutputFrameHook = std::move(AValue); }
+  void SetOnPreviewBitmap(TPreviewBitmapEvent AValue) { FOnPreviewBitmap = std::move(AValue); }
+
+  // The converters of the input video hook and of the output side (output video hook, previews).
+  TFormatConverter& InputVideoHook() { return FInputVideoHook; }
+  TPostHookContext& OutputVideoHook() { return FOutputVideoHook; }
+  // Switches the post hooks (under PreviewLock); taking phPreview away frees the preview window.
+  void SetPostHooks(TPostHooks AValue);
+  TPostHooks PostHooks() const;
 
   bool HaltOnInvalidOption = true;
   std::int64_t ReportInterval = 500000;   // microseconds between progress reports
@@ -348,6 +371,15 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   TNotifyEvent FOnTerminate;
   TAudioHookEvent FOnAudioHook;
   TBeforeFindStreamInfoEvent FOnBeforeFindStreamInfo;
+  TVideoHookEvent FOnInputVideoHook;
+  TVideoHookEvent FOnOutputVideoHook;
+  TFrameHookEvent FOnInputFrameHook;
+  TFrameHookEvent FOnOutputFrameHook;
+  TPreviewBitmapEvent FOnPreviewBitmap;
+  TFormatConverter FInputVideoHook;
+  TPostHookContext FOutputVideoHook;
+  TPostHooks FPostHooks;  // under PreviewLock
+  bool FPostHooksChanged = false;
   std::string FLastErrMsg;
   std::atomic<std::int64_t> FLastRead{0};
   std::atomic<bool> FFinished{false};
@@ -356,6 +388,8 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   friend class TConvertThread;
   friend class TTranscodeLoop;  // the transcode loop raises the job's events
   void ResizeFileTables();
+  // Frees the preview window and forgets the preview times.
+  void ResetPreview();
   TConvertThread* FailStart(const std::string& AMessage);
   void WaitServingMainThread(const TManualResetEvent& AEvent);
 

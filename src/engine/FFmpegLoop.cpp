@@ -81,7 +81,8 @@ TTranscodeLoop::TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState)
       FEncoded(NewPacket()),
       FDecoded(NewFrame()),
       FFiltered(NewFrame()),
-      FDeinterlaced(NewFrame()) {
+      FInputPicture(NewFrame()),
+      FOutputPicture(NewFrame()) {
   for (TOutputRun& run : FOutputRuns) {
     run.work = NewFrame();
     run.converted = NewFrame();

@@ -44,6 +44,12 @@ struct TDecodedAudio {
   const AVChannelLayout* layout;
 };
 
+// Makes AFrame a writable picture of that geometry, keeping its buffer when it fits and nobody
+// else holds it; false when it cannot be allocated.
+bool MakeWritablePicture(AVFrame* AFrame, int AWidth, int AHeight, int AFormat);
+// The plane addresses and line sizes of a frame.
+TPicture PictureOf(const AVFrame* AFrame);
+
 class TTranscodeLoop {
  public:
   TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState);
@@ -105,6 +111,21 @@ class TTranscodeLoop {
   void EncodeFifo(TAVOutputStream& AOst, int ASamples, bool APadToFrame);
   const AVFrame* ScaledPicture(TAVOutputStream& AOst, TAVInputStream& AIst,
                                const AVFrame* APicture);
+  // FFmpegHooks.cpp
+  // Shows the picture to a video hook as a bitmap and writes the hook's changes back; true when
+  // the converter's bitmap holds the picture afterwards. A hook that fails or asks to stop is
+  // cleared.
+  bool VideoHookCall(TFormatConverter& AConverter, TVideoHookEvent& AEvent, AVFrame* APicture,
+                     int AFrameNumber, std::int64_t APTS);
+  // The input frame hook, then the input video hook or else the loadable hooks, on a writable
+  // picture.
+  void InputHooks(const TAVInputStream& AIst, AVFrame* APicture);
+  // With output hooks: a copy of the picture that the hooks have seen and changed, which is what
+  // gets encoded; otherwise the picture. AConverted: the output converter's bitmap holds it.
+  const AVFrame* OutputHooks(const AVFrame* APicture, int AFrameNumber, std::int64_t APTS,
+                             bool& AConverted);
+  // The preview bitmap event or the preview window, at most once per PreviewInterval.
+  void Preview(const AVFrame* APicture, int AFrameNumber, std::int64_t APTS, bool AConverted);
 
   TCustomFFmpeg& Job;
   TTranscodeState& State;
@@ -116,8 +137,9 @@ class TTranscodeLoop {
   TPacketPtr FEncoded;                              // packets from encoders
   TFramePtr FDecoded;                               // frames from decoders
   TFramePtr FFiltered;                              // frames from filter graphs
-  TFramePtr FDeinterlaced;                          // working picture of the deinterlacer
-  std::vector<std::uint8_t> Fsamples;               // decoded audio, interleaved
-  std::vector<std::uint8_t> Finput_tmp;             // a chunk preceded by inserted silence
+  TFramePtr FInputPicture;             // decoded picture deinterlaced or copied for the input hooks
+  TFramePtr FOutputPicture;            // picture to encode copied for the output hooks
+  std::vector<std::uint8_t> Fsamples;  // decoded audio, interleaved
+  std::vector<std::uint8_t> Finput_tmp;  // a chunk preceded by inserted silence
   std::int64_t FLastReport = 0;
 };

@@ -151,10 +151,12 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   AState.mapped = true;
 
   // Step 4: per-stream parameters.
+  const TDecodedFrameUses uses{static_cast<bool>(FOnAudioHook),
+                               FOnInputVideoHook || FOnOutputVideoHook,
+                               FOnInputFrameHook || FOnOutputFrameHook, !PostHooks().Empty()};
   for (std::size_t o = 0; o < AState.ost_table.size(); ++o) {
     TAVOutputStream& ost = *AState.ost_table[o];
-    SetupStreamParameters(*this, ost, Finput_streams[ost.source_index], static_cast<int>(o),
-                          static_cast<bool>(FOnAudioHook));
+    SetupStreamParameters(*this, ost, Finput_streams[ost.source_index], static_cast<int>(o), uses);
   }
 
   try {

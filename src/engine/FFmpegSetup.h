@@ -19,10 +19,18 @@ struct TTranscodeState {
 // "<prefix or ffmpeg2pass>-<index>.log", at most 1023 characters.
 std::string PassLogFileName(const std::string& APrefix, int AIndex);
 
+// The job's uses of decoded frames besides encoding them, which a stream copy cannot serve.
+struct TDecodedFrameUses {
+  bool AudioHook = false;
+  bool VideoHook = false;  // input or output video hook
+  bool FrameHook = false;  // input or output frame hook
+  bool PostHooks = false;  // previews
+};
+
 // Step 4 for one output stream and its source: copy or encoding parameters, filter graph, pass
 // log. Raises FFmpegException with the messages of the set-up.
 void SetupStreamParameters(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
-                           int AIndex, bool AAudioHook);
+                           int AIndex, const TDecodedFrameUses& AUses);
 
 // Pass one: creates the statistics file; pass two: reads it into the encoder's stats_in.
 void open_pass_log(TCustomFFmpeg& AJob, int AIndex, TAVOutputStream& AOst, AVCodecContext* ACodec);

@@ -21,7 +21,8 @@ unsigned CopiedCodecTag(const AVOutputFormat* AMuxer, const AVCodecParameters* A
   return 0;
 }
 
-void SetupCopy(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst, bool AAudioHook) {
+void SetupCopy(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
+               const TDecodedFrameUses& AUses) {
   const AVCodecParameters* in = AIst.st->codecpar;
   AVCodecContext* codec = AOst.enc_ctx.get();
   AVFormatContext* oc = AJob.OutputContext(AOst.file_index);
@@ -31,13 +32,22 @@ void SetupCopy(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
     case AVMEDIA_TYPE_AUDIO:
       if (AJob.Faudio_volume != 256)
         throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
-      if (AAudioHook)
+      if (AUses.AudioHook)
         throw FFmpegException(
             "-acodec copy and AudioHook are incompatible (frames are not decoded)");
       break;
     case AVMEDIA_TYPE_VIDEO:
+      if (AUses.VideoHook)
+        throw FFmpegException(
+            "-vcodec copy and VideoHook are incompatible (frames are not decoded)");
+      if (AUses.FrameHook)
+        throw FFmpegException(
+            "-vcodec copy and FrameHook are incompatible (frames are not decoded)");
       if (AJob.Fusing_vhook)
         throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+      if (AUses.PostHooks)
+        throw FFmpegException(
+            "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
       break;
     case AVMEDIA_TYPE_SUBTITLE:
     case AVMEDIA_TYPE_DATA:
@@ -170,7 +180,7 @@ void SetupAudioEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStre
 }  // namespace
 
 void SetupStreamParameters(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
-                           int AIndex, bool AAudioHook) {
+                           int AIndex, const TDecodedFrameUses& AUses) {
   AVCodecContext* codec = AOst.enc_ctx.get();
   const AVCodecParameters* in = AIst.st->codecpar;
   if (AJob.Fmetadata_streams_autocopy)
@@ -180,7 +190,7 @@ void SetupStreamParameters(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputS
   codec->chroma_sample_location = in->chroma_location;
 
   if (AOst.stream_copy) {
-    SetupCopy(AJob, AOst, AIst, AAudioHook);
+    SetupCopy(AJob, AOst, AIst, AUses);
     return;
   }
   if (!AOst.enc) AOst.enc = FF.avcodec_find_encoder(codec->codec_id);

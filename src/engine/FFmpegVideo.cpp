@@ -26,32 +26,32 @@ const char* PixelFormatName(AVPixelFormat AFormat) {
 
 void TTranscodeLoop::prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APicture) {
   ++AIst.frame_number;
-  if (!Job.Fdo_deinterlace) return;
-  AVFrame* work = FDeinterlaced.get();
-  const bool reuse = work->buf[0] && work->width == APicture->width &&
-                     work->height == APicture->height && work->format == APicture->format;
-  if (!reuse) {
-    FF.av_frame_unref(work);
-    work->width = APicture->width;
-    work->height = APicture->height;
-    work->format = APicture->format;
-    if (FF.av_frame_get_buffer(work, 0) < 0) {
-      GetLogger().Log(&Job, llError, "hook buf malloc error.");
-      return;
-    }
-  } else if (FF.av_frame_make_writable(work) < 0) {
+  const bool hooks = Job.FOnInputFrameHook || Job.FOnInputVideoHook || Job.Fusing_vhook;
+  if (!Job.Fdo_deinterlace && !hooks) return;
+  // The decoder may keep the decoded picture as a reference: hooks work on a copy of their own.
+  AVFrame* work = FInputPicture.get();
+  if (!MakeWritablePicture(work, APicture->width, APicture->height, APicture->format)) {
     GetLogger().Log(&Job, llError, "hook buf malloc error.");
     return;
   }
-  if (!DeinterlacePicture(APicture->data, APicture->linesize, work->data, work->linesize,
-                          static_cast<AVPixelFormat>(APicture->format), APicture->width,
-                          APicture->height)) {
-    GetLogger().Log(&Job, llError, "Deinterlacing failed.");
-    return;
+  bool deinterlaced = false;
+  if (Job.Fdo_deinterlace) {
+    deinterlaced = DeinterlacePicture(APicture->data, APicture->linesize, work->data,
+                                      work->linesize, static_cast<AVPixelFormat>(APicture->format),
+                                      APicture->width, APicture->height);
+    if (!deinterlaced) GetLogger().Log(&Job, llError, "Deinterlacing failed.");
+  }
+  if (!deinterlaced) {
+    if (!hooks) return;
+    if (FF.av_frame_copy(work, APicture) < 0) {
+      GetLogger().Log(&Job, llError, "hook buf malloc error.");
+      return;
+    }
   }
   FF.av_frame_copy_props(work, APicture);
-  work->interlaced_frame = 0;
+  if (deinterlaced) work->interlaced_frame = 0;
   APicture = work;
+  if (hooks) InputHooks(AIst, work);
 }
 
 const AVFrame* TTranscodeLoop::ScaledPicture(TAVOutputStream& AOst, TAVInputStream& AIst,
@@ -129,7 +129,12 @@ int TTranscodeLoop::encode_video_frame(TAVOutputStream& AOst, TAVInputStream& AI
   AVFrame* work = RunOf(AOst).work.get();
   for (int i = 0; i < nb_frames && !Job.Broken(); ++i) {
     Job.CheckPaused();
-    if (FF.av_frame_ref(work, picture) < 0) throw FFmpegException("Video encoding failed");
+    const int hookFrame = AOst.frame_number + 1;
+    const std::int64_t hookPts = FF.av_rescale_q(AOst.sync_opts, enc->time_base, AV_TIME_BASE_Q);
+    bool converted = false;
+    const AVFrame* source = OutputHooks(picture, hookFrame, hookPts, converted);
+    Preview(source, hookFrame, hookPts, converted);
+    if (FF.av_frame_ref(work, source) < 0) throw FFmpegException("Video encoding failed");
     work->interlaced_frame = APicture->interlaced_frame;
     if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
       work->top_field_first =

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -23,18 +22,9 @@ namespace {
 
 constexpr int MaxHookArguments = 64;
 
-bool SameNameIgnoringCase(const std::string& A, const char* B) {
-  const std::size_t length = std::strlen(B);
-  if (A.size() != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto a = static_cast<unsigned char>(A[i]), b = static_cast<unsigned char>(B[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
-// Hook libraries loaded so far, by the name they were loaded with. They stay loaded until the
-// process ends: hooks of finished jobs may have left threads or callbacks behind.
+// Hook libraries loaded so far, by the name they were loaded with. Names are file names, so they
+// match exactly: names differing in letter case are different files here. The libraries stay
+// loaded until the process ends: hooks of finished jobs may have left threads or callbacks behind.
 class THookLibraries {
  public:
   // The library's handle, loaded on first use; null with AError on failure.
@@ -45,9 +35,9 @@ class THookLibraries {
     }
     std::lock_guard lock(FLock);
     for (const auto& [name, handle] : FLoaded)
-      if (SameNameIgnoringCase(name, AName)) return handle;
+      if (name == AName) return handle;
     // A name with a folder loads that file; its own dependencies resolve through its runpath.
-    void* handle = dlopen(AName, RTLD_NOW);
+    void* handle = dlopen(AName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       AError = dlerror();
       return nullptr;

@@ -124,6 +124,7 @@
   FF_ENTRY(avUtil, av_dynarray_add_nofree)                  \
   FF_ENTRY(avUtil, av_find_nearest_q_idx)                   \
   FF_ENTRY(avUtil, av_frame_alloc)                          \
+  FF_ENTRY(avUtil, av_frame_copy)                           \
   FF_ENTRY(avUtil, av_frame_copy_props)                     \
   FF_ENTRY(avUtil, av_frame_free)                           \
   FF_ENTRY(avUtil, av_frame_get_buffer)                     \

@@ -44,3 +44,15 @@ class TBitmap {
   std::vector<std::uint8_t> FBits;
   std::recursive_mutex FLock;
 };
+
+// Holds a bitmap's drawing-surface lock for a scope.
+class TBitmapLock {
+ public:
+  explicit TBitmapLock(TBitmap& ABitmap) : FBitmap(ABitmap) { FBitmap.Lock(); }
+  ~TBitmapLock() { FBitmap.Unlock(); }
+  TBitmapLock(const TBitmapLock&) = delete;
+  TBitmapLock& operator=(const TBitmapLock&) = delete;
+
+ private:
+  TBitmap& FBitmap;
+};

@@ -56,3 +56,69 @@ TEST_F(Convert, AviToMp4) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture events of a conversion on a worker: hooks on the job's thread with the task's
+// index, previews handed to the main thread, the bit depth of the hook bitmaps.
+TEST_F(Convert, PictureEventsReachTheirHandlersOnTheirThreads) {
+  TFFEncoder encoder;
+  std::vector<TTerminateInfo> notices;
+  encoder.SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) { notices.push_back(AInfo); });
+  std::mutex lock;
+  std::vector<int> inputFrames, outputFrames, frameHookFrames, previewTasks;
+  std::vector<TThreadID> hookThreads, previewThreads;
+  TBMPPixelFormat hookFormat = pf24bit;
+  encoder.SetOnVideoInputHook([&](TObject* ASender, PHookInfo AInfo) {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(ASender, &encoder);
+    EXPECT_EQ(AInfo->TaskIndex, 0);
+    inputFrames.push_back(AInfo->FrameNumber);
+    hookThreads.push_back(GetCurrentThreadID());
+    hookFormat = AInfo->Bitmap->PixelFormat();
+    if (AInfo->FrameNumber == 10) AInfo->StopHook = true;
+  });
+  encoder.SetOnVideoOutputHook([&](TObject*, PHookInfo AInfo) {
+    std::lock_guard guard(lock);
+    outputFrames.push_back(AInfo->FrameNumber);
+    AInfo->Update = false;
+  });
+  encoder.SetOnFrameOutputHook([&](TObject*, PFrameHookInfo AInfo) {
+    std::lock_guard guard(lock);
+    frameHookFrames.push_back(AInfo->FrameNumber);
+    EXPECT_EQ(AInfo->PixFmt, AV_PIX_FMT_YUV420P);
+    EXPECT_NE(AInfo->Picture.data[0], nullptr);
+  });
+  encoder.SetOnPreviewBitmap([&](TObject*, const TPreviewInfo& AInfo) {
+    previewTasks.push_back(AInfo.TaskIndex);
+    previewThreads.push_back(GetCurrentThreadID());
+    EXPECT_EQ(AInfo.Bitmap->Width(), 160);
+  });
+  encoder.SetPreviewBitmap(true);
+  ASSERT_EQ(encoder.AddTask(FixturePath(fxAviMpeg4Mp3)), 0) << encoder.LastErrMsg();
+  EXPECT_TRUE(encoder.Task(0).PostHooks().Contains(phBitmap));
+  encoder.SetPreview(true);  // switches every task in the list
+  EXPECT_TRUE(encoder.Task(0).PostHooks().Contains(phPreview));
+  encoder.SetPreview(false);
+  EXPECT_FALSE(encoder.Task(0).PostHooks().Contains(phPreview));
+  ASSERT_TRUE(encoder.SetOutputFile(0, Out("hooks.avi"),
+                                    "VideoInputHook=1<CRLF>VideoOutputHook=1<CRLF>"
+                                    "FrameOutputHook=1<CRLF>VideoHookBitsPixel=16<CRLF>"
+                                    "vcodec=mpeg4<CRLF>an=1"))
+      << encoder.LastErrMsg();
+  encoder.Start(1);
+  ServeUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; });
+  ASSERT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
+
+  std::lock_guard guard(lock);
+  EXPECT_EQ(inputFrames.size(), 10u);  // stopped by its handler
+  EXPECT_EQ(outputFrames.size(), 50u);
+  EXPECT_EQ(frameHookFrames.size(), 50u);
+  EXPECT_EQ(hookFormat, pf16bit);
+  for (TThreadID thread : hookThreads) EXPECT_NE(thread, MainThreadID());
+  ASSERT_FALSE(previewTasks.empty());
+  for (int task : previewTasks) EXPECT_EQ(task, 0);
+  for (TThreadID thread : previewThreads) EXPECT_EQ(thread, MainThreadID());
+}
+
+}  // namespace

@@ -106,19 +106,21 @@ TEST_F(FrameHooks, AtMost64TokensReachConfigure) {
   EXPECT_EQ(ProcessedLuma(), 63);
 }
 
-TEST_F(FrameHooks, TheSameLibraryInAnyLetterCaseIsLoadedOnce) {
-  std::string upper = Full;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+TEST_F(FrameHooks, TheSameLibraryIsLoadedOnceAndEachUseHasItsOwnContext) {
   AddVideoHookOption(Chain, Full + " 10");
   const int configured = Configured(Full);
-  // No file has the upper-case name: only the loaded library can serve it.
-  AddVideoHookOption(Chain, upper + " 20");
-  EXPECT_EQ(Configured(Full), configured + 1);
+  AddVideoHookOption(Chain, Full + " 20");
+  EXPECT_EQ(Configured(Full), configured + 1);  // the same loaded library's counter
   ASSERT_EQ(EntryCount(Chain), 2);
   EXPECT_NE(Chain.First->ctx, nullptr);
   EXPECT_NE(Chain.First->ctx, Chain.First->next->ctx);
   EXPECT_EQ(ProcessedLuma(), 20);  // in the order added
+  // Names are file names: another letter case names another (here missing) file.
+  std::string upper = Full;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  EXPECT_THROW(AddVideoHookOption(Chain, upper + " 30"), FFmpegException);
+  EXPECT_EQ(EntryCount(Chain), 2);
 }
 
 TEST_F(FrameHooks, EntryPointsAndFailures) {
