@@ -4,9 +4,14 @@
 #include <map>
 #include <mutex>
 
+#include "vf_rotate.h"
+
 namespace {
 
+// Created holding the engine's "rotate", so that it is known to every chain and takes the place
+// of libavfilter's filter of that name.
 struct TRegistry {
+  TRegistry() { Filters.emplace("rotate", RotateFilterInfo()); }
   std::mutex Lock;
   std::map<std::string, TNativeFilterInfo> Filters;
 };

@@ -165,6 +165,7 @@
   FF_ENTRY(avUtil, av_parse_time)                           \
   FF_ENTRY(avUtil, av_parse_video_rate)                     \
   FF_ENTRY(avUtil, av_parse_video_size)                     \
+  FF_ENTRY(avUtil, av_pix_fmt_desc_get)                     \
   FF_ENTRY(avUtil, av_pix_fmt_desc_get_id)                  \
   FF_ENTRY(avUtil, av_pix_fmt_desc_next)                    \
   FF_ENTRY(avUtil, av_reduce)                               \
