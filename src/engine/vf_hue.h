@@ -1,0 +1,8 @@
+// The engine's "nativehue" video filter: hue (-100..100 is one full turn of the chroma vector)
+// and saturation (-100..100) of the chroma planes, written "nativehue=hue:saturation"
+// (optionally followed by ":address:address" of registered host variables, see
+// FilterVariables.h).
+#pragma once
+
+// Adds "nativehue" to the native filter registry; later calls change nothing.
+void AddHueFilter();
