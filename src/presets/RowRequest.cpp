@@ -3,6 +3,8 @@
 
 #include "FFDecode.h"
 #include "OutputPath.h"
+#include "vf_eq.h"
+#include "vf_hue.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TPathFileName& AInputPath, const TPathFileName& AOutputPath) {
+  AddEqFilter();
+  AddHueFilter();
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();

@@ -28,9 +28,10 @@ struct TRowRequest {
   TOutputOptions Options;              // the request when there is no failure
 };
 
-// In order: an opened input without audio fails ("Fail-This file has no audio"); the
-// selections are collected (an unreadable number fails); an output path that names the input
-// itself fails, so the input is never truncated. An input the probe could not open is converted
-// at 640x480.
+// First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
+// text may name them. Then, in order: an opened input without audio fails ("Fail-This file has
+// no audio"); the selections are collected (an unreadable number fails); an output path that
+// names the input itself fails, so the input is never truncated. An input the probe could not
+// open is converted at 640x480.
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TPathFileName& AInputPath, const TPathFileName& AOutputPath);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AVCodecs.h"
+#include "FFmpegNativeFilter.h"
 #include "OutputPath.h"
 #include "RowCursor.h"
 #include "RowRequest.h"
@@ -64,6 +65,13 @@ TEST(BuildRowRequest, UnreadableNumberFailsWithItsReason) {
   // A file without audio is reported as such before the numbers are read.
   EXPECT_EQ(BuildRowRequest(s, {true, 1, 1, false}, "/in/clip.rm", "/out/clip.avi").Failure,
             rfNoAudio);
+}
+
+// Even a row that fails makes the engine's eq and hue filters known, as each checked row does.
+TEST(BuildRowRequest, MakesTheEnginesEqAndHueFiltersKnown) {
+  BuildRowRequest(Defaults(cAvi), {true, 640, 360, false}, "/in/clip.rm", "/out/clip.avi");
+  EXPECT_NE(FindNativeFilter("nativeeq"), nullptr);
+  EXPECT_NE(FindNativeFilter("nativehue"), nullptr);
 }
 
 // Converting clip.mp4 with an MP4 preset into its own folder with overwrite on would truncate

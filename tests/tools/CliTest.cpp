@@ -125,6 +125,17 @@ TEST_F(CliConvert, ConvertsAndReportsProgressLines) {
   std::remove(out.c_str());
 }
 
+TEST_F(CliConvert, FilterTextCanNameTheEnginesOwnFilters) {
+  const std::string out = Output("filters.avi");
+  TRun run = RunCli("convert --log-level quiet -i " + Quoted(FixturePath(fxRealMediaRv10Ac3)) +
+                    " --options 'vf=nativeeq=0:50,nativehue=0:-100,rotate=90<CRLF>vcodec=mpeg4' " +
+                    Quoted(out));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  TRun probe = RunCli("probe " + Quoted(out));
+  EXPECT_NE(probe.Out.find("144x176"), std::string::npos) << probe.Out;
+  std::remove(out.c_str());
+}
+
 TEST_F(CliConvert, FailuresAndUsage) {
   const std::string out = Output("fail.avi");
   TRun missing = RunCli("convert -i /nonexistent/in.rm " + Quoted(out));

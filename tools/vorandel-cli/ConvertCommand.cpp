@@ -12,6 +12,8 @@
 #include "FFmpegJob.h"
 #include "FFmpegOptionText.h"
 #include "MainThread.h"
+#include "vf_eq.h"
+#include "vf_hue.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     std::cerr << TrimLineEnd(AMsg) << "\n";
   });
 
+  // The option text's filter chain may name the engine's own filters.
+  AddEqFilter();
+  AddHueFilter();
   TCustomFFmpeg job(static_cast<int>(args->Inputs.size()) + 1);
   for (const std::string& input : args->Inputs) {
     ApplyText(job, args->InputOptions);
