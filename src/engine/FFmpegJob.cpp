@@ -110,6 +110,7 @@ void TCustomFFmpeg::ResizeFileTables() {
 
 void TCustomFFmpeg::InitializeOptions() {
   if (!LibrariesLoaded()) return;
+  release_frame_hooks(FFirstHook);  // the fields' reset would lose the chain's entries
   static_cast<TFFmpegFields&>(*this) = TFFmpegFields{};
   ResizeFileTables();
   FOptions.init_option_sets(SWS_BICUBIC);
