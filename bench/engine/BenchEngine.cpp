@@ -15,10 +15,10 @@
 
 #include "FFLoad.h"
 #include "FFLog.h"
-#include "FFmpegJob.h"
-#include "FFmpegOptionText.h"
 #include "MediaWriter.h"
 #include "MinimalTranscode.h"
+#include "job/FFmpegJob.h"
+#include "options/FFmpegOptionText.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "FFEncodeText.h"
 #include "FFEncodeTime.h"
 #include "FFLog.h"
-#include "FFmpegOptionText.h"
 #include "MainThread.h"
 #include "ProbeText.h"
 #include "TextFormat.h"
+#include "options/FFmpegOptionText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FFEncodeOptions.h"
-#include "FFmpegJob.h"
+#include "job/FFmpegJob.h"
 
 // Option calls go to the option's handler, generic calls to the job's option store (result
 // ignored), field assignments to the job field, metadata entries into the output's pending

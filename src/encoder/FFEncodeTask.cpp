@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "FFmpegOptionText.h"
 #include "TextFormat.h"
+#include "options/FFmpegOptionText.h"
 
 TFFmpeg::TFFmpeg(int AMaxFiles, TObject* AParent)
     : TCustomFFmpeg(AMaxFiles),

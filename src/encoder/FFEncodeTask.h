@@ -11,7 +11,7 @@
 #include "Exceptions.h"
 #include "FFDecode.h"
 #include "FFEncodeRecords.h"
-#include "FFmpegJob.h"
+#include "job/FFmpegJob.h"
 
 // A task index outside the list.
 class EListError : public Exception {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "FFmpegOptionText.h"
-#include "FFmpegValues.h"
+#include "options/FFmpegOptionText.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "FFDecode.h"
 #include "OutputPath.h"
-#include "vf_eq.h"
-#include "vf_hue.h"
+#include "filters/vf_eq.h"
+#include "filters/vf_hue.h"
 
 namespace {
 

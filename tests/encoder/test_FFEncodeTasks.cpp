@@ -4,7 +4,7 @@
 
 #include "EncoderTestSupport.h"
 #include "FFEncodeText.h"
-#include "FFmpegOutputStream.h"
+#include "records/FFmpegOutputStream.h"
 
 namespace {
 

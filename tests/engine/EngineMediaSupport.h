@@ -8,9 +8,9 @@
 #include <string>
 
 #include "EngineTestSupport.h"
-#include "FFmpegJob.h"
-#include "FFmpegOutputStream.h"
 #include "Fixtures.h"
+#include "job/FFmpegJob.h"
+#include "records/FFmpegOutputStream.h"
 
 class MediaTest : public LibraryTest {
  protected:

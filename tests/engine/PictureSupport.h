@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "FFmpegNativeFilter.h"
+#include "filters/FFmpegNativeFilter.h"
 
 // The value of each sample of a picture, by plane, row and column.
 using TSampleValue = std::function<int(int APlane, int ARow, int ACol)>;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FFLog.h"
-#include "FFmpegJob.h"
-#include "FFmpegOptionText.h"
 #include "MainThread.h"
+#include "job/FFmpegJob.h"
+#include "options/FFmpegOptionText.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetMainThread();

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "AVCodecs.h"
-#include "FFmpegNativeFilter.h"
 #include "OutputPath.h"
 #include "RowCursor.h"
 #include "RowRequest.h"
+#include "filters/FFmpegNativeFilter.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "Commands.h"
 #include "ConvertArgs.h"
 #include "FFLoad.h"
-#include "FFmpegJob.h"
-#include "FFmpegOptionText.h"
 #include "MainThread.h"
-#include "vf_eq.h"
-#include "vf_hue.h"
+#include "filters/vf_eq.h"
+#include "filters/vf_hue.h"
+#include "job/FFmpegJob.h"
+#include "options/FFmpegOptionText.h"
 
 namespace {
 

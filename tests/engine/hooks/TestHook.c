@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "FrameHookABI.h"
+#include "hooks/FrameHookABI.h"
 
 typedef struct TestHookContext {
   int Fill;
