@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "AppLibraries.h"
 #include "FFDecode.h"
@@ -50,6 +51,9 @@ class TForm1 : public QMainWindow {
   void ButtonAddFileClick();
   // Shows the open dialog and appends one probed row per chosen file.
   void AddFilesToList();
+  // The files named on the command line: appended as the add flow appends the files chosen in
+  // the open dialog. Ignored while a batch converts or files are being added.
+  void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
   void DeleteSelectedItem1Click();
   void ClearAllItems1Click();
   void CheckAllItems1Click();
@@ -194,6 +198,8 @@ class TForm1 : public QMainWindow {
   void CreateFileList(QWidget* AClient);
   void CreateMenus();
   void FormCreate(const TLibraryLoad& ALoadLibraries);
+  // Appends one probed row per file, in order, keeping the window usable between files.
+  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
   // Probes the file and appends its checked row.
   void AppendProbedRow(const TPathFileName& AFileName);
   int AppendRow(const TPathFileName& AFileName);
