@@ -5,9 +5,7 @@
 // Lines starting with ";" and lines that do not follow the format are ignored.
 #include "SettingsStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <vector>
+
+#include "ReplaceFile.h"
 
 namespace {
 
@@ -120,16 +120,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view AText) {
   return value;
 }
 
-bool WriteAll(int AFile, std::string_view AData) {
-  while (!AData.empty()) {
-    const ssize_t n = ::write(AFile, AData.data(), AData.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    AData.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool MakeFolders(const TPathFileName& AFolder) {
   for (std::size_t pos = 1; pos <= AFolder.size(); ++pos) {
     if (pos < AFolder.size() && AFolder[pos] != '/') continue;
@@ -137,13 +127,6 @@ bool MakeFolders(const TPathFileName& AFolder) {
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   return DirectoryExists(AFolder);
-}
-
-void SyncFolder(const TPathFileName& AFolder) {
-  const int folder = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  ::fsync(folder);
-  ::close(folder);
 }
 
 }  // namespace
@@ -224,15 +207,5 @@ bool TSettingsStore::Flush() const {
     text += '\n';
   }
 
-  std::string temporary = FFileName + ".XXXXXX";
-  const int file = ::mkstemp(temporary.data());
-  if (file < 0) return false;
-  bool written = WriteAll(file, text) && ::fsync(file) == 0;
-  written = ::close(file) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), FFileName.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  return ReplaceFileContents(FFileName, text, 0600);
 }
