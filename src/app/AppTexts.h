@@ -8,6 +8,8 @@ constexpr const char* ApplicationVersion = VORANDEL_VERSION;
 constexpr const char* DesktopEntryName = "com.ombrix.Vorandel";
 constexpr const char* CaptionInformation = "Information";
 constexpr const char* CaptionConfirmation = "Confirmation";
+// The status bar's first panel while no batch runs.
+constexpr const char* StatusReady = "Ready";
 
 constexpr const char* MsgLibrariesMissing =
     "Some files are missing. Please re-install this software";

@@ -73,6 +73,7 @@ void TForm1::ButtonConvertClick() {
   DisableControls();
   Vextor.ClearTasks();
   ListviewItem = -1;
+  BatchStarted();
   ConvertListRow();
 }
 
@@ -84,6 +85,7 @@ void TForm1::TimerConvertAgainTimer() {
     TimerConvertAgain->stop();
     Vextor.Stop(true);
     Vextor.ClearTasks();
+    BatchEnded(true);
     Dialogs().ShowInformation(MsgAllConversionsCompleted);
     ProgressBar1->setValue(0);
     EnableControls();
@@ -103,6 +105,7 @@ void TForm1::VextorProgress(TObject*, PProgressInfo AInfo) {
   SetStatusPanelText(1, FileSizePanelText(AInfo->CurrentSize));
   SetCellText(ListviewItem, lcFrames, FramesCellText(AInfo->FrameNumber));
   ProgressBar1->setValue(percent);
+  ShowBatchProgress(*AInfo);
 }
 
 void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
@@ -113,6 +116,7 @@ void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
     if (end == reFail)
       SetStatusReason(ListviewItem,
                       AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
+    RowEnded(ListviewItem, end, StatusReason(ListviewItem));
   }
   if (NoMoreFilesToConvert && AInfo.TaskIndex < 0) ProgressBar1->setValue(0);
 }
@@ -127,7 +131,10 @@ void TForm1::ButtonStopConvertClick() {
   if (ConversionRunning) {
     // The conversion waits while the question is open.
     Vextor.Pause();
-    if (!Dialogs().AskConfirmation(MsgStopAllConversions)) {
+    BatchPaused(true);
+    const bool stop = Dialogs().AskConfirmation(MsgStopAllConversions);
+    BatchPaused(false);
+    if (!stop) {
       Vextor.Resume();
       return;
     }
@@ -140,6 +147,7 @@ void TForm1::ButtonStopConvertClick() {
   ProgressBar1->setValue(0);
   EnableControls();
   ConversionRunning = false;
+  BatchEnded(false);
 }
 
 bool TForm1::FormCloseQuery() const {
@@ -173,6 +181,7 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
 void TForm1::SetStatusReason(int ARow, const std::string& AReason) {
   if (QTableWidgetItem* item = ListView1->item(ARow, lcStatus))
     item->setToolTip(QString::fromStdString(AReason));
+  ShowRowStandsOut(ARow, AReason);
 }
 
 std::string TForm1::StatusReason(int ARow) const {
@@ -222,6 +231,7 @@ void TForm1::ContinueWithNextRow() {
 void TForm1::FailRow(int ARow, TRowFailure AFailure, const std::string& AReason) {
   SetCellText(ARow, lcStatus, std::string(RowFailureStatus(AFailure)));
   SetStatusReason(ARow, AReason);
+  RowEnded(ARow, reFail, AReason);
   ContinueWithNextRow();
 }
 
@@ -256,8 +266,8 @@ void TForm1::ConvertListRow() {
     Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
     return;
   }
-  TRowRequest request =
-      BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input), input, output);
+  const TProbeFacts inputFacts = ProbeFactsOf(FFDecoder, input);
+  TRowRequest request = BuildRowRequest(CurrentSelections(row), inputFacts, input, output);
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     Vextor.RemoveTask(task);
@@ -274,6 +284,7 @@ void TForm1::ConvertListRow() {
   RowStarting(state);
   SetRowState(state);
   TimerConvertAgain->start();
+  RowStarted(row, output, ExpectationOf(request.Options, inputFacts));
   try {
     Vextor.Start(1);
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
-// The program: the command line, the application object, the main-thread waker, the dialogs and
-// the main window, which adds the files named on the command line once it is shown.
+// The program: the command line, the application object, the main-thread waker, the dialogs, the
+// desktop notifications and the main window, which adds the files named on the command line
+// once it is shown.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "AppTexts.h"
+#include "DBusNotifications.h"
 #include "FloatingPoint.h"
 #include "HelpFile.h"
 #include "QtDialogs.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   TQtMainThreadWaker waker;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);
+  TDBusNotifications notifications;
+  SetNotifications(&notifications);
   TQtPreviewWindows previewWindows;
   SetPreviewWindows(&previewWindows);
   int result = EXIT_FAILURE;
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     }
   }
   SetPreviewWindows(nullptr);
+  SetNotifications(nullptr);
   SetDialogs(nullptr);
   return result;
 }
