@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "Deinterlace.h"
 #include "FFLog.h"
 #include "TextFormat.h"
-#include "loop/Deinterlace.h"
 #include "loop/FFmpegLoop.h"
 #include "loop/VideoSync.h"
 
