@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "Deinterlace.h"
 #include "Exceptions.h"
 #include "Fixtures.h"
 #include "MediaWriter.h"
+#include "PictureFiles.h"
 #include "ProbeTestSupport.h"
 
 namespace {
@@ -317,6 +320,28 @@ TEST_F(FrameDecoding, DeinterlacingFiltersTheOddLinesOfPlanarPictures) {
                                  in.PixFmt, in.Width, in.Height));
   EXPECT_EQ(PictureBytes(deinterlacing.FrameInfo()), expected);
   EXPECT_NE(PictureBytes(deinterlacing.FrameInfo()), PictureBytes(in));
+}
+
+TEST_F(FrameDecoding, APictureTheDeinterlacerCannotTakeIsKeptAsDecoded) {
+  // An RGB picture: a PNG file of a bitmap.
+  TBitmap bitmap;
+  bitmap.SetSize(16, 8);
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(PNGFileBytes(bitmap, bytes, error)) << error;
+  const TPathFileName path = ::testing::TempDir() + "rgb-" + std::to_string(::getpid()) + ".png";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  TFFDecoder probe;
+  probe.SetDeinterlace(true);
+  ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+  TLogRecorder log;
+  ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FrameInfo().PixFmt, AV_PIX_FMT_RGB24);
+  EXPECT_TRUE(log.Has(llError, "deinterlacing failed."));
+  EXPECT_FALSE(probe.Deinterlace());
+  std::remove(path.c_str());
 }
 
 }  // namespace

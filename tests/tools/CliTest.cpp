@@ -12,44 +12,12 @@
 #include <vector>
 
 #include "AVCodecs.h"
+#include "CliRun.h"
 #include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
 
 namespace {
-
-struct TRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadFile(const std::string& AFileName) {
-  std::ifstream in(AFileName);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quoted(const std::string& AText) {
-  return "'" + AText + "'";
-}
-
-TRun RunProgram(const std::string& AProgram, const std::string& AArguments) {
-  const std::string base = ::testing::TempDir() + "cli-" + std::to_string(::getpid());
-  const std::string command = Quoted(AProgram) + " " + AArguments + " >" + Quoted(base + ".out") +
-                              " 2>" + Quoted(base + ".err");
-  int raw = std::system(command.c_str());
-  TRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"),
-           ReadFile(base + ".err")};
-  std::remove((base + ".out").c_str());
-  std::remove((base + ".err").c_str());
-  return run;
-}
-
-TRun RunCli(const std::string& AArguments) {
-  return RunProgram(VORANDEL_CLI, AArguments);
-}
 
 TEST(Cli, ProbePrintsTheReportOfEachFile) {
   const std::string avi = FixturePath(fxAviMpeg4Mp3), wav = FixturePath(fxWav);

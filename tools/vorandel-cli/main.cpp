@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Exceptions.h"
+#include "FrameCommand.h"
 #include "MainThread.h"
 #include "PresetConvertArgs.h"
 
@@ -21,6 +22,10 @@ const TCliCommand Commands[] = {
        return NamesPreset(AArgs) ? RunPresetConvertCommand(AArgs) : RunConvertCommand(AArgs);
      }},
     {"presets", "presets    list the presets, one per line", RunPresetsCommand},
+    {"frame",
+     "frame [--at SECONDS] [--stream N] [--overwrite] INPUT OUTPUT    write the picture shown at "
+     "SECONDS (default 0) as a PNG or BMP file, by OUTPUT's extension",
+     RunFrameCommand},
 };
 
 int Usage() {
