@@ -2,6 +2,7 @@
 // end of the stream, seeks, steps by frames and key frames, still images, deinterlacing and the
 // current picture as a bitmap.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
