@@ -131,6 +131,7 @@
   FF_ENTRY(avUtil, av_frame_free)                           \
   FF_ENTRY(avUtil, av_frame_get_buffer)                     \
   FF_ENTRY(avUtil, av_frame_make_writable)                  \
+  FF_ENTRY(avUtil, av_frame_move_ref)                       \
   FF_ENTRY(avUtil, av_frame_ref)                            \
   FF_ENTRY(avUtil, av_frame_unref)                          \
   FF_ENTRY(avUtil, av_free)                                 \
@@ -146,7 +147,6 @@
   FF_ENTRY(avUtil, av_get_sample_fmt_name)                  \
   FF_ENTRY(avUtil, av_get_sample_fmt_string)                \
   FF_ENTRY(avUtil, av_gettime)                              \
-  FF_ENTRY(avUtil, av_image_copy)                           \
   FF_ENTRY(avUtil, av_image_fill_arrays)                    \
   FF_ENTRY(avUtil, av_image_get_buffer_size)                \
   FF_ENTRY(avUtil, av_log)                                  \

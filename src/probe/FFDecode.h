@@ -202,9 +202,8 @@ class TFFDecoder : public TCustomDecoder {
   void ReportEndOfStream();
   // True after reporting "stream eof reached." when the end was reached before.
   bool ReportEndReached();
-  bool StoreDecodedPicture(const AVFrame* AFrame);
-  // Copies the picture into FPicture's buffer and works out its time.
-  bool StorePicture(const AVFrame* AFrame, const TPicture& APlanes);
+  // Takes the decoder's picture (deinterlaced when asked) into FPicture and works out its time.
+  bool StoreDecodedPicture(AVFrame* AFrame);
   std::int64_t StreamMicroseconds(int AStreamIndex, std::int64_t ATime) const;
 
   // Appends the frame's samples, converted to the wanted format, to the block.

@@ -35,6 +35,7 @@ void TFrameInfo::Reset() {
   Position = -1;
   Ready = false;
   Picture = TPicture();
+  Frame.reset();
 }
 
 TFFDecoder::TFFDecoder(TObject* AOwner) : TCustomDecoder(AOwner) {}
@@ -229,13 +230,11 @@ bool TFFDecoder::Decode(int AStreamIndex) {
                     static_cast<long long>(frame->pts), frame->key_frame,
                     static_cast<int>(frame->pict_type),
                     FF.av_get_picture_type_char(frame->pict_type));
-    const bool stored = StoreDecodedPicture(frame);
-    FF.av_frame_unref(frame);
-    return stored;
+    return StoreDecodedPicture(frame);
   }
 }
 
-bool TFFDecoder::StoreDecodedPicture(const AVFrame* AFrame) {
+bool TFFDecoder::StoreDecodedPicture(AVFrame* AFrame) {
   TPicture planes;
   for (int i = 0; i < 4; ++i) {
     planes.data[i] = AFrame->data[i];
@@ -263,36 +262,24 @@ bool TFFDecoder::StoreDecodedPicture(const AVFrame* AFrame) {
       planes = deinterlaced;
     }
   }
-  if (StorePicture(AFrame, planes)) return true;
-  FPicture.Reset();
-  return false;
-}
-
-bool TFFDecoder::StorePicture(const AVFrame* AFrame, const TPicture& APlanes) {
-  const auto format = static_cast<AVPixelFormat>(AFrame->format);
-  const int size = FF.av_image_get_buffer_size(format, AFrame->width, AFrame->height, 1);
-  if (size < 0) {
-    ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
+  // The picture is kept by reference: the decoder gives the next one new memory.
+  if (!FPicture.Frame) FPicture.Frame.reset(FF.av_frame_alloc());
+  if (!FPicture.Frame) {
+    ReportError(AV_LOG_ERROR, "picture buffer malloc error.");
+    FPicture.Reset();
     return false;
   }
-  if (!FPicture.Buffer || FPicture.Size < size) {
-    FPicture.Buffer.reset();
-    FPicture.Size = 0;
-    FPicture.Buffer.reset(static_cast<std::uint8_t*>(FF.av_malloc(size)));
-    if (!FPicture.Buffer) {
-      ReportError(AV_LOG_ERROR, "picture buffer malloc error.");
-      return false;
-    }
-    FPicture.Size = size;
-  }
-  FPicture.PixFmt = format;
-  FPicture.Width = AFrame->width;
-  FPicture.Height = AFrame->height;
-  FPicture.IsKeyFrame = AFrame->key_frame != 0;
-  FPicture.PictureType = AFrame->pict_type;
+  FF.av_frame_unref(FPicture.Frame.get());
+  FF.av_frame_move_ref(FPicture.Frame.get(), AFrame);
+  const AVFrame* frame = FPicture.Frame.get();
+  FPicture.PixFmt = static_cast<AVPixelFormat>(frame->format);
+  FPicture.Width = frame->width;
+  FPicture.Height = frame->height;
+  FPicture.IsKeyFrame = frame->key_frame != 0;
+  FPicture.PictureType = frame->pict_type;
 
   // The decoding stamp of the packet, else the picture's own presentation stamp.
-  const std::int64_t time = HasTime(AFrame->pkt_dts) ? AFrame->pkt_dts : AFrame->pts;
+  const std::int64_t time = HasTime(frame->pkt_dts) ? frame->pkt_dts : frame->pts;
   const std::int64_t current = FPicture.PTS, before = FLastPTS;
   if (HasTime(current)) FLastPTS = current;
   if (HasTime(time)) {
@@ -304,21 +291,11 @@ bool TFFDecoder::StorePicture(const AVFrame* AFrame, const TPicture& APlanes) {
   } else {
     FPicture.PTS = AV_NOPTS_VALUE;
   }
-  FPicture.OriginalDTS = AFrame->pkt_dts;
-  FPicture.OriginalPTS = AFrame->pts;
+  FPicture.OriginalDTS = frame->pkt_dts;
+  FPicture.OriginalPTS = frame->pts;
   FPicture.StreamIndex = FDesireVideoIndex;
-  FPicture.Position = AFrame->pkt_pos;
-
-  if (FF.av_image_fill_arrays(FPicture.Picture.data, FPicture.Picture.linesize,
-                              FPicture.Buffer.get(), format, AFrame->width, AFrame->height,
-                              1) < 0) {
-    ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
-    return false;
-  }
-  const std::uint8_t* from[4] = {APlanes.data[0], APlanes.data[1], APlanes.data[2],
-                                 APlanes.data[3]};
-  FF.av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize, from, APlanes.linesize, format,
-                   AFrame->width, AFrame->height);
+  FPicture.Position = frame->pkt_pos;
+  FPicture.Picture = planes;
   FPicture.Ready = true;
   return true;
 }

@@ -8,8 +8,7 @@
 #include "FFOwners.h"
 #include "FormatConverter.h"
 
-// The current picture. Buffer and Size stay when the record is reset: the picture's own copy
-// grows when a larger picture arrives and is reused otherwise.
+// The current picture.
 struct TFrameInfo {
   AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
   int Width = -1;
@@ -22,11 +21,11 @@ struct TFrameInfo {
   int StreamIndex = -1;
   std::int64_t Position = -1;  // byte position of the packet in the file
   bool Ready = false;
-  TPicture Picture;  // planes in Buffer
-  TAVMemPtr<std::uint8_t> Buffer;
-  int Size = 0;
+  TPicture Picture;  // planes in Frame, or in the deinterlaced copy of it
+  // The decoded picture, held by reference: it stays as it is until the next one replaces it.
+  TFramePtr Frame;
 
-  // Back to no picture; Buffer and Size are kept.
+  // Back to no picture.
   void Reset();
 };
 

@@ -32,8 +32,18 @@ int EntriesOf(const TLogRecorder& ALog, TLogLevel ALevel, const std::string& ATe
 
 // The bytes of the current picture's planes, row by row without padding.
 std::vector<std::uint8_t> PictureBytes(const TFrameInfo& AInfo) {
-  std::vector<std::uint8_t> bytes(AInfo.Size);
-  std::memcpy(bytes.data(), AInfo.Buffer.get(), AInfo.Size);
+  std::vector<std::uint8_t> bytes(
+      FF.av_image_get_buffer_size(AInfo.PixFmt, AInfo.Width, AInfo.Height, 1));
+  TPicture to;
+  FF.av_image_fill_arrays(to.data, to.linesize, bytes.data(), AInfo.PixFmt, AInfo.Width,
+                          AInfo.Height, 1);
+  const AVPixFmtDescriptor* format = FF.av_pix_fmt_desc_get(AInfo.PixFmt);
+  for (int p = 0; p < 4 && to.data[p]; ++p) {
+    const int rows = p == 1 || p == 2 ? -((-AInfo.Height) >> format->log2_chroma_h) : AInfo.Height;
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(to.data[p] + y * to.linesize[p],
+                  AInfo.Picture.data[p] + y * AInfo.Picture.linesize[p], to.linesize[p]);
+  }
   return bytes;
 }
 
@@ -170,12 +180,12 @@ TEST_F(FrameDecoding, AStillImageIsDecodedOnceAndCannotBeSought) {
   EXPECT_EQ(probe.FrameInfo().Width, 160);
   EXPECT_EQ(probe.FrameInfo().Height, 120);
   const std::int64_t position = probe.Position();
-  const std::uint8_t* buffer = probe.FrameInfo().Buffer.get();
+  const std::uint8_t* pixels = probe.FrameInfo().Picture.data[0];
   // Again true, and nothing more was read.
   EXPECT_TRUE(probe.Decode());
   EXPECT_TRUE(probe.FrameInfo().Ready);
   EXPECT_EQ(probe.Position(), position);
-  EXPECT_EQ(probe.FrameInfo().Buffer.get(), buffer);
+  EXPECT_EQ(probe.FrameInfo().Picture.data[0], pixels);
 
   TLogRecorder log;
   const std::string refused = "\"image2\" format cannot to be seeked.";
@@ -313,7 +323,8 @@ TEST_F(FrameDecoding, DeinterlacingFiltersTheOddLinesOfPlanarPictures) {
   }
   EXPECT_TRUE(deinterlacing.Deinterlace());
   const TFrameInfo& in = plain.FrameInfo();
-  std::vector<std::uint8_t> expected(in.Size);
+  std::vector<std::uint8_t> expected(
+      FF.av_image_get_buffer_size(in.PixFmt, in.Width, in.Height, 1));
   TPicture out;
   FF.av_image_fill_arrays(out.data, out.linesize, expected.data(), in.PixFmt, in.Width, in.Height,
                           1);
