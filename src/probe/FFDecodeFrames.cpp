@@ -2,6 +2,7 @@
 // bitmap.
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "FFDecode.h"
 #include "FFLog.h"
 #include "TextFormat.h"
+#include "TimeSteps.h"
 
 namespace {
 
@@ -123,8 +125,10 @@ void TFFDecoder::SelectFrameRate(int AStreamIndex) {
 }
 
 std::int64_t TFFDecoder::FrameDuration() const {
-  if (FFrameRate.num == 0 || FFrameRate.den == 0) return 1000000 / 25;
-  return 1000000LL * FFrameRate.den / FFrameRate.num;
+  // Without a usable rate (none, or a damaged file's negative one) a picture lasts 1/25 s; a
+  // rate beyond a million pictures a second still lasts a microsecond.
+  if (FFrameRate.num <= 0 || FFrameRate.den <= 0) return 1000000 / 25;
+  return std::max<std::int64_t>(1, 1000000LL * FFrameRate.den / FFrameRate.num);
 }
 
 bool TFFDecoder::OpenVideoDecoder(int AStreamIndex) {
@@ -302,7 +306,7 @@ bool TFFDecoder::StoreDecodedPicture(AVFrame* AFrame) {
 
 std::int64_t TFFDecoder::StreamMicroseconds(int AStreamIndex, std::int64_t ATime) const {
   const AVStream* st = FileHandle()->streams[AStreamIndex];
-  if (HasTime(st->start_time)) ATime -= st->start_time;
+  if (HasTime(st->start_time)) ATime = SaturatedSub(ATime, st->start_time);
   return FF.av_rescale_q(ATime, st->time_base, Microseconds);
 }
 

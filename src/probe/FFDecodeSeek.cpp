@@ -4,6 +4,7 @@
 #include "FFDecode.h"
 #include "FFLog.h"
 #include "TextFormat.h"
+#include "TimeSteps.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool TFFDecoder::Seek(std::int64_t APTS, TSeekFlags ASeekFlags) {
       target = FF.av_rescale_q(target, Microseconds, st->time_base);
       base = st->start_time;
     }
-    if (base != AV_NOPTS_VALUE) target += base;
+    if (base != AV_NOPTS_VALUE) target = SaturatedAdd(target, base);
   }
 
   if (FCodec) FF.avcodec_flush_buffers(FCodec.get());
@@ -81,7 +82,8 @@ bool TFFDecoder::Seek(std::int64_t APTS, TSeekFlags ASeekFlags) {
 
 bool TFFDecoder::DecodeNextKeyFrame(int AStreamIndex) {
   if (SelectVideoStream(AStreamIndex) < 0) return false;
-  const std::int64_t target = FPicture.PTS > 0 ? FrameDuration() + FPicture.PTS : FrameDuration();
+  const std::int64_t target =
+      FPicture.PTS > 0 ? SaturatedAdd(FrameDuration(), FPicture.PTS) : FrameDuration();
   return Seek(target) && Decode(AStreamIndex);
 }
 
@@ -93,20 +95,24 @@ bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
   if (r == AV_NOPTS_VALUE) r = FileHandle()->duration;
   if (r == AV_NOPTS_VALUE) r = 0;
   const std::int64_t p0 = InputPosition(FileHandle());
-  for (std::int64_t n = 1;; ++n) {
+  // The step back doubles with each attempt (one frame, two, four ...), so that a stream whose
+  // pictures cannot be reached gives up after a few dozen seeks, not one per frame of its length.
+  for (std::int64_t n = 1;; n = SaturatedMul(n, 2)) {
+    const std::int64_t back = SaturatedMul(n, d);
+    const bool beforeStart = r < back || back == INT64_MAX;
     const std::int64_t p1 = InputPosition(FileHandle());
     // Without a seek there is no way back.
-    if (!Seek(r - n * d, {sfBackward})) break;
+    if (!Seek(SaturatedSub(r, back), {sfBackward})) break;
     const std::int64_t p = InputPosition(FileHandle());
     // Landed where the reading already was: the key frame found is not an earlier one.
-    if (p >= p0 && p0 > 0 && p != p1 && r >= n * d) continue;
+    if (p >= p0 && p0 > 0 && p != p1 && !beforeStart) continue;
     if (Decode(AStreamIndex)) {
       if (FPicture.PTS < r || FPicture.PTS <= 0) return true;
       // A target before the stream's start that still gives a later picture: there is none.
-      if (r < n * d) break;
+      if (beforeStart) break;
       continue;
     }
-    if (r < n * d || FEOF) break;
+    if (beforeStart || FEOF) break;
   }
   SetLastErrMsg("Could not seek to the previous key-frame. " + LastErrMsg());
   return false;
@@ -115,9 +121,10 @@ bool TFFDecoder::DecodePreviousKeyFrame(int AStreamIndex) {
 bool TFFDecoder::DecodePreviousFrame(int AStreamIndex) {
   if (SelectVideoStream(AStreamIndex) < 0) return false;
   const std::int64_t d = FrameDuration();
-  const std::int64_t goal = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS - 2 * d
-                            : FLastPTS != AV_NOPTS_VALUE   ? FLastPTS - 2 * d
-                                                           : -2 * d;
+  const std::int64_t goal = SaturatedSub(FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS
+                                         : FLastPTS != AV_NOPTS_VALUE   ? FLastPTS
+                                                                        : 0,
+                                         2 * d);
   if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
   while (FPicture.PTS <= goal)
     if (!Decode(AStreamIndex)) return false;
