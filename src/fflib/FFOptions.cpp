@@ -126,8 +126,9 @@ bool TFFOptions::Initialized() const {
 }
 
 bool TFFOptions::set_generic_option(const std::string& AName, const std::string& AValue) {
-  if (BlankText(AName)) return false;
-  if (!Initialized()) {
+  // A blank name is no option either; the rejection names it, so that nobody reports the
+  // message of an earlier rejection instead.
+  if (BlankText(AName) || !Initialized()) {
     Reject(Format("Unrecognized option \"%s\"", AName.c_str()));
     return false;
   }

@@ -71,11 +71,14 @@ TEST_F(OptionStore, Rejections) {
   EXPECT_EQ(Options.opt_name_count(), 0);
 }
 
-TEST_F(OptionStore, BlankNameIsRejectedSilently) {
+// A blank name is rejected with a message of its own, never with an earlier rejection's.
+TEST_F(OptionStore, BlankNameNamesItself) {
   SetLastOptionError("earlier");
   EXPECT_FALSE(Options.set_generic_option("", "1"));
+  EXPECT_EQ(LastOptionError(), "Unrecognized option \"\"");
   EXPECT_FALSE(Options.set_generic_option(" \t", "1"));
-  EXPECT_EQ(LastOptionError(), "earlier");
+  EXPECT_EQ(LastOptionError(), "Unrecognized option \" \t\"");
+  EXPECT_EQ(Options.opt_name_count(), 0);
 }
 
 TEST_F(OptionStore, FormatScalerAndPrivateOptions) {

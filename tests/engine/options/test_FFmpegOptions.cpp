@@ -304,8 +304,9 @@ TEST_F(ExtOption, GenericOptionsAndBitRates) {
   EXPECT_EQ(Failure("-vcodec", "mpeg4"), "Unrecognized option \"-vcodec\"");
   EXPECT_EQ(Failure("b", "fast"), "Invalid value \"fast\" for option \"b\"");
   EXPECT_TRUE(WasLogged(llError, "Invalid value \"fast\" for option \"b\""));
-  SetLastOptionError("");
-  EXPECT_EQ(Failure("", "x"), "");  // a blank name carries no message of its own
+  // A blank name names itself, never an earlier rejection.
+  EXPECT_EQ(Failure("", "x"), "Unrecognized option \"\"");
+  EXPECT_EQ(Failure(" ", "x"), "Unrecognized option \" \"");
 
   Job->HaltOnInvalidOption = false;
   EXPECT_EQ(Failure("VCodec", "mpeg4"), "<none>");
