@@ -160,7 +160,26 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   }
 
   try {
-    // Step 5: encoders (join mode: the first block only), then decoders.
+    // Step 5: decoders, then encoders. A text subtitle encoder needs the script header its
+    // decoder makes when it is opened.
+    for (int i = 0; i < Fnb_input_streams; ++i) {
+      TAVInputStream& ist = Finput_streams[i];
+      if (!ist.decoding_needed) continue;
+      const AVCodec* decoder = i < Fnb_input_codecs ? Finput_codecs[i] : nullptr;
+      if (!decoder) decoder = FF.avcodec_find_decoder(ist.st->codecpar->codec_id);
+      const char* kind = MediaKindName(ist.st->codecpar->codec_type);
+      if (!decoder)
+        Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                            ist.st->codecpar->codec_id, ist.file_index, ist.st->index, kind));
+      if (FF.avcodec_open2(ist.dec_ctx.get(), decoder, nullptr) < 0)
+        Raise(*this, Format("Error while opening decoder for input stream #%d.%d (%s)",
+                            ist.file_index, ist.st->index, kind));
+      AVCodecContext* context = ist.dec_ctx.get();
+      FDecoderList.Insert(&ist, [context] { FF.avcodec_close(context); });
+      if (Fverbose >= 0) ReportCodecFrameRate(*this, ist);
+    }
+
+    // Encoders (join mode: the first block only).
     for (int o = 0; o < EncoderCount(*this, AState); ++o) {
       TAVOutputStream& ost = *AState.ost_table[o];
       AVCodecContext* codec = ost.enc_ctx.get();
@@ -196,22 +215,6 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
         ost.st->time_base = codec->time_base;
       }
       OpenBitstreamFilters(ost);
-    }
-    for (int i = 0; i < Fnb_input_streams; ++i) {
-      TAVInputStream& ist = Finput_streams[i];
-      if (!ist.decoding_needed) continue;
-      const AVCodec* decoder = i < Fnb_input_codecs ? Finput_codecs[i] : nullptr;
-      if (!decoder) decoder = FF.avcodec_find_decoder(ist.st->codecpar->codec_id);
-      const char* kind = MediaKindName(ist.st->codecpar->codec_type);
-      if (!decoder)
-        Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                            ist.st->codecpar->codec_id, ist.file_index, ist.st->index, kind));
-      if (FF.avcodec_open2(ist.dec_ctx.get(), decoder, nullptr) < 0)
-        Raise(*this, Format("Error while opening decoder for input stream #%d.%d (%s)",
-                            ist.file_index, ist.st->index, kind));
-      AVCodecContext* context = ist.dec_ctx.get();
-      FDecoderList.Insert(&ist, [context] { FF.avcodec_close(context); });
-      if (Fverbose >= 0) ReportCodecFrameRate(*this, ist);
     }
 
     // Step 6: input clocks.
