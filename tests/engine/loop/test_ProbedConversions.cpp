@@ -1,5 +1,6 @@
 // Conversions whose outputs were once wrong, each output read back for what was wrong: text
-// subtitles re-encoded (header, each event's start and end, a start time), bit rates.
+// subtitles re-encoded (header, each event's start and end, a start time), bit rates, a DV target,
+// audio timestamps of an input with an irregular clock.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -145,5 +146,72 @@ struct TCase {
   const char* Output;
   std::function<void(const TConverted& AConverted)> Check;
 };
+
+// Audio packets given to the encoder in rising order come back rising.
+void ExpectRisingAudio(const TFileRead& AOut) {
+  const TStreamRead* audio = AOut.First(AVMEDIA_TYPE_AUDIO);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_FALSE(audio->Pts.empty());
+  for (std::size_t i = 1; i < audio->Pts.size(); ++i)
+    ASSERT_GT(audio->Pts[i], audio->Pts[i - 1]) << "packet " << i;
+}
+
+TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
+  const TFileRead source = ReadOutput(FixturePath(fxMkvSubtitles));
+  ASSERT_NE(source.First(AVMEDIA_TYPE_SUBTITLE), nullptr);
+  const std::vector<TEvent> events = EventsFrom(source.First(AVMEDIA_TYPE_SUBTITLE)->Events, 0);
+  ASSERT_EQ(events.size(), 2u);
+  const std::vector<TEvent> eventsFrom1s =
+      EventsFrom(source.First(AVMEDIA_TYPE_SUBTITLE)->Events, 1);
+  ASSERT_EQ(eventsFrom1s.size(), 1u);
+  const TCase cases[] = {
+      // Text subtitles re-encoded keep their header and every event's start and end; a start
+      // time moves them like the copy.
+      {"ASS from SubRip", fxMkvSubtitles, "vcodec=copy\nacodec=copy\nscodec=ass", "ass.mkv",
+       [&](const TConverted& AC) { ExpectSubtitles(AC.Out, "ass", events); }},
+      {"SubRip", fxMkvSubtitles, "vcodec=copy\nacodec=copy\nscodec=subrip", "subrip.mkv",
+       [&](const TConverted& AC) { ExpectSubtitles(AC.Out, "subrip", events); }},
+      {"srt", fxMkvSubtitles, "vcodec=copy\nacodec=copy\nscodec=srt", "srt.mkv",
+       [&](const TConverted& AC) { ExpectSubtitles(AC.Out, "subrip", events); }},
+      {"copied from 1 s", fxMkvSubtitles, "ss=1\nvn=1\nan=1\nscodec=copy", "ss-copy.mkv",
+       [&](const TConverted& AC) { ExpectSubtitles(AC.Out, "subrip", eventsFrom1s); }},
+      {"ASS from 1 s", fxMkvSubtitles, "ss=1\nvn=1\nan=1\nscodec=ass", "ss-ass.mkv",
+       [&](const TConverted& AC) { ExpectSubtitles(AC.Out, "ass", eventsFrom1s); }},
+      // "b" is the video bit rate: the audio encoder keeps its own or takes "ab".
+      {"b with MP3", fxMp3, "acodec=libmp3lame\nb=300000", "b.mp3",
+       [](const TConverted& AC) {
+         EXPECT_EQ(AC.Out.First(AVMEDIA_TYPE_AUDIO)->BitRate, 128000);  // LAME's own default
+       }},
+      {"b and ab with MP3", fxMp3, "acodec=libmp3lame\nb=300000\nab=96000", "ab.mp3",
+       [](const TConverted& AC) { EXPECT_EQ(AC.Out.First(AVMEDIA_TYPE_AUDIO)->BitRate, 96000); }},
+      {"b with MP2", fxWav, "acodec=mp2\nb=1000000", "b.mp2",
+       [](const TConverted& AC) { EXPECT_EQ(AC.Out.First(AVMEDIA_TYPE_AUDIO)->Codec, "mp2"); }},
+      // The DV muxer needs each picture's audio with it: the whole input is converted.
+      {"PAL DV from AVI with MP3", fxAviMpeg4Mp3, "target=pal-dv", "pal.dv",
+       [](const TConverted& AC) {
+         EXPECT_EQ(AC.Out.Format, "dv");
+         ASSERT_NE(AC.Out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+         EXPECT_EQ(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size(), 50u);
+         EXPECT_NEAR(AC.Out.Seconds, FixtureFacts(fxAviMpeg4Mp3).Seconds, 0.05);
+       }},
+      // Without audio sync, an input clock that counts bytes of VBR audio still gives the
+      // encoder rising timestamps.
+      {"VBR MP3 in AVI, async 0", fxAviVbrMp3, "async=0\nvcodec=mpeg4\nacodec=libvorbis", "vbr.mkv",
+       [](const TConverted& AC) {
+         ExpectRisingAudio(AC.Out);
+         EXPECT_FALSE(AC.Warned("Queue input is backward in time"));
+         EXPECT_NEAR(AC.Out.Seconds, FixtureFacts(fxAviVbrMp3).Seconds, 0.1);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string out = Out(c.Output);
+    const std::size_t before = Lines(llWarning).size();
+    if (!Convert(c.Input, c.Options, out)) continue;
+    TConverted converted{ReadOutput(out), Lines(llWarning)};
+    converted.Warnings.erase(converted.Warnings.begin(), converted.Warnings.begin() + before);
+    c.Check(converted);
+  }
+}
 
 }  // namespace
