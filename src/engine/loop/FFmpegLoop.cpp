@@ -11,6 +11,7 @@
 #include "MainThread.h"
 #include "TextFormat.h"
 #include "loop/AudioSamples.h"
+#include "loop/InputTimestamps.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
@@ -220,9 +221,26 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = std::llrint(scale * pkt->dts);
     }
   }
-  // Discontinuities of demuxers that declare them move the file's offset.
-  if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE &&
-      (in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
+  // Discontinuities of demuxers that declare them move the file's offset. Elsewhere a
+  // timestamp further from the stream's clock than the whole file lasts is damage (a flipped
+  // bit of a packet header), not a gap to fill with hours of repeated pictures: the packet goes
+  // on without timestamps and its stream's clock times it.
+  if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
+    const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
+    const auto beyond = [&](std::int64_t ATimestamp) {
+      return BeyondTheFile(ATimestamp, ist.next_pts, in.ctx->duration, threshold, AV_NOPTS_VALUE);
+    };
+    const std::int64_t dts = ToMicro(pkt->dts, base), pts = ToMicro(pkt->pts, base);
+    const std::int64_t damaged = beyond(dts) ? dts : beyond(pts) ? pts : AV_NOPTS_VALUE;
+    if (damaged != AV_NOPTS_VALUE) {
+      GetLogger().Log(&Job, llWarning,
+                      "Input stream #%d.%d: timestamp %0.3f s lies %0.3f s from the stream's %0.3f "
+                      "s, further than the file lasts; the packet is timed by its stream",
+                      ist.file_index, ist.st->index, damaged / 1e6, (damaged - ist.next_pts) / 1e6,
+                      ist.next_pts / 1e6);
+      pkt->dts = pkt->pts = AV_NOPTS_VALUE;
+    }
+  } else if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE) {
     const std::int64_t pkt_dts = ToMicro(pkt->dts, base);
     const std::int64_t delta = pkt_dts - ist.next_pts;
     if ((std::llabs(delta) > 1000000LL * Job.Fdts_delta_threshold || pkt_dts + 1 < ist.pts) &&

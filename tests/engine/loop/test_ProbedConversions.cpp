@@ -1,6 +1,6 @@
 // Conversions whose outputs were once wrong, each output read back for what was wrong: text
 // subtitles re-encoded (header, each event's start and end, a start time), bit rates, a DV target,
-// audio timestamps of an input with an irregular clock.
+// audio timestamps of an input with an irregular clock, a packet timestamp far out of range.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -109,6 +109,15 @@ class ProbedConversions : public MediaTest {
   }
 };
 
+// The input's length as the libraries read it.
+double InputSeconds(TFixture AInput) {
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, FixturePath(AInput).c_str(), nullptr, nullptr) < 0) return -1;
+  const TInputFormatPtr ic(opened);
+  FF.avformat_find_stream_info(ic.get(), nullptr);
+  return ic->duration / 1e6;
+}
+
 // The input's events from a start time on, moved as the start time moves every stream.
 std::vector<TEvent> EventsFrom(const std::vector<TEvent>& AEvents, double AStart) {
   std::vector<TEvent> result;
@@ -157,6 +166,7 @@ void ExpectRisingAudio(const TFileRead& AOut) {
 }
 
 TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
+  const double jumpSeconds = InputSeconds(fxRealMediaTimestampJump);
   const TFileRead source = ReadOutput(FixturePath(fxMkvSubtitles));
   ASSERT_NE(source.First(AVMEDIA_TYPE_SUBTITLE), nullptr);
   const std::vector<TEvent> events = EventsFrom(source.First(AVMEDIA_TYPE_SUBTITLE)->Events, 0);
@@ -201,6 +211,22 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
          ExpectRisingAudio(AC.Out);
          EXPECT_FALSE(AC.Warned("Queue input is backward in time"));
          EXPECT_NEAR(AC.Out.Seconds, FixtureFacts(fxAviVbrMp3).Seconds, 0.1);
+       }},
+      // A packet timestamp hours beyond the file is a discontinuity, not hours of pictures.
+      {"timestamp jump into AVI", fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libmp3lame",
+       "jump.avi",
+       [jumpSeconds](const TConverted& AC) {
+         EXPECT_NEAR(AC.Out.Seconds, jumpSeconds, 0.1);
+         ASSERT_NE(AC.Out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+         EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()),
+                     jumpSeconds * 25, 2);
+         EXPECT_TRUE(AC.Warned("further than the file lasts"));
+       }},
+      {"timestamp jump into Matroska", fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libvorbis",
+       "jump.mkv",
+       [jumpSeconds](const TConverted& AC) {
+         EXPECT_NEAR(AC.Out.Seconds, jumpSeconds, 0.1);
+         ExpectRisingAudio(AC.Out);
        }},
   };
   for (const TCase& c : cases) {
