@@ -415,6 +415,44 @@ TEST_F(CliPresetConvert, EveryPresetConvertsWithItsDefaults) {
   }
 }
 
+// A source without video: every preset puts its audio alone into the preset's container, with
+// the preset's audio settings.
+TEST_F(CliPresetConvert, EveryPresetConvertsAnAudioOnlySource) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+  const TFixture inputs[] = {fxMp3, fxWav};
+  for (const TPresetCase& c : cPresetCases) {
+    SCOPED_TRACE(c.Preset);
+    // Both inputs in one run; the second one's output takes the next free name.
+    std::string inputPaths;
+    for (const TFixture input : inputs) inputPaths += " " + Quoted(FixturePath(input));
+    TRun run = Convert(c.Preset, inputPaths);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> expected, outputs;
+    for (const TFixture input : inputs) {
+      const std::string path = FixturePath(input);
+      std::string output = Out(fs::path(path).stem().string() + c.Extension);
+      if (!outputs.empty()) output = Out(fs::path(path).stem().string() + "-1" + c.Extension);
+      expected.push_back(StatusLine(path, output, "Done"));
+      outputs.push_back(output);
+    }
+    EXPECT_EQ(StatusLines(run.Out), expected) << run.Err;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      SCOPED_TRACE(FixtureFacts(inputs[i]).FileName);
+      const TOutputFacts facts = ProbeOutput(outputs[i]);
+      EXPECT_EQ(facts.Format, c.Format);
+      EXPECT_EQ(facts.Video, "");
+      EXPECT_EQ(facts.Audio, ResolvedAudio(c.Audio));
+      EXPECT_EQ(facts.SampleRate, c.SampleRate);
+      EXPECT_EQ(facts.Channels, c.Channels);
+      if (c.Extension != std::string(".swf")) {  // the SWF demuxer reads no duration
+        EXPECT_NEAR(facts.Seconds, FixtureFacts(inputs[i]).Seconds,
+                    0.03 + 2.0 * AudioFrameSamples(ResolvedAudio(c.Audio)) / c.SampleRate);
+      }
+      fs::remove(outputs[i]);
+    }
+  }
+}
+
 TEST_F(CliPresetConvert, AnExistingOutputGivesTheNextFreeNameUnlessOverwriting) {
   const std::string wav = FixturePath(fxWav);
   const std::string mp3 = "MP3 - Mpeg Layer3 Audio (*.mp3)";
