@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "FFLoad.h"
+#include "FFOwners.h"
 #include "UnicodeProtocol.h"
 
 namespace {
@@ -77,4 +78,34 @@ TEST_F(UnicodeIOTest, AStopOfTheThreadEndsReads) {
   int n = FF.avio_read(in.get(), buf, sizeof buf);
   InterruptCB().Remove(GetCurrentThreadID(), &sender, &code);
   EXPECT_EQ(n, AVERROR_EXIT);
+}
+
+// A served context opens the further files of its demuxer or muxer: "unicode:" names through
+// our own I/O (closed by the context's closer), every other name as before.
+TEST_F(UnicodeIOTest, AServedContextOpensNestedNames) {
+  const TFormatContextPtr context(FF.avformat_alloc_context());
+  ASSERT_NE(context, nullptr);
+  ServeUnicodeOpens(context.get());
+  ServeUnicodeOpens(context.get());  // once is enough, twice changes nothing
+  AVFormatContext* s = context.get();
+  s->url = FF.av_strdup("unicode:main");  // the libraries' opener compares names with it
+  const std::string ours = Path("nested\xc3\xa9.bin"), plain = Path("nested-plain.bin");
+  for (const std::string& url : {"unicode:" + ours, "file:" + plain}) {
+    SCOPED_TRACE(url);
+    AVIOContext* pb = nullptr;
+    ASSERT_EQ(s->io_open(s, &pb, url.c_str(), AVIO_FLAG_WRITE, nullptr), 0);
+    FF.avio_write(pb, reinterpret_cast<const unsigned char*>("nested"), 6);
+    EXPECT_EQ(s->io_close2(s, pb), 0);
+  }
+  for (const std::string& file : {ours, plain}) {
+    std::ifstream in(file);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "nested") << file;
+  }
+  AVIOContext* pb = nullptr;
+  EXPECT_EQ(
+      s->io_open(s, &pb, ("unicode:" + Path("missing/none.bin")).c_str(), AVIO_FLAG_READ, nullptr),
+      -2);
+  EXPECT_EQ(pb, nullptr);
 }

@@ -73,6 +73,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   TFormatContextPtr unopened(FF.avformat_alloc_context());
   if (!unopened) throw FFmpegException("avformat_alloc_context failed");
   unopened->interrupt_callback = LibraryInterruptCB();
+  ServeUnicodeOpens(unopened.get());
   FOptions.apply_option_sets(unopened.get(), AV_OPT_FLAG_DECODING_PARAM);
 
   const auto failure = [this] {
