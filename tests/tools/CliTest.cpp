@@ -425,7 +425,10 @@ TEST_F(CliPresetConvert, EveryPresetConvertsAnAudioOnlySource) {
     SCOPED_TRACE(c.Preset);
     // Both inputs in one run; the second one's output takes the next free name.
     std::string inputPaths;
-    for (const TFixture input : inputs) inputPaths += " " + Quoted(FixturePath(input));
+    for (const TFixture input : inputs) {
+      inputPaths += ' ';
+      inputPaths += Quoted(FixturePath(input));
+    }
     TRun run = Convert(c.Preset, inputPaths);
     EXPECT_EQ(run.Status, 0) << run.Err;
     std::vector<std::string> expected, outputs;
@@ -618,10 +621,15 @@ std::vector<std::string> StreamList(const std::string& AFileName) {
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     const AVCodecParameters* par = ic->streams[i]->codecpar;
     const AVCodecDescriptor* d = FF.avcodec_descriptor_get(par->codec_id);
-    std::string s = std::string(par->codec_type == AVMEDIA_TYPE_VIDEO ? "video " : "audio ") +
-                    (d ? d->name : "?");
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO)
-      s += " " + std::to_string(par->width) + "x" + std::to_string(par->height);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "text" + string.
+    std::string s = par->codec_type == AVMEDIA_TYPE_VIDEO ? "video " : "audio ";
+    s += d ? d->name : "?";
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s += ' ';
+      s += std::to_string(par->width);
+      s += 'x';
+      s += std::to_string(par->height);
+    }
     streams.push_back(s);
   }
   return streams;

@@ -261,7 +261,10 @@ TEST_F(ExtOption, MetadataAndCodecChoices) {
 
 TEST_F(ExtOption, MatricesFiltersAndFormats) {
   std::string numbers;
-  for (int i = 1; i <= 64; ++i) numbers += (i > 1 ? "," : "") + std::to_string(i * 2);
+  for (int i = 1; i <= 64; ++i) {
+    if (i > 1) numbers += ",";
+    numbers += std::to_string(i * 2);
+  }
   Job->SetExtOption("inter_matrix", numbers);
   ASSERT_EQ(Job->Finter_matrix.size(), 64u);
   EXPECT_EQ(Job->Finter_matrix[63], 128);

@@ -289,7 +289,9 @@ TEST_F(Setup, ChaptersWithinTheRecordingTime) {
     c->time_base = {1, 1000};
     c->start = bounds[i][0];
     c->end = bounds[i][1];
-    FF.av_dict_set(&c->metadata, "title", ("c" + std::to_string(i)).c_str(), 0);
+    std::string title = "c";  // appended: GCC 12 at -O3 warns falsely on "text" + string
+    title += std::to_string(i);
+    FF.av_dict_set(&c->metadata, "title", title.c_str(), 0);
     ASSERT_GE(FF.av_dynarray_add_nofree(&input->chapters, &count, c), 0);
   }
   input->nb_chapters = static_cast<unsigned>(count);
