@@ -1,9 +1,13 @@
 // End-to-end conversions on generated media, checked by probing the outputs: containers,
 // codecs, geometry, rates and durations; time limits, a stopped job and the DTS guard.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -400,6 +404,45 @@ TEST_F(Transcode, JoinModeReopensB_FrameEncodersPerInput) {
     std::sort(pts.begin(), pts.end());
     EXPECT_EQ(std::adjacent_find(pts.begin(), pts.end()), pts.end());
   }
+}
+
+// A job runs on the main thread while another job's worker closes libx264, whose statistics
+// lines wait for the main thread: the closing must not hold the codec lists' lock, which the
+// main thread's job needs too. A deadlock ends the child process by its alarm.
+TEST_F(Transcode, AMainThreadJobRunsWhileAWorkerClosesLibx264) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto newJob = [this](const std::string& AOptions, const std::string& AOutput) {
+    auto job = std::make_unique<TCustomFFmpeg>(1);
+    EXPECT_TRUE(job->add_input_file(FixturePath(fxMp4H264Aac))) << job->LastErrMsg();
+    ApplyOptionLines(AOptions, true, [&job](const std::string& n, const std::string& v) {
+      job->SetExtOption(n, v);
+    });
+    EXPECT_GE(job->add_output_file(Out(AOutput), false), 0) << job->LastErrMsg();
+    return job;
+  };
+  const auto run = [&] {
+    alarm(30);
+    auto worker = newJob("an=1\nvcodec=libx264", "worker.mp4");
+    auto onMain = newJob("an=1\nvcodec=mpeg4", "main.avi");
+    bool ranOnMain = false;
+    GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
+      // The worker's encoder is closing: its statistics line waits for this thread.
+      if (ranOnMain || AMsg.find("frame I:") == std::string::npos) return;
+      ranOnMain = true;
+      onMain->StartConvert(false);
+    });
+    std::atomic<bool> ended{false};
+    worker->SetOnTerminate([&](TObject*) { ended = true; });
+    worker->StartConvert(true)->Resume();
+    while (!ended) WaitForMainThreadCalls(std::chrono::milliseconds(10));
+    worker->Stop(true);
+    GetLogger().SetOnLog(nullptr);
+    const bool ok = ranOnMain && onMain->Finished() && worker->Finished();
+    std::fprintf(stderr, "ran on main %d, finished %d %d\n", ranOnMain, onMain->Finished(),
+                 worker->Finished());
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Transcode, FrameThreadsLogWithoutBlockingTheJob) {
