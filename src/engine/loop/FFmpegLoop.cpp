@@ -273,7 +273,15 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ist.decoding_needed && !ist.decoder_flushed) process_input_packet(i, nullptr);
   }
   const int outputs = Job.FJoinMode ? 1 : Job.Fnb_output_files;
-  for (int slot = 0; slot < outputs; ++slot) FF.av_write_trailer(Job.OutputContext(slot));
+  // The trailer's result includes the last flush of the output's buffer: a write refused there (a
+  // full disk) leaves the file incomplete, which makes the job fail, after every trailer was tried.
+  int trailerFailure = 0;
+  for (int slot = 0; slot < outputs; ++slot) {
+    const int ret = FF.av_write_trailer(Job.OutputContext(slot));
+    if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
+  }
+  if (trailerFailure < 0)
+    throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
