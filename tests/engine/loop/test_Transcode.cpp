@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "EngineMediaSupport.h"
 #include "FFDecode.h"
@@ -443,6 +445,87 @@ TEST_F(Transcode, AMainThreadJobRunsWhileAWorkerClosesLibx264) {
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// Codecs slow to give their output: after two of every four sends the next request for output
+// answers "not yet" without asking the codec, so that the codec itself answers the third send
+// with "try again" while it still holds output.
+class TSlowCodecs {
+ public:
+  TSlowCodecs(bool ADecoders, bool AEncoders) {
+    Real = FF;
+    Current = this;
+    if (ADecoders) {
+      FF.avcodec_send_packet = [](AVCodecContext* c, const AVPacket* p) {
+        return Current->Sent(c, p != nullptr, Current->Real.avcodec_send_packet(c, p));
+      };
+      FF.avcodec_receive_frame = [](AVCodecContext* c, AVFrame* f) {
+        return Current->Skip(c) ? AVERROR(EAGAIN) : Current->Real.avcodec_receive_frame(c, f);
+      };
+    }
+    if (AEncoders) {
+      FF.avcodec_send_frame = [](AVCodecContext* c, const AVFrame* f) {
+        return Current->Sent(c, f != nullptr, Current->Real.avcodec_send_frame(c, f));
+      };
+      FF.avcodec_receive_packet = [](AVCodecContext* c, AVPacket* p) {
+        return Current->Skip(c) ? AVERROR(EAGAIN) : Current->Real.avcodec_receive_packet(c, p);
+      };
+    }
+  }
+  ~TSlowCodecs() {
+    FF = Real;
+    Current = nullptr;
+  }
+  TSlowCodecs(const TSlowCodecs&) = delete;
+  TSlowCodecs& operator=(const TSlowCodecs&) = delete;
+
+  int TryAgains = 0;  // sends the codecs answered with "try again"
+
+ private:
+  struct TState {
+    int Sends = 0;
+    bool Skip = false;
+  };
+  int Sent(const AVCodecContext* ACodec, bool AData, int AResult) {
+    if (AResult == AVERROR(EAGAIN)) ++TryAgains;
+    TState& state = States[ACodec];
+    if (AData && AResult == 0) state.Skip = ++state.Sends % 4 < 3;
+    return AResult;
+  }
+  bool Skip(const AVCodecContext* ACodec) {
+    TState& state = States[ACodec];
+    return std::exchange(state.Skip, false);
+  }
+
+  inline static TSlowCodecs* Current = nullptr;
+  TFFEntries Real;
+  std::map<const AVCodecContext*, TState> States;
+};
+
+// Decoders and encoders that answer "try again" until their output was taken: their output is
+// taken and the packet or frame sent again, so nothing is lost and nothing fails. Frames pass
+// without duplication (vsync 0), so that a lost one would show.
+TEST_F(Transcode, CodecsThatWantTheirOutputTakenFirstLoseNothing) {
+  const std::string options = "threads=1\nvsync=0\nvcodec=mpeg4\nacodec=libmp3lame";
+  Convert({fxAviMpeg4Mp3}, "threads=1", options, Out("plain.avi"));
+  const TPacketTimes plain = ReadPacketTimes(Out("plain.avi"));
+  const struct {
+    const char* Name;
+    bool Decoders, Encoders;
+  } cases[] = {{"decoders", true, false}, {"encoders", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string out = Out(std::string(c.Name) + ".avi");
+    {
+      TSlowCodecs slow(c.Decoders, c.Encoders);
+      Convert({fxAviMpeg4Mp3}, "threads=1", options, out);
+      EXPECT_GT(slow.TryAgains, 10);
+    }
+    const TPacketTimes t = ReadPacketTimes(out);
+    ASSERT_EQ(t.Kind, plain.Kind);
+    for (std::size_t s = 0; s < plain.Kind.size(); ++s)
+      EXPECT_EQ(t.Dts[s].size(), plain.Dts[s].size()) << "stream " << s;
+  }
 }
 
 TEST_F(Transcode, FrameThreadsLogWithoutBlockingTheJob) {
