@@ -528,6 +528,20 @@ TEST_F(Transcode, CodecsThatWantTheirOutputTakenFirstLoseNothing) {
   }
 }
 
+// A bitstream filter that times the packets it makes (pcm_rechunk: frames of 1024 samples) into
+// Matroska, whose header switches the stream to milliseconds: the output lasts as long as the
+// input.
+TEST_F(Transcode, ABitstreamFilterTimesItsPacketsInTheMuxersTimeBase) {
+  Convert({fxWav}, "", "acodec=pcm_s16le\nabsf=pcm_rechunk", Out("rechunked.mkv"));
+  const TFixtureFacts& in = FixtureFacts(fxWav);
+  EXPECT_NEAR(Probe(Out("rechunked.mkv")).Seconds, in.Seconds, 1024.0 / in.SampleRate + 0.01);
+  const TPacketTimes t = ReadPacketTimes(Out("rechunked.mkv"));
+  ASSERT_EQ(t.Dts.size(), 1u);
+  ASSERT_GT(t.Dts[0].size(), 2u);
+  // Packets of 1024 samples, in milliseconds.
+  EXPECT_NEAR(t.Dts[0][1] - t.Dts[0][0], 1024.0 * 1000 / in.SampleRate, 1);
+}
+
 TEST_F(Transcode, FrameThreadsLogWithoutBlockingTheJob) {
   // Decoder and encoder workers of libavcodec log at debug level while the job waits for them;
   // their lines are queued for the main thread instead of blocking on it.
