@@ -437,11 +437,11 @@ TEST_F(Transcode, AMainThreadJobRunsWhileAWorkerClosesLibx264) {
     worker->SetOnTerminate([&](TObject*) { ended = true; });
     worker->StartConvert(true)->Resume();
     while (!ended) WaitForMainThreadCalls(std::chrono::milliseconds(10));
-    worker->Stop(true);
     GetLogger().SetOnLog(nullptr);
     const bool ok = ranOnMain && onMain->Finished() && worker->Finished();
     std::fprintf(stderr, "ran on main %d, finished %d %d\n", ranOnMain, onMain->Finished(),
                  worker->Finished());
+    worker.reset();  // waits for its thread
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
