@@ -81,6 +81,8 @@ class TForm1 : public QMainWindow {
   int ListviewItem = -1;
   bool ThisIsTheLastItem = false;
   bool NoMoreFilesToConvert = false;
+  // The row whose encoder notifications are still to come (-1: none).
+  int EncoderRow = -1;
   std::string CurrentOutputFormat;
 
   TFFDecoder FFDecoder;
@@ -91,7 +93,8 @@ class TForm1 : public QMainWindow {
   void ButtonConvertClick();
   // Each tick: the next row, or the end of the batch once the last row was handled.
   void TimerConvertAgainTimer();
-  // The encoder's events, on the GUI thread, for the row at ListviewItem.
+  // The encoder's events, on the GUI thread: progress for the row at ListviewItem, termination
+  // for the row whose task was started.
   void VextorProgress(TObject* Sender, PProgressInfo AInfo);
   void VextorTerminate(TObject* Sender, const TTerminateInfo& AInfo);
   // "Stop": during a conversion asks first; ends the batch.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "FFLoad.h"
@@ -17,9 +18,13 @@ struct TUnicodeFile {
   int Handle = -1;
 };
 
-int FileOf(void* AOpaque) { return static_cast<TUnicodeFile*>(AOpaque)->Handle; }
+int FileOf(void* AOpaque) {
+  return static_cast<TUnicodeFile*>(AOpaque)->Handle;
+}
 
-bool Interrupted() { return LibraryInterruptCallback(nullptr) != 0; }
+bool Interrupted() {
+  return LibraryInterruptCallback(nullptr) != 0;
+}
 
 int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   if (Interrupted()) return AVERROR_EXIT;
@@ -28,10 +33,19 @@ int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
+// The library takes any result that is not an error as the whole buffer written, so a short
+// write goes on with the rest, and a refused one (a full disk) is the error it is.
 int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   if (Interrupted()) return AVERROR_EXIT;
-  ssize_t n = ::write(FileOf(AOpaque), ABuffer, static_cast<size_t>(ASize));
-  return n < 0 ? -1 : static_cast<int>(n);
+  int written = 0;
+  while (written < ASize) {
+    const ssize_t n =
+        ::write(FileOf(AOpaque), ABuffer + written, static_cast<size_t>(ASize - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? AVERROR(errno) : AVERROR(EIO);
+    written += static_cast<int>(n);
+  }
+  return written;
 }
 
 int64_t Seek(void* AOpaque, int64_t APosition, int AWhence) {
