@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "FFLoad.h"
@@ -33,10 +34,19 @@ int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
+// The library takes any result that is not an error as the whole buffer written, so a short
+// write goes on with the rest, and a refused one (a full disk) is the error it is.
 int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   if (Interrupted()) return AVERROR_EXIT;
-  ssize_t n = ::write(FileOf(AOpaque), ABuffer, static_cast<size_t>(ASize));
-  return n < 0 ? -1 : static_cast<int>(n);
+  int written = 0;
+  while (written < ASize) {
+    const ssize_t n =
+        ::write(FileOf(AOpaque), ABuffer + written, static_cast<size_t>(ASize - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? AVERROR(errno) : AVERROR(EIO);
+    written += static_cast<int>(n);
+  }
+  return written;
 }
 
 int64_t Seek(void* AOpaque, int64_t APosition, int AWhence) {

@@ -1,6 +1,11 @@
 // Tests of the "unicode" I/O context: name rule, round trip, size request, failures, interrupts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "FFLoad.h"
@@ -58,6 +63,28 @@ TEST_F(UnicodeIOTest, WritesAndReadsBackWithTheSizeRequest) {
   unsigned char extra;
   EXPECT_EQ(FF.avio_read(in.get(), &extra, 1), AVERROR_EOF);
   EXPECT_EQ(FF.avio_seek(in.get(), 10, SEEK_SET), 10);
+}
+
+// The file system takes only part of a write (a file size limit, in a child process): the part is
+// kept and the rest is refused with the system's error, never taken as written.
+TEST_F(UnicodeIOTest, AWriteTheFileSystemRefusesIsAnError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = Path("limited.bin");
+  const auto write = [&] {
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    TUnicodeIOPtr out;
+    if (OpenUnicodeIO("unicode:" + file, AVIO_FLAG_WRITE, out) != 0) std::exit(2);
+    const std::string data(3000, 'x');
+    FF.avio_write(out.get(), reinterpret_cast<const unsigned char*>(data.data()), 3000);
+    FF.avio_flush(out.get());
+    std::fprintf(stderr, "error %d size %d\n", out->error,
+                 static_cast<int>(std::filesystem::file_size(file)));
+    std::exit(0);
+  };
+  EXPECT_EXIT(write(), testing::ExitedWithCode(0),
+              "error " + std::to_string(AVERROR(EFBIG)) + " size 1000");
 }
 
 TEST_F(UnicodeIOTest, AMissingFileGivesMinusTwo) {

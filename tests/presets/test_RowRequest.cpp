@@ -171,4 +171,35 @@ TEST(RowCursor, EveryRowAdvancesOnceAndTheLastEndsTheBatch) {
   for (const TCase& c : cases) EXPECT_EQ(Walk(c.Rows), c.Expected);
 }
 
+// The encoder's notifications go to the row that was started, wherever the batch is, and only
+// a notification of a started row ends a conversion.
+TEST(RowCursor, TerminateNoticesBelongToTheStartedRow) {
+  TBatchRowState state;
+  AdvanceRow(state, 5);
+  AdvanceRow(state, 5);
+  RowStarting(state);
+  EXPECT_EQ(state.EncoderRow, 1);
+  state.ListviewItem = 3;  // wherever the batch has got to
+  EXPECT_EQ(RowOfTerminateNotice(state, 0), 1);
+  EXPECT_FALSE(state.ConversionRunning);
+  EXPECT_EQ(state.EncoderRow, 1);
+  state.ConversionRunning = true;
+  EXPECT_EQ(RowOfTerminateNotice(state, -1), -1);
+  EXPECT_FALSE(state.ConversionRunning);
+  EXPECT_EQ(state.EncoderRow, -1);
+
+  // Once the final notification came, a late one neither marks a row nor ends the next row's
+  // conversion.
+  AdvanceRow(state, 5);
+  state.ConversionRunning = true;
+  EXPECT_EQ(RowOfTerminateNotice(state, 0), -1);
+  EXPECT_EQ(RowOfTerminateNotice(state, -1), -1);
+  EXPECT_TRUE(state.ConversionRunning);
+
+  // A row whose start raised hands the batch back: no notification belongs to it.
+  RowStarting(state);
+  RowHandedBack(state);
+  EXPECT_EQ(state.EncoderRow, -1);
+}
+
 }  // namespace

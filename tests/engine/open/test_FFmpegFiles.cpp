@@ -63,6 +63,35 @@ TEST_F(InputFile, Failures) {
   }
 }
 
+// An input that fails after its streams were entered (here a stream of a kind no input has,
+// added before the stream information is read) leaves the job as before: no stream record
+// points into the closed file, and the inputs before it stay usable.
+TEST_F(InputFile, AFailureAfterTheStreamsLeavesNoRecordsOfTheFile) {
+  AddInputs({fxWav});
+  ASSERT_EQ(Job->Fnb_input_streams, 1);
+  Job->SetOnBeforeFindStreamInfo([](TObject*, AVFormatContext* AContext) {
+    AVStream* odd = FF.avformat_new_stream(AContext, nullptr);
+    ASSERT_NE(odd, nullptr);
+    odd->codecpar->codec_type = AVMEDIA_TYPE_NB;
+  });
+  try {
+    Job->add_input_file(FixturePath(fxAviMpeg4Mp3));
+    ADD_FAILURE() << "no error";
+  } catch (const FFmpegException& e) {
+    EXPECT_STREQ(e.what(), "invalid codec_type");
+  }
+  EXPECT_EQ(Job->nb_input_files(), 1);
+  EXPECT_EQ(Job->Fnb_input_streams, 1);
+  EXPECT_EQ(Job->Finput_streams.size(), 1u);
+  EXPECT_EQ(Job->Fnb_input_codecs, 1);
+  EXPECT_EQ(Job->Finput_streams[0].st, Job->Finput_files[0].ctx->streams[0]);
+
+  Job->SetOnBeforeFindStreamInfo(nullptr);
+  AddInputs({fxAviMpeg4Mp3});
+  EXPECT_EQ(Job->Fnb_input_streams, 3);
+  EXPECT_EQ(Job->Finput_files[1].ist_index, 1);
+}
+
 TEST_F(InputFile, StartTimeIsConsumedAndOffsetsTheFile) {
   Job->Fstart_time = 1000000;
   Job->Finput_ts_offset = 250000;

@@ -325,6 +325,25 @@ TEST_F(Setup, BitstreamFiltersOnCopiedStreams) {
   EXPECT_EQ(Run(), "");
 }
 
+// The muxer may choose another time base when it writes its header (Matroska: milliseconds);
+// the stream's bitstream filters take packets in the time base the stream has afterwards.
+TEST_F(Setup, BitstreamFiltersTakeTheTimeBaseTheHeaderLeft) {
+  AddInputs({fxWav});
+  Job->SetExtOption("acodec", "pcm_s16le");
+  Job->SetExtOption("absf", "pcm_rechunk");
+  AddOutput("bsf.mkv");
+  J().AfterSetup = [](TTranscodeState& AState) {
+    const TAVOutputStream& ost = *AState.ost_table[0];
+    ASSERT_EQ(ost.bitstream_filter_contexts.size(), 1u);
+    const AVBSFContext& bsf = *ost.bitstream_filter_contexts[0];
+    EXPECT_EQ(ost.st->time_base.num, 1);
+    EXPECT_EQ(ost.st->time_base.den, 1000);
+    EXPECT_EQ(av_cmp_q(bsf.time_base_in, ost.st->time_base), 0)
+        << bsf.time_base_in.num << "/" << bsf.time_base_in.den;
+  };
+  EXPECT_EQ(Run(), "");
+}
+
 TEST_F(Setup, SdpForRtpOutputs) {
   AddInputs({fxWav});
   Job->SetExtOption("f", "rtp");
