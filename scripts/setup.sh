@@ -1,20 +1,28 @@
-# Shared by scripts/run and scripts/test: installs the Debian packages the build needs (never the
-# ffmpeg program package) and configures and builds one build folder.
+# Shared by the scripts: installs the Debian packages the build needs (never the ffmpeg program
+# package) and configures and builds one build folder.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES=(
-  g++ clang libclang-rt-14-dev cmake make pkg-config binutils
-  qt6-base-dev libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+# Building and running the programs (scripts/run).
+RUN_PACKAGES=(
+  g++ cmake make pkg-config binutils
+  qt6-base-dev libgl-dev fonts-dejavu-core librsvg2-bin
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev libavdevice-dev libpostproc-dev
 )
+# What the tests, the benchmarks, the sanitizer build and the checks of the installation and
+# the Debian package add (scripts/test).
+TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils appstream man-db dpkg-dev file
+)
 
+# install_missing PACKAGE...
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -25,10 +33,10 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_tree FOLDER [cmake options...]
+# build_tree FOLDER [cmake options...]: warnings are errors in the project's own builds.
 build_tree() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -DVORANDEL_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }

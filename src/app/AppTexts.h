@@ -2,7 +2,10 @@
 #pragma once
 
 constexpr const char* ApplicationTitle = "Vorandel";
-constexpr const char* ApplicationVersion = "1.0";
+// The project's version, given by the build.
+constexpr const char* ApplicationVersion = VORANDEL_VERSION;
+// The name of the desktop entry and of the icon the installation gives the program.
+constexpr const char* DesktopEntryName = "com.ombrix.Vorandel";
 constexpr const char* CaptionInformation = "Information";
 constexpr const char* CaptionConfirmation = "Confirmation";
 
@@ -12,5 +15,9 @@ constexpr const char* BrowseHeadline = "Choose the required output directory bel
 // The folder picker's name before the first choice; it names no folder, so none is preselected.
 constexpr const char* BrowseInitialFolder = "Select Output Directory";
 
+// The help file named next to the program; HelpFileLocation gives the installed help it stands
+// for.
 constexpr const char* HelpFileName = "help.chm";
+constexpr const char* MsgHelpFileMissing = "The help file could not be found:\n";
+constexpr const char* MsgHelpFileNotOpened = "No program could open the help file:\n";
 constexpr const char* MakerWebSite = "https://www.ombrix.com/";

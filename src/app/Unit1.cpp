@@ -29,6 +29,8 @@
 #include "Dialogs.h"
 #include "DropDownComboBox.h"
 #include "Glyphs.h"
+#include "HelpCommand.h"
+#include "HelpFile.h"
 #include "OpenDialogFilter.h"
 #include "ProbeText.h"
 #include "UIFont.h"
@@ -315,7 +317,7 @@ void TForm1::FormCreate(const TLibraryLoad& ALoadLibraries) {
   }
   FLibrariesLoaded = true;
   setWindowTitle(ApplicationTitle);
-  FHelpFile = ProgramFolder() + HelpFileName;
+  FHelpFile = HelpFileLocation(ProgramFolder(), HelpFileName);
   TrackBar1->setValue(cVolumeStartPosition);
   TrackBar1Change();
   FillOutputFormatList();
@@ -363,8 +365,18 @@ void TForm1::AddFilesToList() {
   request.FileMustExist = true;
   std::vector<TPathFileName> files;
   if (!Dialogs().OpenFiles(request, files)) return;
+  AppendProbedRows(files);
+}
+
+void TForm1::AddStartupFiles(const std::vector<TPathFileName>& AFiles) {
+  if (ConversionRunning || AddFileInProgress) return;
+  TFlagScope inProgress(AddFileInProgress);
+  AppendProbedRows(AFiles);
+}
+
+void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
   try {
-    for (const TPathFileName& file : files) {
+    for (const TPathFileName& file : AFiles) {
       if (FExitRequested) break;
       AppendProbedRow(file);
       ScrollRowVisible(RowCount() - 1);
@@ -442,7 +454,7 @@ void TForm1::ButtonBrowseForFolderClick() {
 }
 
 void TForm1::OpenHelpFile1Click() {
-  Dialogs().ShellOpen(FHelpFile);
+  OpenHelpFile(FHelpFile);
 }
 
 void TForm1::VisitOmbrixWebsite1Click() {

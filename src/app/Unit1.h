@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "AppLibraries.h"
 #include "FFDecode.h"
@@ -50,6 +51,9 @@ class TForm1 : public QMainWindow {
   void ButtonAddFileClick();
   // Shows the open dialog and appends one probed row per chosen file.
   void AddFilesToList();
+  // The files named on the command line: appended as the add flow appends the files chosen in
+  // the open dialog. Ignored while a batch converts or files are being added.
+  void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
   void DeleteSelectedItem1Click();
   void ClearAllItems1Click();
   void CheckAllItems1Click();
@@ -77,6 +81,8 @@ class TForm1 : public QMainWindow {
   int ListviewItem = -1;
   bool ThisIsTheLastItem = false;
   bool NoMoreFilesToConvert = false;
+  // The row whose encoder notifications are still to come (-1: none).
+  int EncoderRow = -1;
   std::string CurrentOutputFormat;
 
   TFFDecoder FFDecoder;
@@ -87,7 +93,8 @@ class TForm1 : public QMainWindow {
   void ButtonConvertClick();
   // Each tick: the next row, or the end of the batch once the last row was handled.
   void TimerConvertAgainTimer();
-  // The encoder's events, on the GUI thread, for the row at ListviewItem.
+  // The encoder's events, on the GUI thread: progress for the row at ListviewItem, termination
+  // for the row whose task was started.
   void VextorProgress(TObject* Sender, PProgressInfo AInfo);
   void VextorTerminate(TObject* Sender, const TTerminateInfo& AInfo);
   // "Stop": during a conversion asks first; ends the batch.
@@ -194,6 +201,8 @@ class TForm1 : public QMainWindow {
   void CreateFileList(QWidget* AClient);
   void CreateMenus();
   void FormCreate(const TLibraryLoad& ALoadLibraries);
+  // Appends one probed row per file, in order, keeping the window usable between files.
+  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
   // Probes the file and appends its checked row.
   void AppendProbedRow(const TPathFileName& AFileName);
   int AppendRow(const TPathFileName& AFileName);

@@ -77,9 +77,9 @@ void TForm1::ButtonConvertClick() {
 }
 
 void TForm1::TimerConvertAgainTimer() {
-  // The row's own notification clears ConversionRunning; the encoder's final one may still be on
-  // its way, and until it arrives the task list cannot be cleared for the next row.
-  if (ConversionRunning || (Vextor.Working() && !Vextor.Terminated())) return;
+  // The encoder delivers a row's notification and its final one together, so once
+  // ConversionRunning is false the encoder is done with the row.
+  if (ConversionRunning) return;
   if (NoMoreFilesToConvert) {
     TimerConvertAgain->stop();
     Vextor.Stop(true);
@@ -106,13 +106,14 @@ void TForm1::VextorProgress(TObject*, PProgressInfo AInfo) {
 }
 
 void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
-  ConversionRunning = false;
-  if (AInfo.TaskIndex >= 0) {
+  TBatchRowState state = RowState();
+  const int row = RowOfTerminateNotice(state, AInfo.TaskIndex);
+  SetRowState(state);
+  if (row >= 0) {
     const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
-    SetCellText(ListviewItem, lcStatus, RowEndStatus(end));
+    SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
-      SetStatusReason(ListviewItem,
-                      AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
+      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
   }
   if (NoMoreFilesToConvert && AInfo.TaskIndex < 0) ProgressBar1->setValue(0);
 }
@@ -201,7 +202,7 @@ TPresetSelections TForm1::CurrentSelections(int ARow) const {
 }
 
 TBatchRowState TForm1::RowState() const {
-  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning};
+  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning, EncoderRow};
 }
 
 void TForm1::SetRowState(const TBatchRowState& AState) {
@@ -209,6 +210,7 @@ void TForm1::SetRowState(const TBatchRowState& AState) {
   ThisIsTheLastItem = AState.ThisIsTheLastItem;
   NoMoreFilesToConvert = AState.NoMoreFilesToConvert;
   ConversionRunning = AState.ConversionRunning;
+  EncoderRow = AState.EncoderRow;
 }
 
 void TForm1::ContinueWithNextRow() {

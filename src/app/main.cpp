@@ -1,18 +1,55 @@
-// The program: the application object, the main-thread waker, the dialogs and the main window.
+// The program: the command line, the application object, the main-thread waker, the dialogs and
+// the main window, which adds the files named on the command line once it is shown.
 #include <QApplication>
+#include <QIcon>
+#include <QTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 
 #include "AppTexts.h"
 #include "FloatingPoint.h"
+#include "HelpFile.h"
 #include "QtDialogs.h"
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
+#include "StartupArgs.h"
 #include "Unit1.h"
+
+namespace {
+
+TPathFileName CurrentFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error).string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   TFloatingPointScope floatingPoint;
-  QApplication application(argc, argv);
+  const TPathFileName currentFolder = CurrentFolder();
+  // Help and version need no display, so they are answered before Qt starts.
+  const TStartupArgs early = ParseStartupArgs({argv + 1, argv + argc}, currentFolder);
+  if (early.Action == saHelp) {
+    std::cout << StartupUsage(HelpFileLocation(ProgramFolder(), HelpFileName));
+    return EXIT_SUCCESS;
+  }
+  if (early.Action == saVersion) {
+    std::cout << StartupVersion();
+    return EXIT_SUCCESS;
+  }
+
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
+  const TStartupArgs args = ParseStartupArgs({argv + 1, argv + argc}, currentFolder);
+  if (args.Action == saError) {
+    std::cerr << StartupError(args);
+    return cExitUsage;
+  }
   QApplication::setApplicationName(ApplicationTitle);
+  QApplication::setApplicationVersion(ApplicationVersion);
+  QGuiApplication::setDesktopFileName(DesktopEntryName);
+  QApplication::setWindowIcon(QIcon::fromTheme(DesktopEntryName));
   TQtMainThreadWaker waker;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);
@@ -23,6 +60,8 @@ int main(int argc, char** argv) {
     TForm1 form;
     if (form.LibrariesLoaded()) {
       form.show();
+      if (!args.Files.empty())
+        QTimer::singleShot(0, &form, [&form, &args] { form.AddStartupFiles(args.Files); });
       result = QApplication::exec();
     }
   }

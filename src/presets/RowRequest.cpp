@@ -15,6 +15,19 @@ TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
   return request;
 }
 
+// A source without video gives the output no video: the request's video fields go back to the
+// record's defaults, so none describes a picture.
+void WithoutVideo(TOutputOptions& AOptions) {
+  const TOutputOptions defaults;
+  AOptions.DisableVideo = true;
+  AOptions.VideoCodec = defaults.VideoCodec;
+  AOptions.VideoTag = defaults.VideoTag;
+  AOptions.FrameSize = defaults.FrameSize;
+  AOptions.FrameRate = defaults.FrameRate;
+  AOptions.FrameAspectRatio = defaults.FrameAspectRatio;
+  AOptions.VideoBitrate = defaults.VideoBitrate;
+}
+
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
@@ -30,6 +43,7 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
     return Failed(rfOutputIsInput, "The output file would overwrite the input file");
   TRowRequest request;
   request.Options = std::move(collected.Options);
+  if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
   return request;
 }
 
@@ -41,6 +55,7 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
+  facts.HasVideo = AProbe.FirstVideoStreamIndex() != -1;
   AProbe.CloseFile();
   return facts;
 }

@@ -15,6 +15,7 @@ struct TProbeFacts {
   int VideoWidth = -1;  // of the first video stream; -1 without one
   int VideoHeight = -1;
   bool HasAudio = false;
+  bool HasVideo = false;
 };
 
 class TFFDecoder;
@@ -32,6 +33,7 @@ struct TRowRequest {
 // text may name them. Then, in order: an opened input without audio fails ("Fail-This file has
 // no audio"); the selections are collected (an unreadable number fails); an output path that
 // names the input itself fails, so the input is never truncated. An input the probe could not
-// open is converted at 640x480.
+// open is converted at 640x480. An opened input without video asks for no video (no codec, size,
+// rate or bit rate): the output holds its audio alone.
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TPathFileName& AInputPath, const TPathFileName& AOutputPath);

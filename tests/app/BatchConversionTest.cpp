@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "FFDecode.h"
@@ -347,6 +348,60 @@ TEST_F(TBatchConversionTest, AnUnreadableNumberFailsTheRowAndTheBatchGoesOn) {
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail"}));
   EXPECT_NE(Form().StatusReason(0), "");
   EXPECT_TRUE(OutputNames().empty());
+}
+
+// Many short rows while the GUI thread is busy in the row's terminate notice for a varying
+// time (longer than a timer tick for some rows): every row still ends with its own status, rows
+// the batch skips keep theirs, and no row converts while ConversionRunning is false (which would
+// let the window close and Stop end the batch without asking).
+TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
+  constexpr int Rows = 30;
+  AddFiles(std::vector<TPathFileName>(Rows, FixturePath(fxAviMpeg4Mp3)));
+  TTexts expected;
+  for (int row = 0; row < Rows; ++row) {
+    if (row % 4 == 3) {
+      Form().SetRowChecked(row, false);
+      Form().SetCellText(row, lcStatus, "skipped " + std::to_string(row));
+      expected.push_back("skipped " + std::to_string(row));
+    } else {
+      expected.push_back("Done");
+    }
+  }
+  TFFEncoder& encoder = Form().Vextor;
+  const auto rowConverts = [&encoder] {
+    return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
+  };
+  // The rows seen converting while ConversionRunning was false, and those that showed progress
+  // meanwhile.
+  std::set<int> clearedWhileConverting;
+  std::set<int> progressWhileNotRunning;
+  const auto check = [&] {
+    if (!ConversionRunning && rowConverts()) clearedWhileConverting.insert(Form().ListviewItem);
+  };
+  int notices = 0;
+  const int busyMilliseconds[] = {0, 150, 30, 120, 60};
+  encoder.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex >= 0)
+      QThread::msleep(busyMilliseconds[notices++ % std::size(busyMilliseconds)]);
+    Form().VextorTerminate(ASender, AInfo);
+    check();
+  });
+  encoder.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+    if (!ConversionRunning) progressWhileNotRunning.insert(Form().ListviewItem);
+    Form().VextorProgress(ASender, AInfo);
+  });
+
+  Form().ButtonConvertClick();
+  RunUntil([&] {
+    check();
+    return !FDialogs.Informations.empty();
+  });
+  EXPECT_EQ(Statuses(), expected);
+  EXPECT_EQ(clearedWhileConverting, std::set<int>{});
+  EXPECT_EQ(progressWhileNotRunning, std::set<int>{});
+  EXPECT_EQ(notices, Rows - Rows / 4);
+  EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
+  EXPECT_EQ(OutputNames().size(), static_cast<std::size_t>(Rows - Rows / 4));
 }
 
 TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {

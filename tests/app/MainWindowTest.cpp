@@ -22,6 +22,7 @@
 #include "AboutBox.h"
 #include "AppTexts.h"
 #include "Fixtures.h"
+#include "HelpFile.h"
 #include "ScriptedDialogs.h"
 #include "TestApplication.h"
 #include "Unit1.h"
@@ -178,6 +179,28 @@ TEST_F(TMainWindowTest, AudioOnlyAndUnknownDurationRows) {
   EXPECT_EQ(Row(1), (TCells{FixturePath(fxUnknownDuration), "160x120", "25", "", "AVI", "", ""}));
 }
 
+TEST_F(TMainWindowTest, StartupFilesArePutInTheListLikeChosenOnes) {
+  const TPathFileName avi = FixturePath(fxAviMpeg4Mp3);
+  const TPathFileName bad = FixturePath(fxTextAsRm);
+  Form().AddStartupFiles({avi, bad});
+  EXPECT_TRUE(FDialogs.OpenRequests.empty());
+  ASSERT_EQ(Form().RowCount(), 2);
+  EXPECT_EQ(Row(0), (TCells{avi, "160x120", "25", "00:00:02", "AVI", "", ""}));
+  EXPECT_EQ(Row(1), (TCells{bad, "", "", "", "", "Error", ""}));
+  EXPECT_TRUE(Form().RowChecked(0));
+  EXPECT_TRUE(Form().RowChecked(1));
+  EXPECT_FALSE(Form().AddFileInProgress);
+
+  // Guarded as Add Files is: neither during a batch nor during another add.
+  ConversionRunning = true;
+  Form().AddStartupFiles({avi});
+  ConversionRunning = false;
+  Form().AddFileInProgress = true;
+  Form().AddStartupFiles({avi});
+  Form().AddFileInProgress = false;
+  EXPECT_EQ(Form().RowCount(), 2);
+}
+
 TEST_F(TMainWindowTest, AddFilesEmptiesStatusAndFramesFirstEvenWhenCancelled) {
   AddFiles({FixturePath(fxTextAsRm)});
   Form().SetCellText(0, lcFrames, "120");
@@ -293,9 +316,18 @@ TEST_F(TMainWindowTest, BrowseSetsTheOutputFolderAndRemembersIt) {
 }
 
 TEST_F(TMainWindowTest, HelpFileAndWebSiteOpenThroughTheShell) {
+  // The build puts the help next to this test program, as next to the window's program.
+  const TPathFileName help = ProgramFolder() + "help/index.html";
+  ASSERT_EQ(HelpFileLocation(ProgramFolder(), HelpFileName), help);
+  ASSERT_TRUE(FileExists(help));
   Form().OpenHelpFile1->trigger();
   Form().VisitOmbrixWebsite1->trigger();
-  EXPECT_EQ(FDialogs.ShellOpened, (TCells{ProgramFolder() + "help.chm", MakerWebSite}));
+  EXPECT_EQ(FDialogs.ShellOpened, (TCells{help, MakerWebSite}));
+  EXPECT_TRUE(FDialogs.Informations.empty());
+
+  FDialogs.ShellOpenAnswer = false;
+  Form().OpenHelpFile1->trigger();
+  EXPECT_EQ(FDialogs.Informations, (TCells{"No program could open the help file:\n" + help}));
 }
 
 TEST_F(TMainWindowTest, AboutShowsTheProgramModally) {

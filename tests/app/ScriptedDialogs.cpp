@@ -29,5 +29,5 @@ bool TScriptedDialogs::BrowseForFolder(const TBrowseFolderRequest& ARequest,
 
 bool TScriptedDialogs::ShellOpen(const std::string& AFileOrURL) {
   ShellOpened.push_back(AFileOrURL);
-  return true;
+  return ShellOpenAnswer;
 }

@@ -26,6 +26,7 @@ class TScriptedDialogs : public TDialogs {
   std::function<void()> OnOpenFiles;
   TPathFileName FolderToChoose;
   bool ConfirmAnswer = false;
+  bool ShellOpenAnswer = true;  // the desktop opens what it is asked to
 
   // Record.
   std::vector<std::string> Informations;

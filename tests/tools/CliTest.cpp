@@ -14,6 +14,7 @@
 #include "AVCodecs.h"
 #include "CliRun.h"
 #include "FFDecode.h"
+#include "FFEncode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
 
@@ -383,6 +384,47 @@ TEST_F(CliPresetConvert, EveryPresetConvertsWithItsDefaults) {
   }
 }
 
+// A source without video: every preset puts its audio alone into the preset's container, with
+// the preset's audio settings.
+TEST_F(CliPresetConvert, EveryPresetConvertsAnAudioOnlySource) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+  const TFixture inputs[] = {fxMp3, fxWav};
+  for (const TPresetCase& c : cPresetCases) {
+    SCOPED_TRACE(c.Preset);
+    // Both inputs in one run; the second one's output takes the next free name.
+    std::string inputPaths;
+    for (const TFixture input : inputs) {
+      inputPaths += ' ';
+      inputPaths += Quoted(FixturePath(input));
+    }
+    TRun run = Convert(c.Preset, inputPaths);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> expected, outputs;
+    for (const TFixture input : inputs) {
+      const std::string path = FixturePath(input);
+      std::string output = Out(fs::path(path).stem().string() + c.Extension);
+      if (!outputs.empty()) output = Out(fs::path(path).stem().string() + "-1" + c.Extension);
+      expected.push_back(StatusLine(path, output, "Done"));
+      outputs.push_back(output);
+    }
+    EXPECT_EQ(StatusLines(run.Out), expected) << run.Err;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      SCOPED_TRACE(FixtureFacts(inputs[i]).FileName);
+      const TOutputFacts facts = ProbeOutput(outputs[i]);
+      EXPECT_EQ(facts.Format, c.Format);
+      EXPECT_EQ(facts.Video, "");
+      EXPECT_EQ(facts.Audio, ResolvedAudio(c.Audio));
+      EXPECT_EQ(facts.SampleRate, c.SampleRate);
+      EXPECT_EQ(facts.Channels, c.Channels);
+      if (c.Extension != std::string(".swf")) {  // the SWF demuxer reads no duration
+        EXPECT_NEAR(facts.Seconds, FixtureFacts(inputs[i]).Seconds,
+                    0.03 + 2.0 * AudioFrameSamples(ResolvedAudio(c.Audio)) / c.SampleRate);
+      }
+      fs::remove(outputs[i]);
+    }
+  }
+}
+
 TEST_F(CliPresetConvert, AnExistingOutputGivesTheNextFreeNameUnlessOverwriting) {
   const std::string wav = FixturePath(fxWav);
   const std::string mp3 = "MP3 - Mpeg Layer3 Audio (*.mp3)";
@@ -529,6 +571,116 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
   EXPECT_LT(facts.Seconds, 120);
   EXPECT_FALSE(fs::exists(Out(fs::path(wav).stem().string() + ".mp4")));
+}
+
+}  // namespace
+
+// ---- option text: the command line reads it as the component does ---------------------------
+
+namespace {
+
+// Every stream of a file: its kind and codec, and the size of a picture.
+std::vector<std::string> StreamList(const std::string& AFileName) {
+  std::vector<std::string> streams;
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, AFileName.c_str(), nullptr, nullptr) < 0) return {"none"};
+  const TInputFormatPtr ic(opened);
+  FF.avformat_find_stream_info(ic.get(), nullptr);
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVCodecParameters* par = ic->streams[i]->codecpar;
+    const AVCodecDescriptor* d = FF.avcodec_descriptor_get(par->codec_id);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "text" + string.
+    std::string s = par->codec_type == AVMEDIA_TYPE_VIDEO ? "video " : "audio ";
+    s += d ? d->name : "?";
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s += ' ';
+      s += std::to_string(par->width);
+      s += 'x';
+      s += std::to_string(par->height);
+    }
+    streams.push_back(s);
+  }
+  return streams;
+}
+
+struct TOptionTextCase {
+  const char* What;
+  const char* Options;               // "<CRLF>" separates the lines
+  std::vector<std::string> Streams;  // empty: the output is refused with Error
+  const char* Error;
+};
+
+// The cases run in order through the component, then each through vorandel-cli: both must give
+// the same. A rejection names its own option even right after another rejection.
+const TOptionTextCase cOptionTextCases[] = {
+    {"empty lines around and between",
+     "<CRLF>vcodec=mpeg4<CRLF> <CRLF>acodec=mp2<CRLF><CRLF>",
+     {"video mpeg4 160x120", "audio mp2"},
+     ""},
+    {"an invalid value", "vcodec=mpeg4<CRLF>b=fast", {}, "Invalid value \"fast\" for option \"b\""},
+    {"an empty name", "vcodec=mpeg4<CRLF>=x", {}, "Unrecognized option \"\""},
+    {"an unknown name", "bogus=1<CRLF>vcodec=mpeg4", {}, "Unrecognized option \"bogus\""},
+    {"audio streams added by markers, each mapped",
+     "vn=1<CRLF>acodec=mp2<CRLF>newaudio=1<CRLF>acodec=libmp3lame<CRLF>newaudio=1<CRLF>"
+     "map=0:1<CRLF>map=0:1<CRLF>map=0:1",
+     {"audio mp2", "audio mp2", "audio mp3"},
+     ""},
+    {"video streams added by markers",
+     "an=1<CRLF>vcodec=mpeg4<CRLF>newvideo=1<CRLF>vcodec=mpeg1video<CRLF>newvideo=1",
+     {"video mpeg4 160x120", "video mpeg4 160x120", "video mpeg1video 160x120"},
+     ""},
+    {"the filter option in capitals",
+     "VF=scale=80:60<CRLF>vcodec=mpeg4<CRLF>an=1",
+     {"video mpeg4 80x60"},
+     ""},
+};
+
+class OptionText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+    FFolder = ::testing::TempDir() + "cli-options-" + std::to_string(::getpid()) + "/";
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+  }
+  void TearDown() override { fs::remove_all(FFolder); }
+  std::string FFolder;
+};
+
+TEST_F(OptionText, TheCommandLineReadsItAsTheComponentDoes) {
+  const std::string input = FixturePath(fxAviMpeg4Mp3);
+  TFFEncoder encoder;
+  ASSERT_TRUE(encoder.LoadAVLib(""));
+  for (const TOptionTextCase& c : cOptionTextCases) {
+    SCOPED_TRACE(c.What);
+    const std::string output = FFolder + "component.avi";
+    encoder.ClearTasks();
+    ASSERT_EQ(encoder.AddTask(input, ""), 0) << encoder.LastErrMsg();
+    const bool set = encoder.SetOutputFile(0, output, c.Options);
+    if (c.Streams.empty()) {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(encoder.LastErrMsg(), c.Error);
+      continue;
+    }
+    ASSERT_TRUE(set) << encoder.LastErrMsg();
+    encoder.Start(0);
+    EXPECT_EQ(StreamList(output), c.Streams);
+    fs::remove(output);
+  }
+  for (const TOptionTextCase& c : cOptionTextCases) {
+    SCOPED_TRACE(std::string("vorandel-cli: ") + c.What);
+    const std::string output = FFolder + "cli.avi";
+    TRun run = RunCli("convert --log-level quiet -i " + Quoted(input) + " --options " +
+                      Quoted(c.Options) + " " + Quoted(output));
+    if (c.Streams.empty()) {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Err, std::string(c.Error) + "\n");
+      continue;
+    }
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(StreamList(output), c.Streams);
+    fs::remove(output);
+  }
 }
 
 }  // namespace

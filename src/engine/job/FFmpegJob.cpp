@@ -131,16 +131,17 @@ void TCustomFFmpeg::InitializeOptions() {
 
 TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
   {
+    // Checked and claimed as one step: of concurrent starts only one gets past here.
     std::lock_guard lock(FRunLock);
     if (FConverting || FTerminated || FNotifyPending) return nullptr;
+    // Cleared before the job shows as converting, so that a Stop seen from then on is kept.
+    FBroken = false;
+    FFinished = false;
+    FConverting = true;
   }
+  // A failed start clears FConverting again as it notifies.
   if (Fnb_output_files <= 0) return FailStart("At least one output file must be specified");
   if (Fnb_input_files == 0) return FailStart("At least one input file must be specified");
-  // Cleared before the job shows as converting, so that a Stop seen from then on is kept.
-  FBroken = false;
-  FFinished = false;
-  FTerminated = false;
-  FConverting = true;
   if (!AUseThread) {
     DoConvert();
     return nullptr;

@@ -143,6 +143,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   };
   if (ret < 0 || !oc) return failure(ffmpeg_error_text(AFileName, ret < 0 ? ret : AVERROR(ENOMEM)));
   oc->interrupt_callback = LibraryInterruptCB();
+  ServeUnicodeOpens(oc.get());
 
   const AVOutputFormat* muxer = oc->oformat;
   bool video = Fvideo_stream_copy || !Fvideo_codec_name.empty() ||

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "FFLog.h"
 #include "MainThread.h"
@@ -108,6 +109,32 @@ TEST_F(RunControl, StartChecks) {
     EXPECT_EQ(job.StartConvert(false), nullptr);
     EXPECT_EQ(job.Terminations, 1);
   }
+}
+
+// Starts from several threads at once start one run: the converting flag is checked and set as
+// one step.
+TEST_F(RunControl, ConcurrentStartsStartOneRun) {
+  constexpr int Rounds = 1000;
+  constexpr int Starters = 2;
+  int doubleRuns = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    TSeamJob job;
+    job.AddFakeFiles();
+    std::atomic<int> runs{0};
+    job.Body = [&](TSeamJob&) { ++runs; };
+    std::atomic<int> ready{0};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < Starters; ++i)
+      starters.emplace_back([&] {
+        ++ready;
+        while (ready < Starters) std::this_thread::yield();
+        job.StartConvert(false);
+      });
+    for (std::thread& t : starters) t.join();
+    EXPECT_EQ(job.Terminations, 1);
+    if (runs != 1) ++doubleRuns;
+  }
+  EXPECT_EQ(doubleRuns, 0) << "of " << Rounds << " rounds";
 }
 
 TEST_F(RunControl, RunOnTheCallersThread) {

@@ -1,7 +1,9 @@
 // Table tests of the output rules: video frame-rate sync, audio sync decisions, sample-format
-// pair keys, the DTS guard, volume per sample format and interleaving.
+// pair keys, the DTS guard, input timestamps out of range, volume per sample format and
+// interleaving.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "loop/AudioSamples.h"
 #include "loop/AudioSync.h"
 #include "loop/DtsGuard.h"
+#include "loop/InputTimestamps.h"
 #include "loop/VideoSync.h"
 
 namespace {
@@ -190,6 +193,31 @@ TEST(DtsGuard, BlockShiftOfAReopenedEncoder) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(BlockShift(c.Last, c.FirstDts, none), c.Shift) << c.Last << " " << c.FirstDts;
+}
+
+// ---- input timestamps -----------------------------------------------------------------------
+
+TEST(InputTimestamps, BeyondTheFile) {
+  const std::int64_t none = AV_NOPTS_VALUE, s = 1000000;
+  struct TCase {
+    std::int64_t Timestamp, Clock, Length;
+    bool Beyond;
+  } cases[] = {
+      {2400 * 1000, 2360 * 1000, 4 * s, false},   // the next frame
+      {30 * s, 2 * s, 4 * s, true},               // 28 s away in a 4 s file (+10 s threshold)
+      {16 * s, 2 * s, 4 * s, false},              // 14 s: within length and threshold
+      {8391 * s, 2360 * 1000, 4 * s, true},       // one flipped bit of a millisecond field
+      {-8388 * s, 2 * s, 4 * s, true},            //   and the other way
+      {7200 * s, 7000 * s, 3 * 3600 * s, false},  // a long file's gap
+      {INT64_MAX, INT64_MIN + 1, 4 * s, true},    // no overflow
+      {none, 2 * s, 4 * s, false},                // missing values: nothing to judge
+      {30 * s, none, 4 * s, false},
+      {30 * s, 2 * s, none, false},
+      {30 * s, 2 * s, 0, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(BeyondTheFile(c.Timestamp, c.Clock, c.Length, 10 * s, none), c.Beyond)
+        << c.Timestamp << " " << c.Clock << " " << c.Length;
 }
 
 // ---- volume and interleaving ---------------------------------------------------------------

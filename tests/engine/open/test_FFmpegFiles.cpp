@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -60,6 +61,35 @@ TEST_F(InputFile, Failures) {
   } catch (const FFmpegException& e) {
     EXPECT_STREQ(e.what(), "Unknown input format: \"nosuchformat\"");
   }
+}
+
+// An input that fails after its streams were entered (here a stream of a kind no input has,
+// added before the stream information is read) leaves the job as before: no stream record
+// points into the closed file, and the inputs before it stay usable.
+TEST_F(InputFile, AFailureAfterTheStreamsLeavesNoRecordsOfTheFile) {
+  AddInputs({fxWav});
+  ASSERT_EQ(Job->Fnb_input_streams, 1);
+  Job->SetOnBeforeFindStreamInfo([](TObject*, AVFormatContext* AContext) {
+    AVStream* odd = FF.avformat_new_stream(AContext, nullptr);
+    ASSERT_NE(odd, nullptr);
+    odd->codecpar->codec_type = AVMEDIA_TYPE_NB;
+  });
+  try {
+    Job->add_input_file(FixturePath(fxAviMpeg4Mp3));
+    ADD_FAILURE() << "no error";
+  } catch (const FFmpegException& e) {
+    EXPECT_STREQ(e.what(), "invalid codec_type");
+  }
+  EXPECT_EQ(Job->nb_input_files(), 1);
+  EXPECT_EQ(Job->Fnb_input_streams, 1);
+  EXPECT_EQ(Job->Finput_streams.size(), 1u);
+  EXPECT_EQ(Job->Fnb_input_codecs, 1);
+  EXPECT_EQ(Job->Finput_streams[0].st, Job->Finput_files[0].ctx->streams[0]);
+
+  Job->SetOnBeforeFindStreamInfo(nullptr);
+  AddInputs({fxAviMpeg4Mp3});
+  EXPECT_EQ(Job->Fnb_input_streams, 3);
+  EXPECT_EQ(Job->Finput_files[1].ist_index, 1);
 }
 
 TEST_F(InputFile, StartTimeIsConsumedAndOffsetsTheFile) {
@@ -384,6 +414,41 @@ TEST_F(OutputFile, UnicodeOutput) {
   AddInputs({fxWav});
   ASSERT_EQ(Job->add_output_file("unicode:" + Out("u.wav"), false), 1) << Job->LastErrMsg();
   Job->ReleaseFiles();
+}
+
+// An image sequence names a file per picture, which the muxer opens itself: a "unicode:" name
+// serves those opens too and gives the pictures a plain name gives.
+TEST_F(OutputFile, UnicodeImageSequence) {
+  const auto pictures = [this](const std::string& AFolder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      char signature[4] = {};
+      in.read(signature, 4);
+      EXPECT_EQ(std::string(signature + 1, 3), "PNG") << entry.path();
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::vector<std::string>> results;
+  for (const std::string prefix : {"", "unicode:"}) {
+    SCOPED_TRACE(prefix);
+    const std::string folder = Out(prefix.empty() ? "plain" : "served");
+    std::filesystem::create_directories(folder);
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    AddInputs({fxAviMpeg4Mp3});
+    for (const auto& [name, value] : {std::pair{"an", "1"}, {"vcodec", "png"}, {"t", "0.2"}})
+      Job->SetExtOption(name, value);
+    ASSERT_EQ(Job->add_output_file(prefix + folder + "/pic%03d.png", false), 1)
+        << Job->LastErrMsg();
+    Job->StartConvert(false);
+    ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    results.push_back(pictures(folder));
+  }
+  ASSERT_GE(results[0].size(), 4u);
+  EXPECT_EQ(results[0].front(), "pic001.png");
+  EXPECT_EQ(results[1], results[0]);
 }
 
 TEST_F(OutputFile, JoinDropsKindsOneInputLacks) {

@@ -289,7 +289,9 @@ TEST_F(Setup, ChaptersWithinTheRecordingTime) {
     c->time_base = {1, 1000};
     c->start = bounds[i][0];
     c->end = bounds[i][1];
-    FF.av_dict_set(&c->metadata, "title", ("c" + std::to_string(i)).c_str(), 0);
+    std::string title = "c";  // appended: GCC 12 at -O3 warns falsely on "text" + string
+    title += std::to_string(i);
+    FF.av_dict_set(&c->metadata, "title", title.c_str(), 0);
     ASSERT_GE(FF.av_dynarray_add_nofree(&input->chapters, &count, c), 0);
   }
   input->nb_chapters = static_cast<unsigned>(count);
@@ -319,6 +321,25 @@ TEST_F(Setup, BitstreamFiltersOnCopiedStreams) {
   J().AfterSetup = [](TTranscodeState& AState) {
     ASSERT_EQ(AState.ost_table[0]->bitstream_filter_contexts.size(), 1u);
     EXPECT_STREQ(AState.ost_table[0]->bitstream_filter_contexts[0]->filter->name, "dump_extra");
+  };
+  EXPECT_EQ(Run(), "");
+}
+
+// The muxer may choose another time base when it writes its header (Matroska: milliseconds);
+// the stream's bitstream filters take packets in the time base the stream has afterwards.
+TEST_F(Setup, BitstreamFiltersTakeTheTimeBaseTheHeaderLeft) {
+  AddInputs({fxWav});
+  Job->SetExtOption("acodec", "pcm_s16le");
+  Job->SetExtOption("absf", "pcm_rechunk");
+  AddOutput("bsf.mkv");
+  J().AfterSetup = [](TTranscodeState& AState) {
+    const TAVOutputStream& ost = *AState.ost_table[0];
+    ASSERT_EQ(ost.bitstream_filter_contexts.size(), 1u);
+    const AVBSFContext& bsf = *ost.bitstream_filter_contexts[0];
+    EXPECT_EQ(ost.st->time_base.num, 1);
+    EXPECT_EQ(ost.st->time_base.den, 1000);
+    EXPECT_EQ(av_cmp_q(bsf.time_base_in, ost.st->time_base), 0)
+        << bsf.time_base_in.num << "/" << bsf.time_base_in.den;
   };
   EXPECT_EQ(Run(), "");
 }

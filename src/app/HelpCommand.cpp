@@ -1,0 +1,13 @@
+// Help > Open Help File: the help opened by the desktop, or a word on where it is.
+#include "HelpCommand.h"
+
+#include "AppTexts.h"
+#include "Dialogs.h"
+
+void OpenHelpFile(const TPathFileName& AHelpFile) {
+  if (!FileExists(AHelpFile)) {
+    Dialogs().ShowInformation(MsgHelpFileMissing + AHelpFile);
+  } else if (!Dialogs().ShellOpen(AHelpFile)) {
+    Dialogs().ShowInformation(MsgHelpFileNotOpened + AHelpFile);
+  }
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the build below /usr in a temporary DESTDIR and checks what a user's system gets: the
+# programs, the desktop entry, the icons, the metainfo, the manual pages, the help and the
+# documents, each valid, and the installed programs finding their help.
+#   check-install.sh BUILD_FOLDER VERSION
+set -euo pipefail
+build="$1"
+version="$2"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+usr="$stage/usr"
+id=com.ombrix.Vorandel
+
+for program in vorandel vorandel-cli; do
+  [ -x "$usr/bin/$program" ] || fail "bin/$program is missing or not executable"
+done
+files=(
+  "share/applications/$id.desktop"
+  "share/metainfo/$id.metainfo.xml"
+  "share/icons/hicolor/scalable/apps/$id.svg"
+  share/man/man1/vorandel.1.gz
+  share/man/man1/vorandel-cli.1.gz
+  share/vorandel/help/index.html
+  share/doc/vorandel/copyright
+  share/doc/vorandel/changelog.gz
+)
+for f in "${files[@]}"; do
+  [ -f "$usr/$f" ] || fail "$f is missing"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [ -f "$png" ] || fail "the ${size}x${size} icon is missing"
+  file "$png" | grep -q "PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
+done
+
+desktop-file-validate "$usr/share/applications/$id.desktop" || fail "the desktop entry is not valid"
+grep -qx 'Exec=vorandel %F' "$usr/share/applications/$id.desktop" || fail "Exec does not take files"
+grep -qx "Icon=$id" "$usr/share/applications/$id.desktop" || fail "the desktop entry names another icon"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
+  fail "the metainfo is not valid"
+grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo has no release $version"
+for page in vorandel vorandel-cli; do
+  warnings="$(zcat "$usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+
+# The installed programs run from their place and find the installed help.
+[ "$("$usr/bin/vorandel-cli" presets | wc -l)" -eq 30 ] || fail "vorandel-cli presets"
+[ "$("$usr/bin/vorandel" --version)" = "vorandel $version" ] || fail "vorandel --version"
+help="$("$usr/bin/vorandel" --help | sed -n 's/^The help: //p')"
+[ "$help" = "$usr/share/vorandel/help/index.html" ] || fail "vorandel --help names '$help'"
+echo "install layout: ok"
