@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
+#include <vector>
 
 #include "AVCodecs.h"
 #include "BatchRules.h"
@@ -29,6 +30,14 @@ std::string TextOf(const QComboBox* ACombo) {
 
 std::string Trimmed(const std::string& AText) {
   return QString::fromStdString(AText).trimmed().toStdString();
+}
+
+// The inputs of the checked rows after ARow: the batch has still to read them.
+std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow) {
+  std::vector<TPathFileName> inputs;
+  for (int row = ARow + 1; row < AForm.RowCount(); ++row)
+    if (AForm.RowChecked(row)) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
+  return inputs;
 }
 
 }  // namespace
@@ -240,8 +249,9 @@ void TForm1::ConvertListRow() {
 
   const TPathFileName input = Trimmed(CellText(row, lcFileName));
   const bool overwrite = Form4 != nullptr && Form4->CheckBoxOverWrite->isChecked();
+  // Without overwrite the engine takes the free "-N" name when it puts the file in place.
   const TPathFileName output =
-      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, overwrite);
+      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
 
   Vextor.ClearTasks();
   TInputOptions inputOptions;
@@ -256,8 +266,8 @@ void TForm1::ConvertListRow() {
     Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
     return;
   }
-  TRowRequest request =
-      BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input), input, output);
+  TRowRequest request = BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input),
+                                        {overwrite, PendingInputs(*this, row)});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     Vextor.RemoveTask(task);

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdio>
 
 #include "FFLog.h"
 #include "FileSystem.h"
@@ -327,13 +326,14 @@ void TCustomFFmpeg::ReleaseFiles() {
   // The hooks' Release is their own code: it runs even when the libraries are gone.
   release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
+  std::string placeFailure;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];
     if (output) {
       if (!(output->oformat->flags & AVFMT_NOFILE)) {
         CloseOutputIO(slot);
-        const TPathFileName name = UTF8ToText(output->url);
-        if (!name.empty() && FileExists(name) && FileSizeOf(name) == 0) std::remove(name.c_str());
+        const std::string failure = PutOutputInPlace(slot);
+        if (placeFailure.empty()) placeFailure = failure;
       }
       output.reset();
     }
@@ -375,4 +375,5 @@ void TCustomFFmpeg::ReleaseFiles() {
   Fvideo_rc_override_string.clear();
   Fmetadata.reset();
   ResetPreview();
+  if (!placeFailure.empty()) throw FFmpegException(placeFailure);
 }

@@ -54,8 +54,9 @@ TStreamMapping MappingOf(const TCustomFFmpeg& AJob, const TTranscodeState& AStat
 }
 
 void DumpOutput(TCustomFFmpeg& AJob, int ASlot) {
-  AVFormatContext* oc = AJob.OutputContext(ASlot);
-  FF.av_dump_format(oc, ASlot, oc->url, 1);
+  // The output's name, not the temporary it is written to.
+  const std::string name = FileNameToUTF8(AJob.OutputFileName(AJob.FJoinMode ? 0 : ASlot));
+  FF.av_dump_format(AJob.OutputContext(ASlot), ASlot, name.c_str(), 1);
 }
 
 // The streams whose encoders are opened: in join mode all blocks share the first block's.

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "EngineMediaSupport.h"
+#include "LibraryURL.h"
 #include "MainThread.h"
-#include "open/FFmpegURL.h"
 
 namespace {
 

@@ -86,10 +86,15 @@ TEST_F(Setup, MappingReport) {
     SetUp();
     AddInputs({c.Input});
     AddOutput(c.Output);
+    std::int64_t written = 0;
+    J().AfterSetup = [&](TTranscodeState&) {
+      written = IOContextPosition(Job->OutputContext(0)->pb);
+    };
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(Report(), c.Report);
-    // The header was written.
-    EXPECT_GT(std::filesystem::file_size(Out(c.Output)), 0u);
+    EXPECT_GT(written, 0) << "the header was written";
+    // Without its trailer the output never reaches its name, and its temporary is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
   }
 }
 
