@@ -1,15 +1,15 @@
 // "vorandel-cli convert": runs one conversion job from option text, printing its progress and
-// log; Ctrl+C stops the job cleanly.
+// log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops the job cleanly.
 #include <atomic>
 #include <iostream>
 
-#include "CliInterrupt.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
 #include "FFLoad.h"
 #include "MainThread.h"
+#include "StopSignals.h"
 #include "filters/vf_eq.h"
 #include "filters/vf_hue.h"
 #include "job/FFmpegJob.h"
@@ -40,7 +40,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   if (!args) {
     std::cerr << error
               << "\nUsage: vorandel-cli convert [--input-options TEXT] -i INPUT "
-                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] OUTPUT\n";
+                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] [--overwrite] OUTPUT\n";
     return ExitUsage;
   }
   FFLoader().SetLibraryPath(ProgramFolder());
@@ -67,10 +67,13 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     }
   }
   ApplyText(job, args->Options);
+  // An existing file of the output's name is replaced only when asked.
+  job.Foutput_policy = args->Overwrite ? opReplace : opKeepExisting;
   if (job.add_output_file(args->Output, false) < 0) {
     std::cerr << job.LastErrMsg() << "\n";
     return ExitFailure;
   }
+  if (StopSignal()) return ExitFailure;  // stopped before the conversion began
   // Progress is printed on the main thread, in order with the log lines.
   job.SetOnProgress([&](TObject*, int, int AFrame, int AFPS, float, float ABitRate,
                         std::int64_t ASize, std::int64_t ACurrent, std::int64_t ATotal) {
@@ -80,12 +83,11 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   std::atomic<bool> terminated{false};
   job.SetOnTerminate([&](TObject*) { terminated = true; });
 
-  TInterruptWatch interrupt;
   if (TConvertThread* worker = job.StartConvert(true)) worker->Resume();
   bool stopping = false;
   while (!terminated) {
     WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (interrupt.Interrupted() && !stopping) {
+    if (StopSignal() && !stopping) {
       stopping = true;
       job.Stop(false);
     }
@@ -98,6 +100,5 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     std::cerr << job.FatalMessage() << "\n";
     return ExitFailure;
   }
-  if (stopping) return ExitInterrupted;
   return job.Finished() ? ExitOK : ExitFailure;
 }
