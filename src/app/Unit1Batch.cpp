@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "Dialogs.h"
 #include "OutputPath.h"
 #include "RowRequest.h"
+#include "StopSignals.h"
 #include "Unit1.h"
 #include "Unit4.h"
 
@@ -53,6 +56,14 @@ void TForm1::ConnectBatchController() {
       [this](TObject* ASender, PProgressInfo AInfo) { VextorProgress(ASender, AInfo); });
   Vextor.SetOnTerminate(
       [this](TObject* ASender, const TTerminateInfo& AInfo) { VextorTerminate(ASender, AInfo); });
+  // The signal handler only writes into a pipe; the batch is stopped here, on the GUI thread.
+  if (StopSignalFile() >= 0) {
+    auto* stopSignals = new QSocketNotifier(StopSignalFile(), QSocketNotifier::Read, this);
+    connect(stopSignals, &QSocketNotifier::activated, this, [this] {
+      DrainStopSignalFile();
+      if (StopSignal()) StopForSignal(StopSignal());
+    });
+  }
 }
 
 // ---- Starting, stepping and ending the batch --------------------------------------------------
@@ -142,6 +153,10 @@ void TForm1::ButtonStopConvertClick() {
     }
     StopRequested = true;
   }
+  StopBatch();
+}
+
+void TForm1::StopBatch() {
   NoMoreFilesToConvert = true;
   TimerConvertAgain->stop();
   // The stopped row's terminate notification arrives while this waits and marks it "Abort".
@@ -149,6 +164,14 @@ void TForm1::ButtonStopConvertClick() {
   ProgressBar1->setValue(0);
   EnableControls();
   ConversionRunning = false;
+}
+
+void TForm1::StopForSignal(int ASignal) {
+  if (ConversionRunning) StopRequested = true;
+  StopBatch();
+  FormClose();
+  FExitRequested = true;
+  QCoreApplication::exit(SignalExitStatus(ASignal));
 }
 
 bool TForm1::FormCloseQuery() const {

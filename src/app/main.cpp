@@ -7,9 +7,12 @@
 #include "QtDialogs.h"
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
+#include "StopSignals.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
+  // First of all: a stop signal from now on stops the batch cleanly instead of killing it.
+  InstallStopSignals();
   TFloatingPointScope floatingPoint;
   QApplication application(argc, argv);
   QApplication::setApplicationName(ApplicationTitle);
