@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "FFLog.h"
 #include "FileSystem.h"
@@ -320,6 +321,21 @@ TCustomFFmpeg::TBrokenInterruptScope::~TBrokenInterruptScope() {
   InterruptCB().Remove(GetCurrentThreadID(), &FJob, &BrokenCode);
 }
 
+// ---- files besides the outputs ---------------------------------------------------------------
+
+bool TSafeFile::Open(const TPathFileName& AName) {
+  Close(false);
+  if (FTarget.Prepare(AName, opReplace) != 0) return false;
+  FFile.reset(std::fopen(FTarget.WriteName().c_str(), "wb"));
+  if (!FFile) FTarget.Discard();
+  return static_cast<bool>(FFile);
+}
+
+void TSafeFile::Close(bool AKeep) {
+  const bool written = FFile && std::fclose(FFile.release()) == 0;
+  if (!AKeep || !written || FTarget.Commit() != 0) FTarget.Discard();
+}
+
 // ---- release ---------------------------------------------------------------------------------
 
 void TCustomFFmpeg::ReleaseFiles() {
@@ -352,7 +368,7 @@ void TCustomFFmpeg::ReleaseFiles() {
 
   Fintra_matrix.clear();
   Finter_matrix.clear();
-  Fvstats_file.reset();
+  Fvstats_file.Close(FOutputsComplete);
   Fvstats_filename.clear();
   Fstreamid_map.clear();
   Fnb_streamid_map = 0;

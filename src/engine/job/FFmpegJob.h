@@ -58,6 +58,23 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
+// A text file the job writes besides its outputs (a pass-one log, the video statistics), by the
+// safe output path: written under a temporary name, in place once closed after a complete run.
+class TSafeFile {
+ public:
+  // Opens the file for writing; an existing file of the name is replaced when it goes in place.
+  // False when it cannot be opened.
+  bool Open(const TPathFileName& AName);
+  std::FILE* get() const { return FFile.get(); }
+  explicit operator bool() const { return static_cast<bool>(FFile); }
+  // Closes the file: in place when AKeep, otherwise removed.
+  void Close(bool AKeep);
+
+ private:
+  TSafeOutput FTarget;
+  TFilePtr FFile;
+};
+
 constexpr std::int64_t NoTimeLimit = INT64_MAX;
 
 struct TAVOutputStream;  // FFmpegOutputStream.h
@@ -192,7 +209,7 @@ struct TFFmpegFields {
   bool Finput_sync = false;
   bool Fforce_fps = false;
   std::string Fvstats_filename;
-  TFilePtr Fvstats_file;
+  TSafeFile Fvstats_file;
   int Fcopy_initial_nonkeyframes = 0;
   int Faudio_volume = 256;
   int Fverbose = 1;

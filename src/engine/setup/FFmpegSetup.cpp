@@ -277,7 +277,7 @@ void TCustomFFmpeg::transcode_cleanup(TTranscodeState& AState) {
   for (TAVOutputStream* ost : AState.ost_table) {
     // Pass-two statistics belong to us, also when the encoder never opened.
     if (ost->enc_ctx) FF.av_freep(&ost->enc_ctx->stats_in);
-    ost->logfile.reset();
+    ost->logfile.Close(FOutputsComplete);  // a complete pass one's log goes in place
     ost->fifo.reset();
     ost->resample_frame.reset();
     ost->forced_kf_pts.clear();

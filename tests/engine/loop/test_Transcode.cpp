@@ -265,6 +265,21 @@ TEST_F(Transcode, TwoPassWritesAndReadsItsLog) {
   EXPECT_NEAR(p.Seconds, 2.0, 0.1);
 }
 
+// The pass-one log takes the safe path too: a pass one that fails leaves no log behind for a
+// pass two to read, and nothing else either.
+TEST_F(Transcode, AFailedPassOneLeavesNoLog) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxMp4H264Aac)));
+  const auto set = [this](const std::string& n, const std::string& v) { Job->SetExtOption(n, v); };
+  // MP4 cannot carry PCM audio: the header fails after the log was opened.
+  ApplyOptionLines("vcodec=mpeg4\npass=1\nacodec=pcm_s16le\npasslogfile=" + Out("stats"), true,
+                   set);
+  ASSERT_GE(Job->add_output_file(Out("p1.mp4"), false), 0) << Job->LastErrMsg();
+  Job->StartConvert(false);
+  EXPECT_TRUE(Job->FatalException());
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   // On a worker, as the component runs jobs: the stop aborts blocking reads, never the trailer.
   Job = std::make_unique<TCustomFFmpeg>(4);
