@@ -5,19 +5,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
 constexpr int cStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t FirstSignal = 0;
+// Read by any thread, written by the handler: a lock-free atomic is safe in both.
+std::atomic<int> FirstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int SignalPipe[2] = {-1, -1};
 
 // Only async-signal-safe work: a flag and a write into a non-blocking pipe.
 void OnStopSignal(int ASignal) {
   const int savedErrno = errno;
-  if (FirstSignal == 0) FirstSignal = ASignal;
+  int none = 0;
+  FirstSignal.compare_exchange_strong(none, ASignal);
   const char byte = static_cast<char>(ASignal);
   [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
   errno = savedErrno;
