@@ -303,6 +303,9 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   TFoundCodec find_codec(const std::string& AName, AVMediaType AType, bool AEncoder, int AStrict);
   // The output context of a slot (in join mode all slots share slot 0's).
   AVFormatContext* OutputContext(int ASlot) const;
+  // Opens the I/O of an output slot by the safe output path (add_output_file's step of opening
+  // the file): the failure's message, empty on success.
+  std::string OpenOutputIO(int ASlot, const TPathFileName& AFileName);
   // Closes the I/O of an output slot, whether a file or a "unicode:" context.
   void CloseOutputIO(int ASlot);
   // The name of an output: the file it is written to (the first free "-N" name with

@@ -89,7 +89,7 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   if (ASlot >= static_cast<int>(Foutput_targets.size())) return {};
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
-  // Only a complete output goes in place; a failed run's goes, and so does an empty one.
+  // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
   if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0) {
     target.Discard();
     return {};
@@ -111,6 +111,51 @@ TFoundCodec TCustomFFmpeg::find_codec(const std::string& AName, AVMediaType ATyp
 
 AVFormatContext* TCustomFFmpeg::OutputContext(int ASlot) const {
   return Foutput_files[FJoinMode ? 0 : ASlot].get();
+}
+
+std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileName) {
+  AVFormatContext* out = Foutput_files[ASlot].get();
+  // The output's local file, if it is one: never an input, never an existing name unless
+  // replacing, and written under a temporary name until the job ends. A format that writes its
+  // files itself gets the name as it is, after the same refusals.
+  const bool opensName = out->oformat->flags & AVFMT_NOFILE;
+  const std::string url = LibraryURL(AFileName, true, opensName);
+  const TPathFileName file = LocalFileOfURL(opensName ? LibraryURL(AFileName, true) : url);
+  Foutput_file_names[ASlot] = file.empty() ? AFileName : file;
+  if (!file.empty() && Foutput_policy != opFreeName) {
+    if (const TPathFileName input = InputAt(file); !input.empty())
+      return OutputIsInputMessage(AFileName, input);
+  }
+  if (opensName) {
+    if (!file.empty() && Foutput_policy != opReplace && NameTaken(file))
+      return ffmpeg_error_text(AFileName, AVERROR(EEXIST));
+    return {};
+  }
+  TSafeOutput& target = Foutput_targets[ASlot];
+  if (!file.empty()) {
+    if (const int error = target.Prepare(file, Foutput_policy))
+      return ffmpeg_error_text(AFileName, AVERROR(error));
+    Foutput_file_names[ASlot] = target.FileName();
+  }
+  const std::string writeURL = WriteURL(url, target);
+  TReadTimeoutScope timeout(*this);
+  int ret = 0;
+  if (IsUnicodeURL(writeURL)) {
+    if (Foutput_unicode_io.size() <= static_cast<std::size_t>(ASlot))
+      Foutput_unicode_io.resize(FMaxFiles);
+    ret = OpenUnicodeIO(writeURL, AVIO_FLAG_WRITE, Foutput_unicode_io[ASlot]);
+    if (ret >= 0) out->pb = Foutput_unicode_io[ASlot].get();
+  } else {
+    ret = FF.avio_open2(&out->pb, writeURL.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback,
+                        nullptr);
+  }
+  if (ret < 0) return ffmpeg_error_text(AFileName, ret);
+  // A muxer that reads its output back (the "faststart" pass of mp4) reads the temporary.
+  if (!target.Direct()) {
+    FF.av_freep(&out->url);
+    out->url = FF.av_strdup(writeURL.c_str());
+  }
+  return {};
 }
 
 void TCustomFFmpeg::CloseOutputIO(int ASlot) {
@@ -244,45 +289,8 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !FF.av_filename_number_test(name.c_str()))
     return failure(ffmpeg_error_text(AFileName, AVERROR(EINVAL)));
 
-  // The output's local file, if it is one: never an input, never an existing name unless
-  // replacing, and written under a temporary name until the job ends. A format that writes its
-  // files itself gets the name as it is, after the same refusals.
-  const bool opensName = muxer->flags & AVFMT_NOFILE;
-  const std::string url = LibraryURL(AFileName, true, opensName);
-  const TPathFileName file = LocalFileOfURL(opensName ? LibraryURL(AFileName, true) : url);
-  Foutput_file_names[slot] = file.empty() ? AFileName : file;
-  if (!file.empty() && Foutput_policy != opFreeName) {
-    if (const TPathFileName input = InputAt(file); !input.empty())
-      return failure(OutputIsInputMessage(AFileName, input));
-  }
-  if (opensName) {
-    if (!file.empty() && Foutput_policy != opReplace && NameTaken(file))
-      return failure(ffmpeg_error_text(AFileName, AVERROR(EEXIST)));
-  } else {
-    TSafeOutput& target = Foutput_targets[slot];
-    if (!file.empty()) {
-      if (const int error = target.Prepare(file, Foutput_policy))
-        return failure(ffmpeg_error_text(AFileName, AVERROR(error)));
-      Foutput_file_names[slot] = target.FileName();
-    }
-    const std::string writeURL = WriteURL(url, target);
-    TReadTimeoutScope timeout(*this);
-    if (IsUnicodeURL(writeURL)) {
-      if (Foutput_unicode_io.size() <= static_cast<std::size_t>(slot))
-        Foutput_unicode_io.resize(FMaxFiles);
-      ret = OpenUnicodeIO(writeURL, AVIO_FLAG_WRITE, Foutput_unicode_io[slot]);
-      if (ret >= 0) out->pb = Foutput_unicode_io[slot].get();
-    } else {
-      ret = FF.avio_open2(&out->pb, writeURL.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback,
-                          nullptr);
-    }
-    if (ret < 0) return failure(ffmpeg_error_text(AFileName, ret));
-    // A muxer that reads its output back (the "faststart" pass of mp4) reads the temporary.
-    if (!target.Direct()) {
-      FF.av_freep(&out->url);
-      out->url = FF.av_strdup(writeURL.c_str());
-    }
-  }
+  if (const std::string error = OpenOutputIO(slot, AFileName); !error.empty())
+    return failure(error);
 
   // The muxer settings of old are the format's max delay and the mpeg muxers' private "preload"
   // and the gif muxer's private "loop".
