@@ -100,6 +100,10 @@ class TForm1 : public QMainWindow {
   // "Stop": during a conversion asks first; ends the batch.
   void ButtonStopSmallClick();
   void ButtonStopConvertClick();
+  // A stop signal (SIGTERM, SIGINT, SIGHUP): the batch stops as with Stop, without a question (a
+  // running row ends "Abort" with its file closed and in place), the settings are saved and
+  // the program ends with the signal's exit status.
+  void StopForSignal(int ASignal);
   // Moves to the next row and starts its conversion, or skips it, or marks it failed.
   void ConvertListRow();
   // The window may close only while no row converts.
@@ -215,6 +219,8 @@ class TForm1 : public QMainWindow {
   // ---- Batch conversion controller, its internals (Unit1Batch.cpp) ----
   void ConnectBatchController();
   void SetControlsEnabled(bool AEnabled);
+  // The second half of Stop: ends the batch and waits for the encoder.
+  void StopBatch();
   // The selections of the setting lists for the row.
   TPresetSelections CurrentSelections(int ARow) const;
   // A row that is skipped or failed hands the batch back to the timer.

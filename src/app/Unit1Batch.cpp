@@ -4,20 +4,24 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
+#include <vector>
 
 #include "AVCodecs.h"
 #include "BatchRules.h"
 #include "Dialogs.h"
 #include "OutputPath.h"
 #include "RowRequest.h"
+#include "StopSignals.h"
 #include "Unit1.h"
 #include "Unit4.h"
 
@@ -29,6 +33,14 @@ std::string TextOf(const QComboBox* ACombo) {
 
 std::string Trimmed(const std::string& AText) {
   return QString::fromStdString(AText).trimmed().toStdString();
+}
+
+// The inputs of the checked rows after ARow: the batch has still to read them.
+std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow) {
+  std::vector<TPathFileName> inputs;
+  for (int row = ARow + 1; row < AForm.RowCount(); ++row)
+    if (AForm.RowChecked(row)) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
+  return inputs;
 }
 
 }  // namespace
@@ -44,6 +56,14 @@ void TForm1::ConnectBatchController() {
       [this](TObject* ASender, PProgressInfo AInfo) { VextorProgress(ASender, AInfo); });
   Vextor.SetOnTerminate(
       [this](TObject* ASender, const TTerminateInfo& AInfo) { VextorTerminate(ASender, AInfo); });
+  // The signal handler only writes into a pipe; the batch is stopped here, on the GUI thread.
+  if (StopSignalFile() >= 0) {
+    auto* stopSignals = new QSocketNotifier(StopSignalFile(), QSocketNotifier::Read, this);
+    connect(stopSignals, &QSocketNotifier::activated, this, [this] {
+      DrainStopSignalFile();
+      if (StopSignal()) StopForSignal(StopSignal());
+    });
+  }
 }
 
 // ---- Starting, stepping and ending the batch --------------------------------------------------
@@ -134,6 +154,10 @@ void TForm1::ButtonStopConvertClick() {
     }
     StopRequested = true;
   }
+  StopBatch();
+}
+
+void TForm1::StopBatch() {
   NoMoreFilesToConvert = true;
   TimerConvertAgain->stop();
   // The stopped row's terminate notification arrives while this waits and marks it "Abort".
@@ -141,6 +165,14 @@ void TForm1::ButtonStopConvertClick() {
   ProgressBar1->setValue(0);
   EnableControls();
   ConversionRunning = false;
+}
+
+void TForm1::StopForSignal(int ASignal) {
+  if (ConversionRunning) StopRequested = true;
+  StopBatch();
+  FormClose();
+  FExitRequested = true;
+  QCoreApplication::exit(SignalExitStatus(ASignal));
 }
 
 bool TForm1::FormCloseQuery() const {
@@ -242,8 +274,9 @@ void TForm1::ConvertListRow() {
 
   const TPathFileName input = Trimmed(CellText(row, lcFileName));
   const bool overwrite = Form4 != nullptr && Form4->CheckBoxOverWrite->isChecked();
+  // Without overwrite the engine takes the free "-N" name when it puts the file in place.
   const TPathFileName output =
-      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, overwrite);
+      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
 
   Vextor.ClearTasks();
   TInputOptions inputOptions;
@@ -258,8 +291,8 @@ void TForm1::ConvertListRow() {
     Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
     return;
   }
-  TRowRequest request =
-      BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input), input, output);
+  TRowRequest request = BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input),
+                                        {overwrite, PendingInputs(*this, row)});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     Vextor.RemoveTask(task);

@@ -228,6 +228,8 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   };
   if (AOptions.FileName.empty()) AOptions.FileName = AFileName;
   ATask.SetOutputOptions(ASlot, AOptions);
+  ATask.Foutput_policy = AOptions.OutputPolicy;
+  ATask.Fprotected_files = AOptions.ProtectedFiles;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
     ATask.apply_target(target->Type, target->Norm, target->DefaultNorm);

@@ -100,6 +100,7 @@
   FF_ENTRY(avFormat, avio_closep)                           \
   FF_ENTRY(avFormat, avio_context_free)                     \
   FF_ENTRY(avFormat, avio_feof)                             \
+  FF_ENTRY(avFormat, avio_enum_protocols)                   \
   FF_ENTRY(avFormat, avio_flush)                            \
   FF_ENTRY(avFormat, avio_open2)                            \
   FF_ENTRY(avFormat, avio_read)                             \

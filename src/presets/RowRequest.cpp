@@ -2,7 +2,6 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
-#include "OutputPath.h"
 #include "filters/vf_eq.h"
 #include "filters/vf_hue.h"
 
@@ -31,7 +30,7 @@ void WithoutVideo(TOutputOptions& AOptions) {
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
-                            const TPathFileName& AInputPath, const TPathFileName& AOutputPath) {
+                            const TRowOutput& AOutput) {
   AddEqFilter();
   AddHueFilter();
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
@@ -39,11 +38,11 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
   TCollectResult collected = CollectPresetSettings(ASelections, probedSize);
   if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
-  if (OutputNamesInput(AOutputPath, AInputPath))
-    return Failed(rfOutputIsInput, "The output file would overwrite the input file");
   TRowRequest request;
   request.Options = std::move(collected.Options);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
+  request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
+  request.Options.ProtectedFiles = AOutput.PendingInputs;
   return request;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,27 @@ TEST_F(BadInput, StepsBackOnPicturesThatCannotBeDecodedGiveUp) {
   EXPECT_EQ(probe.LastErrMsg(),
             "Could not seek to the previous key-frame. frame size of codec is invalid.");
   std::remove(path.c_str());
+}
+
+// A relative name with ":" is the file of that name, as the engine reads it, not a protocol.
+TEST_F(BadInput, NamesWithAColonAreFiles) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(FixtureFolder()) / ("colon-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(FixturePath(fxAviMpeg4Mp3), folder / "wide:clip.avi",
+                fs::copy_options::overwrite_existing);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder);
+  TFFDecoder probe, missing;
+  const bool loaded = probe.LoadFile("wide:clip.avi");
+  const bool missingLoaded = missing.LoadFile("wide:none.avi");
+  fs::current_path(cwd);
+  fs::remove_all(folder);
+  ASSERT_TRUE(loaded) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FileName(), "wide:clip.avi");
+  EXPECT_EQ(probe.FirstVideoStreamInfo().Width, FixtureFacts(fxAviMpeg4Mp3).Width);
+  EXPECT_FALSE(missingLoaded);
+  EXPECT_EQ(missing.LastErrMsg(), ffmpeg_error_text("wide:none.avi", AVERROR(ENOENT)));
 }
 
 }  // namespace

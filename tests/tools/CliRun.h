@@ -29,9 +29,12 @@ inline std::string Quoted(const std::string& AText) {
   return "'" + AText + "'";
 }
 
-inline TRun RunProgram(const std::string& AProgram, const std::string& AArguments) {
+// Runs the program (in AFolder when one is given) with its output collected.
+inline TRun RunProgram(const std::string& AProgram, const std::string& AArguments,
+                       const std::string& AFolder = "") {
   const std::string base = ::testing::TempDir() + "cli-" + std::to_string(::getpid());
-  const std::string command = Quoted(AProgram) + " " + AArguments + " >" + Quoted(base + ".out") +
+  const std::string command = (AFolder.empty() ? "" : "cd " + Quoted(AFolder) + " && ") +
+                              Quoted(AProgram) + " " + AArguments + " >" + Quoted(base + ".out") +
                               " 2>" + Quoted(base + ".err");
   int raw = std::system(command.c_str());
   TRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"),

@@ -1,15 +1,16 @@
 // "vorandel-cli convert": runs one conversion task of the encoder component from option text,
-// printing its progress and log; Ctrl+C stops the task cleanly.
+// printing its progress and log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops it cleanly.
 #include <iostream>
 #include <optional>
 
-#include "CliInterrupt.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
 #include "FFEncode.h"
+#include "FFEncodeText.h"
 #include "MainThread.h"
+#include "StopSignals.h"
 #include "filters/vf_eq.h"
 #include "filters/vf_hue.h"
 
@@ -27,7 +28,10 @@ bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
   bool added = task >= 0;
   for (std::size_t i = 1; added && i < AArgs.Inputs.size(); ++i)
     added = AEncoder.AddInputFile(task, AArgs.Inputs[i], AArgs.InputOptions);
-  added = added && AEncoder.SetOutputFile(task, AArgs.Output, AArgs.Options);
+  // An existing file of the output's name is replaced only when asked.
+  TOutputOptions output = OutputOptionsFromText(AArgs.Options);
+  output.OutputPolicy = AArgs.Overwrite ? opReplace : opKeepExisting;
+  added = added && AEncoder.SetOutputFile(task, AArgs.Output, &output);
   if (!added) std::cerr << AEncoder.LastErrMsg() << "\n";
   return added;
 }
@@ -40,7 +44,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   if (!args) {
     std::cerr << error
               << "\nUsage: vorandel-cli convert [--input-options TEXT] -i INPUT "
-                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] OUTPUT\n";
+                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] [--overwrite] OUTPUT\n";
     return ExitUsage;
   }
   TFFEncoder encoder;
@@ -77,13 +81,13 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     return AStatus;
   };
   if (!AddConversion(encoder, *args)) return finish(ExitFailure);
+  if (StopSignal()) return finish(ExitFailure);  // stopped before the conversion began
 
-  TInterruptWatch interrupt;
   encoder.Start(1);
   bool stopping = false;
   while (!allEnded) {
     WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (interrupt.Interrupted() && !stopping) {
+    if (StopSignal() && !stopping) {
       stopping = true;
       encoder.Stop(false);
     }
@@ -96,6 +100,5 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     if (!message.empty()) std::cerr << message << "\n";
     return finish(ExitFailure);
   }
-  if (stopping) return finish(ExitInterrupted);
   return finish(taskEnd->Finished ? ExitOK : ExitFailure);
 }

@@ -14,8 +14,8 @@
 #include "BitmapFile.h"
 #include "CliLibraries.h"
 #include "FFDecode.h"
-#include "OutputFile.h"
 #include "PictureFiles.h"
+#include "SafeOutput.h"
 #include "TextFormat.h"
 
 namespace {
@@ -137,7 +137,7 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   }
   TFFDecoder probe;
   if (!LoadProgramLibraries(probe)) return ExitFailure;
-  if (SameFile(args->Input, args->Output)) {
+  if (SameFileOnDisk(args->Input, args->Output)) {
     std::cerr << args->Output << ": the output is the input\n";
     return ExitFailure;
   }

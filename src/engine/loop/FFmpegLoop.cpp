@@ -64,6 +64,8 @@ void TCustomFFmpeg::run_transcode() {
       file = loop.Loop();
     }
     loop.WindDown(file);
+    // Every trailer is written: the outputs are complete and go in place when released.
+    FOutputsComplete = true;
   } catch (...) {
     transcode_cleanup(state);
     throw;

@@ -162,10 +162,8 @@ int TTranscodeLoop::encode_video_frame(TAVOutputStream& AOst, TAVInputStream& AI
 
 void TTranscodeLoop::write_video_stats(TAVOutputStream& AOst, int AFrameSize) {
   AVCodecContext* enc = AOst.enc_ctx.get();
-  if (!Job.Fvstats_file) {
-    Job.Fvstats_file.reset(std::fopen(Job.Fvstats_filename.c_str(), "w"));
-    if (!Job.Fvstats_file) throw FFmpegException("fopen fail: " + Job.Fvstats_filename);
-  }
+  if (!Job.Fvstats_file && !Job.Fvstats_file.Open(Job.Fvstats_filename))
+    throw FFmpegException("fopen fail: " + Job.Fvstats_filename);
   if (enc->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const TOutputRun& run = RunOf(AOst);
   std::FILE* f = Job.Fvstats_file.get();

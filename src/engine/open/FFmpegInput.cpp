@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "FFLog.h"
+#include "LibraryURL.h"
 #include "TextFormat.h"
 #include "UnicodeProtocol.h"
 #include "job/FFmpegJob.h"
-#include "open/FFmpegURL.h"
 #include "open/FindCodec.h"
 
 namespace {
@@ -124,7 +124,15 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   unopened->flags |= AVFMT_FLAG_NONBLOCK;
 
   TAVInputFile file;
-  const std::string url = LibraryURL(AFileName);
+  const std::string url = LibraryURL(AFileName, false, format && (format->flags & AVFMT_NOFILE));
+  file.file_name = LocalFileOfURL(url);
+  // A file an output will replace when the job ends is no input: it would be lost.
+  for (int slot = 0; slot < Fnb_output_files && !file.file_name.empty(); ++slot) {
+    if (SameFileOnDisk(file.file_name, OutputFileName(slot))) {
+      FLastErrMsg = OutputIsInputMessage(OutputFileName(slot), AFileName);
+      return failure();
+    }
+  }
   std::optional<TReadTimeoutScope> timeout(std::in_place, *this);
   if (IsUnicodeURL(url)) {
     if (int ret = OpenUnicodeIO(url, AVIO_FLAG_READ, file.unicode_io); ret < 0) {

@@ -13,6 +13,7 @@
 
 #include "Exceptions.h"
 #include "FFOwners.h"
+#include "FileSystem.h"
 #include "UnicodeProtocol.h"
 
 // The engine's exception: carries only a message.
@@ -47,6 +48,7 @@ struct TAVChapterMap {
 struct TAVInputFile {
   TUnicodeIOPtr unicode_io;  // the I/O of a "unicode:" name; freed after ctx is closed
   TInputFormatPtr ctx;
+  TPathFileName file_name;  // the local file read; empty for an address of another protocol
   int eof_reached = 0;
   int ist_index = 0;
   int nb_streams = 0;

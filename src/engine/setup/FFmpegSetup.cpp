@@ -54,8 +54,9 @@ TStreamMapping MappingOf(const TCustomFFmpeg& AJob, const TTranscodeState& AStat
 }
 
 void DumpOutput(TCustomFFmpeg& AJob, int ASlot) {
-  AVFormatContext* oc = AJob.OutputContext(ASlot);
-  FF.av_dump_format(oc, ASlot, oc->url, 1);
+  // The output's name, not the temporary it is written to.
+  const std::string name = FileNameToUTF8(AJob.OutputFileName(AJob.FJoinMode ? 0 : ASlot));
+  FF.av_dump_format(AJob.OutputContext(ASlot), ASlot, name.c_str(), 1);
 }
 
 // The streams whose encoders are opened: in join mode all blocks share the first block's.
@@ -302,7 +303,7 @@ void TCustomFFmpeg::transcode_cleanup(TTranscodeState& AState) {
   for (TAVOutputStream* ost : AState.ost_table) {
     // Pass-two statistics belong to us, also when the encoder never opened.
     if (ost->enc_ctx) FF.av_freep(&ost->enc_ctx->stats_in);
-    ost->logfile.reset();
+    ost->logfile.Close(FOutputsComplete);  // a complete pass one's log goes in place
     ost->fifo.reset();
     ost->resample_frame.reset();
     ost->forced_kf_pts.clear();

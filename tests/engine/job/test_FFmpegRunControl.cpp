@@ -1,6 +1,7 @@
 // Tests of a job's run control: start checks, threads, stop, pause, notification, release.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -358,22 +359,39 @@ TEST_F(RunControl, InterruptsOfBlockingCalls) {
   EXPECT_FALSE(InterruptCB().Interrupt(self));
 }
 
-// An output file the run left empty is deleted; one with data stays.
-TEST_F(RunControl, ReleaseFilesDeletesEmptyOutputs) {
-  for (const bool withData : {false, true}) {
-    const std::string name = ::testing::TempDir() + (withData ? "full.avi" : "empty.avi");
+// An output reaches its name only when the run wrote its trailer and it is not empty; otherwise
+// its temporary is removed. Nothing else is left in the folder either way.
+TEST_F(RunControl, ReleaseFilesPutsOnlyCompleteOutputsInPlace) {
+  const struct {
+    bool Complete, WithData, InPlace;
+  } cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "complete " << c.Complete << ", data " << c.WithData);
+    char pattern[] = "/tmp/vorandel-release-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, name = folder + "/out.avi";
     TCustomFFmpeg job(2);
     AVFormatContext* raw = nullptr;
     ASSERT_GE(FF.avformat_alloc_output_context2(&raw, nullptr, nullptr, name.c_str()), 0);
     job.Foutput_files[0].reset(raw);
     job.Fnb_output_files = 1;
-    ASSERT_GE(FF.avio_open2(&raw->pb, name.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
-    if (withData) FF.avio_write(raw->pb, reinterpret_cast<const unsigned char*>("data"), 4);
-    ASSERT_TRUE(FileExists(name));
+    job.Foutput_targets.resize(2);
+    job.Foutput_file_names.resize(2);
+    ASSERT_EQ(job.Foutput_targets[0].Prepare(name, opReplace), 0);
+    const std::string temporary = job.Foutput_targets[0].WriteName();
+    ASSERT_GE(FF.avio_open2(&raw->pb, temporary.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    if (c.WithData) FF.avio_write(raw->pb, reinterpret_cast<const unsigned char*>("data"), 4);
+    job.FOutputsComplete = c.Complete;
     job.ReleaseFiles();
-    EXPECT_EQ(FileExists(name), withData) << name;
+    EXPECT_EQ(FileExists(name), c.InPlace);
+    EXPECT_FALSE(FileExists(temporary));
     EXPECT_EQ(job.nb_output_files(), 0);
-    std::remove(name.c_str());
+    if (c.InPlace) {
+      EXPECT_EQ(job.OutputFileName(0), name);
+      std::remove(name.c_str());
+    }
+    EXPECT_EQ(::rmdir(pattern), 0) << "the folder holds nothing else";
   }
 }
 

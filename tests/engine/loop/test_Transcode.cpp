@@ -1,5 +1,6 @@
 // End-to-end conversions on generated media, checked by probing the outputs: containers,
 // codecs, geometry, rates and durations; time limits, a stopped job and the DTS guard.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "EngineMediaSupport.h"
@@ -125,6 +128,14 @@ class Transcode : public MediaTest {
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
     EXPECT_TRUE(Job->Finished());
+  }
+  // The names in the scratch folder, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 
@@ -259,6 +270,21 @@ TEST_F(Transcode, TwoPassWritesAndReadsItsLog) {
   EXPECT_NEAR(p.Seconds, 2.0, 0.1);
 }
 
+// The pass-one log takes the safe path too: a pass one that fails leaves no log behind for a
+// pass two to read, and nothing else either.
+TEST_F(Transcode, AFailedPassOneLeavesNoLog) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxMp4H264Aac)));
+  const auto set = [this](const std::string& n, const std::string& v) { Job->SetExtOption(n, v); };
+  // MP4 cannot carry PCM audio: the header fails after the log was opened.
+  ApplyOptionLines("vcodec=mpeg4\npass=1\nacodec=pcm_s16le\npasslogfile=" + Out("stats"), true,
+                   set);
+  ASSERT_GE(Job->add_output_file(Out("p1.mp4"), false), 0) << Job->LastErrMsg();
+  Job->StartConvert(false);
+  EXPECT_TRUE(Job->FatalException());
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   // On a worker, as the component runs jobs: the stop aborts blocking reads, never the trailer.
   Job = std::make_unique<TCustomFFmpeg>(4);
@@ -285,6 +311,56 @@ TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   EXPECT_EQ(p.VideoCodec, "mpeg4");
   EXPECT_GT(p.Seconds, 0.0);  // the header was completed by the trailer
   EXPECT_LT(p.Seconds, 1.9);
+}
+
+// Only a run that wrote its trailer puts its file in place: a run that fails at the header
+// leaves nothing in the folder, neither under the output's name nor as a temporary.
+TEST_F(Transcode, AFailedRunLeavesNoFile) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxRealMediaRv10Ac3)));
+  Job->SetExtOption("vcodec", "copy");
+  ASSERT_GE(Job->add_output_file(Out("copy.mkv"), false), 0) << Job->LastErrMsg();
+  Job->StartConvert(false);
+  EXPECT_TRUE(Job->FatalException());
+  EXPECT_TRUE(Entries().empty());
+}
+
+// The "faststart" pass of mp4 reads its output back: it reads the temporary, since nothing is
+// under the output's name before the file is put in place.
+TEST_F(Transcode, AMuxerReadingItsOutputBackReadsTheTemporary) {
+  Convert({fxMp4H264Aac}, "", "vcodec=mpeg4\nacodec=aac\nmovflags=+faststart", Out("fast.mp4"));
+  EXPECT_TRUE(WasLogged(llInfo, "Starting second pass: moving the moov atom"));
+  const TProbed p = Probe(Out("fast.mp4"));
+  EXPECT_EQ(p.VideoCodec, "mpeg4");
+  EXPECT_NEAR(p.Seconds, 2.0, 0.1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"fast.mp4"});
+}
+
+// A FIFO (as a device) is written directly: nothing is renamed over it, and it is not removed
+// afterwards as an "empty" output.
+TEST_F(Transcode, AFifoIsWrittenDirectlyAndKept) {
+  const std::string fifo = Out("pipe.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  Convert({fxWav}, "", "acodec=pcm_s16le", fifo);
+  reader.join();
+  EXPECT_GT(received.size(), 44u);
+  EXPECT_EQ(received.substr(0, 4), "RIFF");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"pipe.wav"});
+}
+
+// A relative output name with ":" is the file of that name, not an address of a protocol.
+TEST_F(Transcode, AnOutputNameWithAColonIsAFile) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Folder);
+  Convert({fxWav}, "", "acodec=pcm_s16le", "wide:out.wav");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(Probe(Out("wide:out.wav")).AudioCodec, "pcm_s16le");
 }
 
 TEST_F(Transcode, DamagedInputConvertsWhatDecodesOrFails) {

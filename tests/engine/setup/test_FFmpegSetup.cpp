@@ -86,10 +86,15 @@ TEST_F(Setup, MappingReport) {
     SetUp();
     AddInputs({c.Input});
     AddOutput(c.Output);
+    std::int64_t written = 0;
+    J().AfterSetup = [&](TTranscodeState&) {
+      written = IOContextPosition(Job->OutputContext(0)->pb);
+    };
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(Report(), c.Report);
-    // The header was written.
-    EXPECT_GT(std::filesystem::file_size(Out(c.Output)), 0u);
+    EXPECT_GT(written, 0) << "the header was written";
+    // Without its trailer the output never reaches its name, and its temporary is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
   }
 }
 
@@ -204,9 +209,17 @@ TEST_F(Setup, TwoPassLogFiles) {
   Job->SetExtOption("pass", "1");
   Job->SetExtOption("passlogfile", Out("stats"));
   AddOutput("pass1.avi");
+  bool videoLog = false, audioLog = true;
+  J().AfterSetup = [&](TTranscodeState&) {
+    videoLog = static_cast<bool>(Stream(0, 0).logfile);
+    audioLog = static_cast<bool>(Stream(0, 1).logfile);  // audio is not two-pass
+  };
   EXPECT_EQ(Run(), "");
-  EXPECT_TRUE(std::filesystem::exists(Out("stats-0.log")));
-  EXPECT_FALSE(std::filesystem::exists(Out("stats-1.log")));  // audio is not two-pass
+  EXPECT_TRUE(videoLog);
+  EXPECT_FALSE(audioLog);
+  // The set-up alone completes no pass: its log never reaches its name.
+  EXPECT_FALSE(std::filesystem::exists(Out("stats-0.log")));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
 }
 
 TEST_F(Setup, PassTwoWithoutStatistics) {

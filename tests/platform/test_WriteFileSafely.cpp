@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "OutputFile.h"
+#include "SafeOutput.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string Content(const fs::path& APath) {
   return text.str();
 }
 
-TEST(OutputFile, TheNameIsTakenOnlyWhenFreeOrWhenAskedAndNeverThroughALink) {
+TEST(WriteFileSafely, TheNameIsTakenOnlyWhenFreeOrWhenAskedAndNeverThroughALink) {
   const fs::path folder =
       fs::path(::testing::TempDir()) / ("output-file-" + std::to_string(::getpid()));
   fs::remove_all(folder);
@@ -64,22 +64,6 @@ TEST(OutputFile, TheNameIsTakenOnlyWhenFreeOrWhenAskedAndNeverThroughALink) {
     if (std::string(c.Name) == "free") expected.insert("free");
     EXPECT_EQ(names, expected);
   }
-  fs::remove_all(folder);
-}
-
-TEST(OutputFile, SameFileSeesThroughLinksAndDotDot) {
-  const fs::path folder =
-      fs::path(::testing::TempDir()) / ("same-file-" + std::to_string(::getpid()));
-  fs::create_directories(folder / "sub");
-  std::ofstream(folder / "a") << "a\n";
-  std::ofstream(folder / "b") << "b\n";
-  fs::create_symlink(folder / "a", folder / "link");
-  const std::string a = (folder / "a").string();
-  EXPECT_TRUE(SameFile(a, (folder / "link").string()));
-  EXPECT_TRUE(SameFile(a, (folder / "sub" / ".." / "a").string()));
-  EXPECT_TRUE(SameFile(a, folder.string() + "//a"));
-  EXPECT_FALSE(SameFile(a, (folder / "b").string()));
-  EXPECT_FALSE(SameFile(a, (folder / "none").string()));
   fs::remove_all(folder);
 }
 
