@@ -33,10 +33,10 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_tree FOLDER [cmake options...]
+# build_tree FOLDER [cmake options...]: warnings are errors in the project's own builds.
 build_tree() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -DVORANDEL_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }

@@ -14,7 +14,7 @@
 
 #include "AppTexts.h"
 #include "Dialogs.h"
-#include "ReplaceFile.h"
+#include "SafeOutput.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ bool TLogWindow::SaveClick() {
     Dialogs().ShowInformation(MsgLogOverInput + fileName);
     return false;
   }
-  if (!ReplaceFileContents(fileName, ShownText())) {
+  std::string error;
+  if (!WriteFileSafely(fileName, ShownText(), true, error)) {
     Dialogs().ShowInformation(MsgLogNotSaved + fileName);
     return false;
   }

@@ -86,6 +86,8 @@ class TForm1 : public QMainWindow {
   int ListviewItem = -1;
   bool ThisIsTheLastItem = false;
   bool NoMoreFilesToConvert = false;
+  // The row whose encoder notifications are still to come (-1: none).
+  int EncoderRow = -1;
   std::string CurrentOutputFormat;
 
   TFFDecoder FFDecoder;
@@ -96,12 +98,17 @@ class TForm1 : public QMainWindow {
   void ButtonConvertClick();
   // Each tick: the next row, or the end of the batch once the last row was handled.
   void TimerConvertAgainTimer();
-  // The encoder's events, on the GUI thread, for the row at ListviewItem.
+  // The encoder's events, on the GUI thread: progress for the row at ListviewItem, termination
+  // for the row whose task was started.
   void VextorProgress(TObject* Sender, PProgressInfo AInfo);
   void VextorTerminate(TObject* Sender, const TTerminateInfo& AInfo);
   // "Stop": during a conversion asks first; ends the batch.
   void ButtonStopSmallClick();
   void ButtonStopConvertClick();
+  // A stop signal (SIGTERM, SIGINT, SIGHUP): the batch stops as with Stop, without a question (a
+  // running row ends "Abort" with its file closed and in place), the settings are saved and
+  // the program ends with the signal's exit status.
+  void StopForSignal(int ASignal);
   // Moves to the next row and starts its conversion, or skips it, or marks it failed.
   void ConvertListRow();
   // The window may close only while no row converts.
@@ -198,11 +205,12 @@ class TForm1 : public QMainWindow {
   // The batch controller and the add flow report here.
   void BatchStarted();
   // The row's task is about to start; AExpected is what its request asked of the output.
-  void RowStarted(int ARow, const TPathFileName& AOutput, const TOutputExpectation& AExpected);
+  void RowStarted(int ARow, const TOutputExpectation& AExpected);
   void ShowBatchProgress(const TProgressInfo& AInfo);
   // A row of the batch ended with AEnd (a row whose request failed ends reFail). A "Done" row's
-  // output is checked first and becomes "Fail" when it falls short.
-  void RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason);
+  // output, the file AOutput, is checked first and becomes "Fail" when it falls short.
+  void RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
+                const TPathFileName& AOutput = {});
   // The stop question holds the batch; its time does not count.
   void BatchPaused(bool APaused);
   // The batch ended: ACompleted after its last row, else stopped.
@@ -260,6 +268,8 @@ class TForm1 : public QMainWindow {
   // ---- Batch conversion controller, its internals (Unit1Batch.cpp) ----
   void ConnectBatchController();
   void SetControlsEnabled(bool AEnabled);
+  // The second half of Stop: ends the batch and waits for the encoder.
+  void StopBatch();
   // The selections of the setting lists for the row.
   TPresetSelections CurrentSelections(int ARow) const;
   // A row that is skipped or failed hands the batch back to the timer.
@@ -278,7 +288,6 @@ class TForm1 : public QMainWindow {
   TActiveClock FBatchClock;
   TActiveClock FRowClock;
   std::vector<int> FStartedRows;  // rows the batch started, in order
-  TPathFileName FRowOutput;
   TOutputExpectation FRowExpected;
   // ---- end of the added parts ----
 

@@ -4,20 +4,24 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
+#include <vector>
 
 #include "AVCodecs.h"
 #include "BatchRules.h"
 #include "Dialogs.h"
 #include "OutputPath.h"
 #include "RowRequest.h"
+#include "StopSignals.h"
 #include "Unit1.h"
 #include "Unit4.h"
 
@@ -29,6 +33,14 @@ std::string TextOf(const QComboBox* ACombo) {
 
 std::string Trimmed(const std::string& AText) {
   return QString::fromStdString(AText).trimmed().toStdString();
+}
+
+// The inputs of the checked rows after ARow: the batch has still to read them.
+std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow) {
+  std::vector<TPathFileName> inputs;
+  for (int row = ARow + 1; row < AForm.RowCount(); ++row)
+    if (AForm.RowChecked(row)) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
+  return inputs;
 }
 
 }  // namespace
@@ -44,6 +56,14 @@ void TForm1::ConnectBatchController() {
       [this](TObject* ASender, PProgressInfo AInfo) { VextorProgress(ASender, AInfo); });
   Vextor.SetOnTerminate(
       [this](TObject* ASender, const TTerminateInfo& AInfo) { VextorTerminate(ASender, AInfo); });
+  // The signal handler only writes into a pipe; the batch is stopped here, on the GUI thread.
+  if (StopSignalFile() >= 0) {
+    auto* stopSignals = new QSocketNotifier(StopSignalFile(), QSocketNotifier::Read, this);
+    connect(stopSignals, &QSocketNotifier::activated, this, [this] {
+      DrainStopSignalFile();
+      if (StopSignal()) StopForSignal(StopSignal());
+    });
+  }
 }
 
 // ---- Starting, stepping and ending the batch --------------------------------------------------
@@ -78,9 +98,9 @@ void TForm1::ButtonConvertClick() {
 }
 
 void TForm1::TimerConvertAgainTimer() {
-  // The row's own notification clears ConversionRunning; the encoder's final one may still be on
-  // its way, and until it arrives the task list cannot be cleared for the next row.
-  if (ConversionRunning || (Vextor.Working() && !Vextor.Terminated())) return;
+  // The encoder delivers a row's notification and its final one together, so once
+  // ConversionRunning is false the encoder is done with the row.
+  if (ConversionRunning) return;
   if (NoMoreFilesToConvert) {
     TimerConvertAgain->stop();
     Vextor.Stop(true);
@@ -109,14 +129,17 @@ void TForm1::VextorProgress(TObject*, PProgressInfo AInfo) {
 }
 
 void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
-  ConversionRunning = false;
-  if (AInfo.TaskIndex >= 0) {
+  TBatchRowState state = RowState();
+  const int row = RowOfTerminateNotice(state, AInfo.TaskIndex);
+  SetRowState(state);
+  if (row >= 0) {
     const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
-    SetCellText(ListviewItem, lcStatus, RowEndStatus(end));
+    SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
-      SetStatusReason(ListviewItem,
-                      AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
-    RowEnded(ListviewItem, end, StatusReason(ListviewItem));
+      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
+    // The file the row's output was put in place as (the next free "-N" name when the name was
+    // taken meanwhile) is the one to check.
+    RowEnded(row, end, StatusReason(row), Vextor.Task(AInfo.TaskIndex).OutputFileName(0));
   }
   if (NoMoreFilesToConvert && AInfo.TaskIndex < 0) ProgressBar1->setValue(0);
 }
@@ -140,6 +163,10 @@ void TForm1::ButtonStopConvertClick() {
     }
     StopRequested = true;
   }
+  StopBatch();
+}
+
+void TForm1::StopBatch() {
   NoMoreFilesToConvert = true;
   TimerConvertAgain->stop();
   // The stopped row's terminate notification arrives while this waits and marks it "Abort".
@@ -148,6 +175,14 @@ void TForm1::ButtonStopConvertClick() {
   EnableControls();
   ConversionRunning = false;
   BatchEnded(false);
+}
+
+void TForm1::StopForSignal(int ASignal) {
+  if (ConversionRunning) StopRequested = true;
+  StopBatch();
+  FormClose();
+  FExitRequested = true;
+  QCoreApplication::exit(SignalExitStatus(ASignal));
 }
 
 bool TForm1::FormCloseQuery() const {
@@ -210,7 +245,7 @@ TPresetSelections TForm1::CurrentSelections(int ARow) const {
 }
 
 TBatchRowState TForm1::RowState() const {
-  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning};
+  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning, EncoderRow};
 }
 
 void TForm1::SetRowState(const TBatchRowState& AState) {
@@ -218,6 +253,7 @@ void TForm1::SetRowState(const TBatchRowState& AState) {
   ThisIsTheLastItem = AState.ThisIsTheLastItem;
   NoMoreFilesToConvert = AState.NoMoreFilesToConvert;
   ConversionRunning = AState.ConversionRunning;
+  EncoderRow = AState.EncoderRow;
 }
 
 void TForm1::ContinueWithNextRow() {
@@ -250,8 +286,9 @@ void TForm1::ConvertListRow() {
 
   const TPathFileName input = Trimmed(CellText(row, lcFileName));
   const bool overwrite = Form4 != nullptr && Form4->CheckBoxOverWrite->isChecked();
+  // Without overwrite the engine takes the free "-N" name when it puts the file in place.
   const TPathFileName output =
-      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, overwrite);
+      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
 
   Vextor.ClearTasks();
   TInputOptions inputOptions;
@@ -267,7 +304,8 @@ void TForm1::ConvertListRow() {
     return;
   }
   const TProbeFacts inputFacts = ProbeFactsOf(FFDecoder, input);
-  TRowRequest request = BuildRowRequest(CurrentSelections(row), inputFacts, input, output);
+  TRowRequest request =
+      BuildRowRequest(CurrentSelections(row), inputFacts, {overwrite, PendingInputs(*this, row)});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     Vextor.RemoveTask(task);
@@ -284,7 +322,7 @@ void TForm1::ConvertListRow() {
   RowStarting(state);
   SetRowState(state);
   TimerConvertAgain->start();
-  RowStarted(row, output, ExpectationOf(request.Options, inputFacts));
+  RowStarted(row, ExpectationOf(request.Options, inputFacts));
   try {
     Vextor.Start(1);
   } catch (const std::exception& e) {

@@ -17,6 +17,7 @@
 #include "FileDropFilter.h"
 #include "LogWindow.h"
 #include "OutputPath.h"
+#include "SafeOutput.h"
 #include "Unit1.h"
 
 namespace {
@@ -87,7 +88,10 @@ void TForm1::ShowLog1Click() {
         LogBook,
         [this](const TPathFileName& AFileName) {
           for (int row = 0; row < RowCount(); ++row)
-            if (OutputNamesInput(AFileName, CellText(row, lcFileName))) return true;
+            if (SameFileOnDisk(
+                    AFileName,
+                    QString::fromStdString(CellText(row, lcFileName)).trimmed().toStdString()))
+              return true;
           return false;
         },
         this);

@@ -35,10 +35,8 @@ void TForm1::BatchStarted() {
   SetStatusPanelText(cBatchPanel, std::string());
 }
 
-void TForm1::RowStarted(int ARow, const TPathFileName& AOutput,
-                        const TOutputExpectation& AExpected) {
+void TForm1::RowStarted(int ARow, const TOutputExpectation& AExpected) {
   FStartedRows.push_back(ARow);
-  FRowOutput = AOutput;
   FRowExpected = AExpected;
   FRowClock.Start(Now());
   if (FBatchClock.Paused()) FRowClock.Pause(Now());
@@ -66,11 +64,12 @@ std::vector<TBatchRow> TForm1::BatchRows() const {
   return rows;
 }
 
-void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason) {
+void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
+                      const TPathFileName& AOutput) {
   TRowEnd end = AEnd;
   std::string reason = AReason;
-  if (end == reDone && !FRowOutput.empty()) {
-    const TProbeFacts output = ProbeFactsOf(FFDecoder, FRowOutput);
+  if (end == reDone && !AOutput.empty()) {
+    const TProbeFacts output = ProbeFactsOf(FFDecoder, AOutput);
     if (const std::optional<std::string> failure = OutputCheckFailure(FRowExpected, output)) {
       // The one case where the window changes a row's final status: a broken output must not
       // read "Done".
@@ -80,7 +79,6 @@ void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason) {
       SetStatusReason(ARow, reason);
     }
   }
-  FRowOutput.clear();
   // A row whose request failed was never started; it is one of the batch's files all the same.
   if (FStartedRows.empty() || FStartedRows.back() != ARow) FStartedRows.push_back(ARow);
   if (FBatchActive) ShowBatchView(1, 1);

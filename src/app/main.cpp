@@ -17,6 +17,7 @@
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
 #include "StartupArgs.h"
+#include "StopSignals.h"
 #include "Unit1.h"
 
 namespace {
@@ -29,6 +30,8 @@ TPathFileName CurrentFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a stop signal from now on stops the batch cleanly instead of killing it.
+  InstallStopSignals();
   TFloatingPointScope floatingPoint;
   const TPathFileName currentFolder = CurrentFolder();
   // Help and version need no display, so they are answered before Qt starts.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "FFEncodeApply.h"
@@ -78,16 +79,11 @@ TCustomEncoder::~TCustomEncoder() {
   { TServingLock lock(FFrameHookLock); }
   { TServingLock lock(FFindStreamLock); }
   { TServingLock lock(FProgressLock); }
-  std::list<std::unique_ptr<TDoTerminateThread>> threads;
-  {
-    TServingLock lock(FTerminateLock);
-    threads.swap(FTerminateThreads);
-  }
+  { TServingLock lock(FTerminateLock); }
+  // Notifications on their way are dropped.
+  FTerminateThread.Cancel();
   // Every task stops and waits.
   FFFmpegList.Clear();
-  // Notifications on their way are dropped; their threads end.
-  FThreadTerminated.Cancel();
-  threads.clear();
   FDecoder.reset();
 }
 
@@ -232,6 +228,8 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   };
   if (AOptions.FileName.empty()) AOptions.FileName = AFileName;
   ATask.SetOutputOptions(ASlot, AOptions);
+  ATask.Foutput_policy = AOptions.OutputPolicy;
+  ATask.Fprotected_files = AOptions.ProtectedFiles;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
     ATask.apply_target(target->Type, target->Norm, target->DefaultNorm);
@@ -339,7 +337,6 @@ void TCustomEncoder::ClearTasks() {
   FThreadMode = false;
   FWorking = false;
   FPaused = false;
-  ReapTerminateThreads();
 }
 
 void TCustomEncoder::Exchange(int ATaskIndex1, int ATaskIndex2) {
@@ -377,7 +374,6 @@ void TCustomEncoder::Start(int AThreadCount) {
   {
     TServingLock lock(FTerminateLock);
     FCompleteTasks = 0;
-    ReapTerminateThreads();
   }
   FCurrentTask = 0;
   FPendingTasks = FFFmpegList.Count();
@@ -438,7 +434,10 @@ void TCustomEncoder::Resume() {
 void TCustomEncoder::Stop(bool AWaitForStop) {
   FStopping = true;
   FPendingTasks = 0;
-  if (FWorking) FFFmpegList.StopOrNotify(AWaitForStop);
+  if (!FWorking) return;
+  FFFmpegList.StopOrNotify(AWaitForStop);
+  // Every task has passed through DoTerminate now; its notifications are still to be delivered.
+  if (AWaitForStop) FTerminateThread.WaitDelivered();
 }
 
 // ---- events ----------------------------------------------------------------------------------
@@ -587,53 +586,46 @@ void TCustomEncoder::DoProgress(TObject* Sender, int AFileIndex, int AFrameNumbe
 void TCustomEncoder::DoTerminate(TObject* Sender) {
   std::lock_guard lock(FTerminateLock);
   if (Silenced(Sender)) return;
-  if (const auto handler = Copy(FOnTerminate)) {
-    const auto* job = dynamic_cast<const TCustomFFmpeg*>(Sender);
-    FTerminateInfo = {FFFmpegList.IndexOf(Sender), job && job->Finished(),
-                      job && job->FatalException(), job ? job->FatalMessage() : std::string()};
-    if (!FThreadMode && FWorking) {
-      try {
-        handler(this, FTerminateInfo);
-      } catch (...) {
-        LogHandlerFailure(this);  // the count below must go on, or the batch never ends
-      }
-    } else {
-      NotifyOnThread(handler, FTerminateInfo);
-    }
-  }
+  const auto* job = dynamic_cast<const TCustomFFmpeg*>(Sender);
+  const TTerminateInfo info{FFFmpegList.IndexOf(Sender), job && job->Finished(),
+                            job && job->FatalException(),
+                            job ? job->FatalMessage() : std::string()};
   ++FCompleteTasks;
-  if (TasksPending()) {
-    if (FThreadMode) StartNextTask();
-  } else if (FCompleteTasks >= FFFmpegList.Count()) {
-    NotifyAllTerminated();
-  }
+  const bool pending = TasksPending();
+  // Queued before the next task starts, so that a task that cannot start notifies after this one.
+  Notify(&info, !pending && FCompleteTasks >= FFFmpegList.Count());
+  if (pending && FThreadMode) StartNextTask();
 }
 
 void TCustomEncoder::NotifyAllTerminated() {
-  FTerminated = true;
+  Notify(nullptr, true);
+}
+
+void TCustomEncoder::Notify(const TTerminateInfo* ATaskInfo, bool AFinal) {
   const auto handler = Copy(FOnTerminate);
-  if (!handler) return;
-  FTerminateInfo = {-1, true, false, std::string()};
-  if (FFFmpegList.Count() == 0) {
-    Deliver([&] { handler(this, FTerminateInfo); });
-  } else if (!FThreadMode && FWorking) {
-    try {
-      handler(this, FTerminateInfo);
-    } catch (...) {
-      LogHandlerFailure(this);
-    }
-  } else {
-    NotifyOnThread(handler, FTerminateInfo);
+  if (!handler) {
+    if (AFinal) FTerminated = true;
+    return;
   }
-}
-
-void TCustomEncoder::NotifyOnThread(const FFEncode::TTerminateEvent& AHandler,
-                                    const TTerminateInfo& AInfo) {
-  ReapTerminateThreads();
-  FTerminateThreads.push_back(std::make_unique<TDoTerminateThread>(
-      AHandler, this, AInfo, FThreadTerminated, FTriggerEventInMainThread));
-}
-
-void TCustomEncoder::ReapTerminateThreads() {
-  FTerminateThreads.remove_if([](const auto& AThread) { return AThread->Done(); });
+  const auto call = [this, handler](const TTerminateInfo& AInfo) {
+    try {
+      handler(this, AInfo);
+    } catch (...) {
+      LogHandlerFailure(this);  // the notifications after it still come, or the batch never ends
+    }
+  };
+  std::optional<TTerminateInfo> task;
+  if (ATaskInfo) task = *ATaskInfo;
+  const auto deliver = [this, call, task, AFinal] {
+    if (task) call(*task);
+    if (!AFinal) return;
+    FTerminated = true;
+    call(TTerminateInfo{-1, true, false, std::string()});
+  };
+  if (FFFmpegList.Count() == 0)
+    Deliver(deliver);
+  else if (!FThreadMode && FWorking)
+    deliver();
+  else
+    FTerminateThread.Queue(deliver, FTriggerEventInMainThread);
 }

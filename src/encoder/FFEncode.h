@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,8 +61,8 @@ class TCustomEncoder : public TFFBaseComponent {
   void Start(int AThreadCount);
   void Pause();
   void Resume();
-  // No further task starts; running tasks stop (waited for with AWaitForStop), tasks that never
-  // started still notify.
+  // No further task starts; running tasks stop, tasks that never started still notify. With
+  // AWaitForStop it returns once the tasks have ended and their notifications were delivered.
   void Stop(bool AWaitForStop);
 
   TFFDecoder& Decoder() { return *FDecoder; }
@@ -78,6 +77,7 @@ class TCustomEncoder : public TFFBaseComponent {
   void SetProgressInterval(int AValue);
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int AValue) { FReadTimeout = AValue; }
+  // The final notification has been delivered (set just before its handler runs).
   bool Terminated() const { return FTerminated; }
   TThreadPriority ThreadPriority() const { return FThreadPriority; }
   void SetThreadPriority(TThreadPriority AValue) { FThreadPriority = AValue; }
@@ -150,9 +150,11 @@ class TCustomEncoder : public TFFBaseComponent {
   bool TasksPending() const { return FPendingTasks > 0; }
   // Calls the handler through the main thread when the component triggers events there.
   void Deliver(const std::function<void()>& AHandler) const;
-  // Hands a termination notification to a TDoTerminateThread (FTerminateLock held), which
-  // delivers it after those handed over before.
-  void NotifyOnThread(const FFEncode::TTerminateEvent& AHandler, const TTerminateInfo& AInfo);
+  // Hands the notifications of one termination (FTerminateLock held) to the user's handler: at
+  // once in single-thread mode, otherwise as one delivery of FTerminateThread after those queued
+  // before. With AFinal the final notification follows them, and the component is terminated
+  // from the moment it is delivered.
+  void Notify(const TTerminateInfo* ATaskInfo, bool AFinal);
   // The user's handlers are read and written under FHandlersLock, never held while delivering,
   // so that a handler may reassign handlers.
   template <class T>
@@ -165,7 +167,6 @@ class TCustomEncoder : public TFFBaseComponent {
     std::lock_guard lock(FHandlersLock);
     AField = std::move(AValue);
   }
-  void ReapTerminateThreads();
   void DoVideoHook(const FFEncode::TVideoHookEvent& AHandler, TObject* Sender, TBitmap* ABitmap,
                    int AFrameNumber, std::int64_t APTS, bool& AUpdate, bool& AStopHook);
   void DoFrameHook(const FFEncode::TFrameHookEvent& AHandler, TObject* Sender, TPicture* APicture,
@@ -188,7 +189,6 @@ class TCustomEncoder : public TFFBaseComponent {
   TObject* FSender = nullptr;
   AVFormatContext* FAVFormatContext = nullptr;
   TProgressInfo FProgressInfo;
-  TTerminateInfo FTerminateInfo;
   TPreviewInfo FPreviewInfo;
   THookInfo FVideoHookInfo;
   TFrameHookInfo FFrameHookInfo;
@@ -209,8 +209,7 @@ class TCustomEncoder : public TFFBaseComponent {
   std::mutex FProgressLock;
   std::recursive_mutex FTerminateLock;  // a task that cannot start notifies inside the start
   std::mutex FFindStreamLock;
-  TTerminateHandOver FThreadTerminated;
-  std::list<std::unique_ptr<TDoTerminateThread>> FTerminateThreads;
+  TDoTerminateThread FTerminateThread;
   std::unique_ptr<TFFDecoder> FDecoder;
   TFFmpegList FFFmpegList;
   int FCompleteTasks = 0;  // under FTerminateLock

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "FileSystem.h"
+#include "SafeOutput.h"
 
 // Days since 1899-12-30 in local time; the fraction is the time of day.
 using TDateTime = double;
@@ -101,6 +103,11 @@ struct TOutputOptions {
   bool FrameOutputHook = false;
   bool Join = false;       // join all inputs of the task into this output
   std::string ExtOptions;  // option text with stream options and new-stream markers
+  // What happens to an existing file of the output's name: replaced (a link itself, never its
+  // target), kept with the output failing, or kept with the output under a free "-N" name.
+  TOutputPolicy OutputPolicy = opReplace;
+  // Files the output must never replace besides the task's inputs: a batch's inputs still to come.
+  std::vector<TPathFileName> ProtectedFiles;
   int Tag = 0;
   void* Data = nullptr;
   bool operator==(const TOutputOptions&) const = default;

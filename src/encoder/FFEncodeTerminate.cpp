@@ -1,4 +1,4 @@
-// TDoTerminateThread and the hand-over between termination notifications.
+// TDoTerminateThread: the ordered deliveries of the encoder component's termination notifications.
 #include "FFEncodeTerminate.h"
 
 #include <chrono>
@@ -7,67 +7,92 @@
 #include "FFLog.h"
 #include "MainThread.h"
 
-int TTerminateHandOver::Enqueue() {
-  std::lock_guard lock(FLock);
-  return FEnqueued++;
+namespace {
+
+constexpr auto ServeSlice = std::chrono::milliseconds(10);
+
+// The thread is running a delivery (on the main thread: inside its CallInMainThread).
+thread_local bool GInDelivery = false;
+
+void RunDelivery(const std::function<void()>& ADelivery) {
+  GInDelivery = true;
+  try {
+    ADelivery();
+  } catch (const std::exception& e) {
+    // Nothing leaves the thread: the next deliveries still run.
+    GetLogger().Log(nullptr, llError, e.what());
+  } catch (...) {
+    GetLogger().Log(nullptr, llError, "Unknown exception");
+  }
+  GInDelivery = false;
 }
 
-void TTerminateHandOver::WaitTurn(int ATurn) {
-  std::unique_lock lock(FLock);
-  FChanged.wait(lock, [&] { return FHandedOver >= ATurn; });
+}  // namespace
+
+TDoTerminateThread::~TDoTerminateThread() {
+  Cancel();
 }
 
-void TTerminateHandOver::HandedOver() {
+void TDoTerminateThread::Queue(std::function<void()> ADelivery, bool AInMainThread) {
   {
     std::lock_guard lock(FLock);
-    ++FHandedOver;
+    if (FCancelled) return;
+    FQueue.push_back({std::move(ADelivery), AInMainThread});
+    ++FQueued;
+    if (!FThread.joinable()) FThread = std::thread([this] { Execute(); });
   }
   FChanged.notify_all();
 }
 
-TDoTerminateThread::TDoTerminateThread(FFEncode::TTerminateEvent AOnTerminate, TObject* ASender,
-                                       const TTerminateInfo& ATerminateInfo,
-                                       TTerminateHandOver& AThreadTerminated,
-                                       bool ATriggerEventInMainThread)
-    : FOnTerminate(std::move(AOnTerminate)),
-      FSender(ASender),
-      FTerminateInfo(ATerminateInfo),
-      FThreadTerminated(AThreadTerminated),
-      FTurn(AThreadTerminated.Enqueue()),
-      FTriggerEventInMainThread(ATriggerEventInMainThread) {
-  FThread = std::thread([this] { Execute(); });
+void TDoTerminateThread::WaitDelivered() {
+  if (GInDelivery) return;
+  std::unique_lock lock(FLock);
+  const long target = FQueued;
+  while (FDelivered < target && !FEnded) {
+    if (IsMainThread()) {
+      lock.unlock();
+      WaitForMainThreadCalls(ServeSlice);
+      lock.lock();
+    } else {
+      FChanged.wait_for(lock, ServeSlice);
+    }
+  }
 }
 
-TDoTerminateThread::~TDoTerminateThread() {
-  WaitFor();
-}
-
-void TDoTerminateThread::WaitFor() {
+void TDoTerminateThread::Cancel() {
+  {
+    std::lock_guard lock(FLock);
+    FCancelled = true;
+  }
+  FChanged.notify_all();
   if (!FThread.joinable()) return;
   if (IsMainThread())
-    while (!FDone) WaitForMainThreadCalls(std::chrono::milliseconds(10));
+    while (!FEnded) WaitForMainThreadCalls(ServeSlice);
   FThread.join();
 }
 
 void TDoTerminateThread::Execute() {
-  FThreadTerminated.WaitTurn(FTurn);
-  // The handler runs only while the component lives; its destruction cancels what is pending.
-  const auto deliver = [this] {
-    if (!FThreadTerminated.Cancelled()) FOnTerminate(FSender, FTerminateInfo);
-  };
-  try {
-    if (FOnTerminate) {
-      if (FTriggerEventInMainThread)
-        CallInMainThread(deliver);
-      else
-        deliver();
+  std::unique_lock lock(FLock);
+  for (;;) {
+    FChanged.wait(lock, [this] { return FCancelled || !FQueue.empty(); });
+    if (FCancelled) break;
+    TDelivery delivery = std::move(FQueue.front());
+    FQueue.pop_front();
+    lock.unlock();
+    if (delivery.InMainThread) {
+      // A cancel that came while the call waited for the main thread drops it too.
+      CallInMainThread([&] {
+        if (!FCancelled) RunDelivery(delivery.Run);
+      });
+    } else {
+      RunDelivery(delivery.Run);
     }
-  } catch (const std::exception& e) {
-    // Nothing leaves this thread; the failure of the handler is logged.
-    GetLogger().Log(FSender, llError, e.what());
-  } catch (...) {
-    GetLogger().Log(FSender, llError, "Unknown exception");
+    lock.lock();
+    ++FDelivered;
+    FChanged.notify_all();
   }
-  FThreadTerminated.HandedOver();
-  FDone = true;
+  FDelivered += static_cast<long>(FQueue.size());
+  FQueue.clear();
+  FEnded = true;
+  FChanged.notify_all();
 }

@@ -1,61 +1,49 @@
-// TDoTerminateThread: delivers one termination notification of the encoder component on a
-// short-lived thread, and the hand-over that orders the final notification after the task ones.
+// TDoTerminateThread: the encoder component's thread that hands termination notifications to the
+// user, one delivery after the other in the order they were queued.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
-#include "FFEncodeEvents.h"
-
-// Hands the notifications over in the order they were created, so that the final one follows
-// every task notification (not just the latest) and task notifications keep their order; once
-// the component is being destroyed, notifications are dropped.
-class TTerminateHandOver {
- public:
-  // The turn of a new notification.
-  int Enqueue();
-  // Blocks until every notification enqueued before this turn has been handed over.
-  void WaitTurn(int ATurn);
-  // The notification of the current turn has been delivered (or has failed).
-  void HandedOver();
-  void Cancel() { FCancelled = true; }
-  bool Cancelled() const { return FCancelled; }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  int FEnqueued = 0;
-  int FHandedOver = 0;
-  std::atomic<bool> FCancelled{false};
-};
-
+// A delivery is one call of the user's handler or several in a row (a task's notification and,
+// after the last task, the final one): it runs as one call of the main thread, so nothing the
+// main thread does (a timer tick, another event) can come between its notifications. Queueing
+// never waits, so a job's thread never waits for the main thread to report its end.
 class TDoTerminateThread {
  public:
-  // Starts at once and delivers after the notifications created before it.
-  TDoTerminateThread(FFEncode::TTerminateEvent AOnTerminate, TObject* ASender,
-                     const TTerminateInfo& ATerminateInfo, TTerminateHandOver& AThreadTerminated,
-                     bool ATriggerEventInMainThread);
-  // Waits for the delivery; see WaitFor.
+  TDoTerminateThread() = default;
+  // Cancel.
   ~TDoTerminateThread();
   TDoTerminateThread(const TDoTerminateThread&) = delete;
   TDoTerminateThread& operator=(const TDoTerminateThread&) = delete;
 
-  bool Done() const { return FDone; }
-  // Waits until the notification is delivered; on the main thread it serves the main-thread
-  // calls meanwhile, since the delivery may be one of them.
-  void WaitFor();
+  // Queues a delivery; it runs after every delivery queued before it, through CallInMainThread
+  // when AInMainThread, otherwise on this thread. Dropped once cancelled.
+  void Queue(std::function<void()> ADelivery, bool AInMainThread);
+  // Returns once every delivery queued so far has run; a main thread serves the main-thread calls
+  // meanwhile. Inside a delivery it returns at once, since that delivery waits for its caller.
+  void WaitDelivered();
+  // Drops the deliveries not yet run and ends the thread; a main thread serves the main-thread
+  // calls while it waits for the delivery in progress.
+  void Cancel();
 
  private:
   void Execute();
 
-  const FFEncode::TTerminateEvent FOnTerminate;
-  TObject* const FSender;
-  const TTerminateInfo FTerminateInfo;
-  TTerminateHandOver& FThreadTerminated;
-  const int FTurn;
-  const bool FTriggerEventInMainThread;
-  std::atomic<bool> FDone{false};
-  std::thread FThread;
+  struct TDelivery {
+    std::function<void()> Run;
+    bool InMainThread;
+  };
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TDelivery> FQueue;
+  long FQueued = 0;     // deliveries ever queued
+  long FDelivered = 0;  // deliveries run or dropped
+  std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FEnded{false};
+  std::thread FThread;  // started by the first delivery
 };

@@ -5,8 +5,8 @@
 // one library together, sorted by name.
 #pragma once
 
-#define FF_ENTRIES(FF_ENTRY)                         \
-  /* libavcodec */                                   \
+#define FF_ENTRIES(FF_ENTRY)                                \
+  /* libavcodec */                                          \
   FF_ENTRY(avCodec, av_bsf_alloc)                           \
   FF_ENTRY(avCodec, av_bsf_free)                            \
   FF_ENTRY(avCodec, av_bsf_get_by_name)                     \
@@ -46,10 +46,10 @@
   FF_ENTRY(avCodec, avcodec_string)                         \
   FF_ENTRY(avCodec, avcodec_version)                        \
   FF_ENTRY(avCodec, avsubtitle_free)                        \
-  /* libavdevice */                                  \
+  /* libavdevice */                                         \
   FF_ENTRY(avDevice, avdevice_register_all)                 \
   FF_ENTRY(avDevice, avdevice_version)                      \
-  /* libavfilter */                                  \
+  /* libavfilter */                                         \
   FF_ENTRY(avFilter, av_buffersink_get_format)              \
   FF_ENTRY(avFilter, av_buffersink_get_frame)               \
   FF_ENTRY(avFilter, av_buffersink_get_frame_rate)          \
@@ -71,7 +71,7 @@
   FF_ENTRY(avFilter, avfilter_inout_free)                   \
   FF_ENTRY(avFilter, avfilter_link)                         \
   FF_ENTRY(avFilter, avfilter_version)                      \
-  /* libavformat */                                  \
+  /* libavformat */                                         \
   FF_ENTRY(avFormat, av_codec_get_id)                       \
   FF_ENTRY(avFormat, av_codec_get_tag2)                     \
   FF_ENTRY(avFormat, av_dump_format)                        \
@@ -81,6 +81,7 @@
   FF_ENTRY(avFormat, av_interleaved_write_frame)            \
   FF_ENTRY(avFormat, av_pkt_dump_log2)                      \
   FF_ENTRY(avFormat, av_read_frame)                         \
+  FF_ENTRY(avFormat, av_seek_frame)                         \
   FF_ENTRY(avFormat, av_sdp_create)                         \
   FF_ENTRY(avFormat, av_stream_get_parser)                  \
   FF_ENTRY(avFormat, av_write_trailer)                      \
@@ -98,13 +99,15 @@
   FF_ENTRY(avFormat, avio_alloc_context)                    \
   FF_ENTRY(avFormat, avio_closep)                           \
   FF_ENTRY(avFormat, avio_context_free)                     \
+  FF_ENTRY(avFormat, avio_feof)                             \
+  FF_ENTRY(avFormat, avio_enum_protocols)                   \
   FF_ENTRY(avFormat, avio_flush)                            \
   FF_ENTRY(avFormat, avio_open2)                            \
   FF_ENTRY(avFormat, avio_read)                             \
   FF_ENTRY(avFormat, avio_seek)                             \
   FF_ENTRY(avFormat, avio_size)                             \
   FF_ENTRY(avFormat, avio_write)                            \
-  /* libavutil */                                    \
+  /* libavutil */                                           \
   FF_ENTRY(avUtil, av_audio_fifo_alloc)                     \
   FF_ENTRY(avUtil, av_audio_fifo_free)                      \
   FF_ENTRY(avUtil, av_audio_fifo_read)                      \
@@ -129,6 +132,7 @@
   FF_ENTRY(avUtil, av_frame_free)                           \
   FF_ENTRY(avUtil, av_frame_get_buffer)                     \
   FF_ENTRY(avUtil, av_frame_make_writable)                  \
+  FF_ENTRY(avUtil, av_frame_move_ref)                       \
   FF_ENTRY(avUtil, av_frame_ref)                            \
   FF_ENTRY(avUtil, av_frame_unref)                          \
   FF_ENTRY(avUtil, av_free)                                 \
@@ -177,7 +181,7 @@
   FF_ENTRY(avUtil, av_strerror)                             \
   FF_ENTRY(avUtil, av_usleep)                               \
   FF_ENTRY(avUtil, avutil_version)                          \
-  /* libswresample */                                \
+  /* libswresample */                                       \
   FF_ENTRY(swResample, swr_alloc_set_opts2)                 \
   FF_ENTRY(swResample, swr_convert)                         \
   FF_ENTRY(swResample, swr_free)                            \
@@ -185,7 +189,7 @@
   FF_ENTRY(swResample, swr_init)                            \
   FF_ENTRY(swResample, swr_set_compensation)                \
   FF_ENTRY(swResample, swresample_version)                  \
-  /* libswscale */                                   \
+  /* libswscale */                                          \
   FF_ENTRY(swScale, sws_freeContext)                        \
   FF_ENTRY(swScale, sws_getContext)                         \
   FF_ENTRY(swScale, sws_getCachedContext)                   \
@@ -194,7 +198,7 @@
   FF_ENTRY(swScale, sws_isSupportedOutput)                  \
   FF_ENTRY(swScale, sws_scale)                              \
   FF_ENTRY(swScale, swscale_version)                        \
-  /* the C library */                                \
+  /* the C library */                                       \
   FF_ENTRY(myUtil, strtod)                                  \
   FF_ENTRY(myUtil, strtol)                                  \
   FF_ENTRY(myUtil, vsnprintf)

@@ -21,6 +21,31 @@ void Reject(const std::string& AMessage) {
   SetLastOptionError(AMessage);
 }
 
+constexpr int MediaFlags =
+    AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_SUBTITLE_PARAM;
+
+// Options the vocabulary gives fewer media kinds than the libraries flag them for: "b" is the
+// video bit rate ("ab" sets the audio one), though the codec class flags it for audio too.
+struct TNarrowedOption {
+  const char* Name;
+  int Media;
+};
+constexpr TNarrowedOption NarrowedOptions[] = {{"b", AV_OPT_FLAG_VIDEO_PARAM}};
+
+// The option's flags with the media kinds the vocabulary gives it.
+int VocabularyFlags(const char* AName, int AFlags) {
+  for (const TNarrowedOption& o : NarrowedOptions)
+    if (std::strcmp(AName, o.Name) == 0) return (AFlags & ~MediaFlags) | (AFlags & o.Media);
+  return AFlags;
+}
+
+// Whether the option belongs on the codec option set of a media type. ATypeFlag: the type's
+// parameter flag; 0 for data and attachment, which take every option not narrowed to other kinds.
+bool ForMediaSet(const AVOption* AOption, int ATypeFlag) {
+  const int flags = VocabularyFlags(AOption->name, AOption->flags);
+  return ATypeFlag ? (flags & ATypeFlag) != 0 : flags == AOption->flags;
+}
+
 bool BlankText(const std::string& AText) {
   for (unsigned char c : AText)
     if (c > ' ') return false;
@@ -126,8 +151,9 @@ bool TFFOptions::Initialized() const {
 }
 
 bool TFFOptions::set_generic_option(const std::string& AName, const std::string& AValue) {
-  if (BlankText(AName)) return false;
-  if (!Initialized()) {
+  // A blank name is no option either; the rejection names it, so that nobody reports the
+  // message of an earlier rejection instead.
+  if (BlankText(AName) || !Initialized()) {
     Reject(Format("Unrecognized option \"%s\"", AName.c_str()));
     return false;
   }
@@ -139,7 +165,8 @@ bool TFFOptions::set_generic_option(const std::string& AName, const std::string&
     bool found = false;
     int ret = 0;
     for (int type = 0; type < CodecOptionSetCount && ret >= 0; ++type)
-      if (FindOwn(video, AName.c_str(), TypeFlags[type])) {
+      if (const AVOption* o = FindOwn(video, AName.c_str(), TypeFlags[type]);
+          o && ForMediaSet(o, TypeFlags[type])) {
         found = true;
         ret = FF.av_opt_set(avcodec_opts[type].get(), AName.c_str(), AValue.c_str(), 0);
       }
@@ -180,9 +207,10 @@ bool TFFOptions::record_generic_option(const std::string& AName, const std::stri
     return false;
   }
   if (const AVOption* o = FindInClass(FF.avcodec_get_class(), name)) {
-    if (o->flags & AV_OPT_FLAG_VIDEO_PARAM) DictionarySet(video_opts, name, AValue, o);
-    if (o->flags & AV_OPT_FLAG_AUDIO_PARAM) DictionarySet(audio_opts, name, AValue, o);
-    if (o->flags & AV_OPT_FLAG_SUBTITLE_PARAM) DictionarySet(sub_opts, name, AValue, o);
+    const int flags = VocabularyFlags(name, o->flags);
+    if (flags & AV_OPT_FLAG_VIDEO_PARAM) DictionarySet(video_opts, name, AValue, o);
+    if (flags & AV_OPT_FLAG_AUDIO_PARAM) DictionarySet(audio_opts, name, AValue, o);
+    if (flags & AV_OPT_FLAG_SUBTITLE_PARAM) DictionarySet(sub_opts, name, AValue, o);
     return true;
   }
   if (const AVOption* o = FindInClass(FF.avformat_get_class(), name)) {
@@ -218,14 +246,16 @@ bool TFFOptions::record_generic_option(const std::string& AName, const std::stri
 namespace {
 
 // Applies the recorded options: the option set's values where the set's option carries every
-// bit of AFlags, and the recorded values on the private part (rejections of options meant for
-// this kind of context are logged, others ignored).
+// bit of AFlags (for a codec context, only options recorded for its media kind in AKindOptions),
+// and the recorded values on the private part (rejections of options meant for this kind of
+// context are logged, others ignored).
 void ApplyRecorded(const TFFOptions& AOptions, void* AContext, const void* ASet, void* APrivate,
-                   int AFlags) {
+                   int AFlags, const AVDictionary* AKindOptions) {
   for (int i = 0; i < AOptions.opt_name_count(); ++i) {
     const char* name = AOptions.opt_names[i].c_str();
     const char* value = AOptions.opt_values[i].c_str();
-    if (ASet && FindOwn(ASet, name, AFlags)) CopyOptionValue(AContext, ASet, name);
+    const bool forKind = !(AFlags & MediaFlags) || FF.av_dict_get(AKindOptions, name, nullptr, 0);
+    if (ASet && forKind && FindOwn(ASet, name, AFlags)) CopyOptionValue(AContext, ASet, name);
     if (!APrivate) continue;
     const AVOption* o = FindOwn(APrivate, name, 0);
     if (!o) continue;
@@ -243,14 +273,17 @@ void ApplyRecorded(const TFFOptions& AOptions, void* AContext, const void* ASet,
 void TFFOptions::apply_option_sets(AVCodecContext* AContext, const AVCodecContext* ASet, int AFlags,
                                    const AVCodec* ACodec) const {
   void* priv = ACodec && ACodec->priv_class ? AContext->priv_data : nullptr;
-  ApplyRecorded(*this, AContext, ASet, priv, AFlags);
+  const AVDictionary* kind = AFlags & AV_OPT_FLAG_VIDEO_PARAM   ? video_opts.get()
+                             : AFlags & AV_OPT_FLAG_AUDIO_PARAM ? audio_opts.get()
+                                                                : sub_opts.get();
+  ApplyRecorded(*this, AContext, ASet, priv, AFlags, kind);
 }
 
 void TFFOptions::apply_option_sets(AVFormatContext* AContext, int AFlags) const {
   const bool hasClass = (AContext->oformat && AContext->oformat->priv_class) ||
                         (AContext->iformat && AContext->iformat->priv_class);
   ApplyRecorded(*this, AContext, avformat_opts.get(), hasClass ? AContext->priv_data : nullptr,
-                AFlags);
+                AFlags, nullptr);
 }
 
 TDictionaryPtr TFFOptions::input_open_options() const {

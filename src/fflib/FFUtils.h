@@ -64,8 +64,9 @@ struct TFFOptions {
   bool record_generic_option(const std::string& AName, const std::string& AValue);
 
   // Applies the recorded options to a new codec context (opened for ACodec, which may be null)
-  // from the given codec option set: the set's values of options carrying every bit of AFlags,
-  // and the recorded values on the context's private options.
+  // from the given codec option set: the set's values of options carrying every bit of AFlags
+  // that were recorded for the media kind of AFlags, and the recorded values on the context's
+  // private options.
   void apply_option_sets(AVCodecContext* AContext, const AVCodecContext* ASet, int AFlags,
                          const AVCodec* ACodec) const;
   // The same for a format context, from the format option set.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "FFLoad.h"
@@ -17,9 +19,13 @@ struct TUnicodeFile {
   int Handle = -1;
 };
 
-int FileOf(void* AOpaque) { return static_cast<TUnicodeFile*>(AOpaque)->Handle; }
+int FileOf(void* AOpaque) {
+  return static_cast<TUnicodeFile*>(AOpaque)->Handle;
+}
 
-bool Interrupted() { return LibraryInterruptCallback(nullptr) != 0; }
+bool Interrupted() {
+  return LibraryInterruptCallback(nullptr) != 0;
+}
 
 int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   if (Interrupted()) return AVERROR_EXIT;
@@ -28,10 +34,19 @@ int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
+// The library takes any result that is not an error as the whole buffer written, so a short
+// write goes on with the rest, and a refused one (a full disk) is the error it is.
 int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
   if (Interrupted()) return AVERROR_EXIT;
-  ssize_t n = ::write(FileOf(AOpaque), ABuffer, static_cast<size_t>(ASize));
-  return n < 0 ? -1 : static_cast<int>(n);
+  int written = 0;
+  while (written < ASize) {
+    const ssize_t n =
+        ::write(FileOf(AOpaque), ABuffer + written, static_cast<size_t>(ASize - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? AVERROR(errno) : AVERROR(EIO);
+    written += static_cast<int>(n);
+  }
+  return written;
 }
 
 int64_t Seek(void* AOpaque, int64_t APosition, int AWhence) {
@@ -45,7 +60,46 @@ int64_t Seek(void* AOpaque, int64_t APosition, int AWhence) {
   return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
 
+using TIOOpen = decltype(AVFormatContext::io_open);
+using TIOClose = decltype(AVFormatContext::io_close2);
+
+// The libraries' own opener and closer, the same for every context, taken from the first context
+// served.
+std::atomic<TIOOpen> DefaultOpen{nullptr};
+std::atomic<TIOClose> DefaultClose{nullptr};
+
+bool IsUnicodeIO(const AVIOContext* AContext) {
+  return AContext && AContext->read_packet == ReadPacket;
+}
+
+int OpenNested(AVFormatContext* AFormat, AVIOContext** AContext, const char* AURL, int AFlags,
+               AVDictionary** AOptions) {
+  if (!IsUnicodeURL(AURL)) return DefaultOpen.load()(AFormat, AContext, AURL, AFlags, AOptions);
+  TUnicodeIOPtr opened;
+  const int ret = OpenUnicodeIO(AURL, AFlags & (AVIO_FLAG_READ | AVIO_FLAG_WRITE), opened);
+  if (ret < 0) return ret;
+  *AContext = opened.release();
+  return 0;
+}
+
+int CloseNested(AVFormatContext* AFormat, AVIOContext* AContext) {
+  if (!IsUnicodeIO(AContext)) return DefaultClose.load()(AFormat, AContext);
+  const int error = AContext->error;
+  TUnicodeIODeleter()(AContext);
+  return error;
+}
+
 }  // namespace
+
+void ServeUnicodeOpens(AVFormatContext* AContext) {
+  if (AContext->io_open == OpenNested) return;
+  TIOOpen open = nullptr;
+  TIOClose close = nullptr;
+  DefaultOpen.compare_exchange_strong(open, AContext->io_open);
+  DefaultClose.compare_exchange_strong(close, AContext->io_close2);
+  AContext->io_open = OpenNested;
+  AContext->io_close2 = CloseNested;
+}
 
 bool IsUnicodeURL(const std::string& AURL) {
   return AURL.compare(0, std::strlen(UnicodeProtocolPrefix), UnicodeProtocolPrefix) == 0;

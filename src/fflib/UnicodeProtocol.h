@@ -26,3 +26,9 @@ using TUnicodeIOPtr = std::unique_ptr<AVIOContext, TUnicodeIODeleter>;
 // file cannot be opened. Reads and writes ask the calling thread's interrupt procedure first, so a
 // stop or time-out ends them with AVERROR_EXIT.
 int OpenUnicodeIO(const std::string& AURL, int AFlags, TUnicodeIOPtr& AContext);
+
+// Serves the further files a demuxer or muxer of the context opens by name (the pictures of an
+// image sequence, segments): "unicode:" names through OpenUnicodeIO, every other name through
+// the context's own opener, as before. Set before the context is opened; the main file is not
+// opened this way (it is the context's pb).
+void ServeUnicodeOpens(AVFormatContext* AContext);

@@ -39,6 +39,14 @@ void TBitmap::SetPixelFormat(TBMPPixelFormat AFormat) {
   Reallocate();
 }
 
+void TBitmap::Assign(const TBitmap& ASource) {
+  if (&ASource == this) return;
+  FWidth = ASource.FWidth;
+  FHeight = ASource.FHeight;
+  FPixelFormat = ASource.FPixelFormat;
+  FBits = ASource.FBits;
+}
+
 std::uint8_t* TBitmap::ScanLine(int ARow) {
   return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(ARow));
 }

@@ -23,6 +23,8 @@ class TBitmap {
   // Both keep nothing of the old pixels when the geometry changes (the new pixels are zero).
   void SetSize(int AWidth, int AHeight);
   void SetPixelFormat(TBMPPixelFormat AFormat);
+  // Takes the size, pixel format and pixels of ASource.
+  void Assign(const TBitmap& ASource);
 
   // Row ARow counted from the top; rows lie bottom-up in memory.
   std::uint8_t* ScanLine(int ARow);

@@ -65,6 +65,9 @@ bool RunPending() {
     {
       std::lock_guard<std::mutex> guard(Queue().Lock);
       call->Done = true;
+      // A waiting thread keeps the last reference, so the call's result (an exception it
+      // rethrows and reads) ends its life on that thread.
+      call.reset();
     }
     Queue().Changed.notify_all();
   }
@@ -72,9 +75,13 @@ bool RunPending() {
 
 }  // namespace
 
-TThreadID GetCurrentThreadID() { return static_cast<TThreadID>(::syscall(SYS_gettid)); }
+TThreadID GetCurrentThreadID() {
+  return static_cast<TThreadID>(::syscall(SYS_gettid));
+}
 
-void SetMainThread() { GMainThread = GetCurrentThreadID(); }
+void SetMainThread() {
+  GMainThread = GetCurrentThreadID();
+}
 
 TThreadID MainThreadID() {
   TThreadID expected = 0;
@@ -82,7 +89,9 @@ TThreadID MainThreadID() {
   return GMainThread;
 }
 
-bool IsMainThread() { return MainThreadID() == GetCurrentThreadID(); }
+bool IsMainThread() {
+  return MainThreadID() == GetCurrentThreadID();
+}
 
 void CallInMainThread(const std::function<void()>& AMethod) {
   if (IsMainThread()) {
@@ -104,7 +113,9 @@ void PostToMainThread(std::function<void()> AMethod) {
   Enqueue(call);
 }
 
-bool ProcessMainThreadCalls() { return RunPending(); }
+bool ProcessMainThreadCalls() {
+  return RunPending();
+}
 
 bool WaitForMainThreadCalls(std::chrono::milliseconds ATimeout) {
   {

@@ -5,20 +5,24 @@
 // Lines starting with ";" and lines that do not follow the format are ignored.
 #include "SettingsStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
-#include "ReplaceFile.h"
+#include "SafeOutput.h"
 
 namespace {
 
 constexpr std::string_view cIntegerPrefix = "int:";
+// Five short values need far less; a larger file is not the store's.
+constexpr std::size_t cMaxSettingsFileSize = 64 * 1024;
 
 std::vector<std::string_view> KeyParts(std::string_view AKey) {
   std::vector<std::string_view> parts;
@@ -129,6 +133,31 @@ bool MakeFolders(const TPathFileName& AFolder) {
   return DirectoryExists(AFolder);
 }
 
+// The text of the store's file when it is a regular file of at most cMaxSettingsFileSize bytes;
+// anything else (a device that never ends, a FIFO, a folder, a huge file) reads as empty. The
+// open never blocks, so a FIFO without a writer cannot hold the program.
+std::string ReadSettingsFile(const TPathFileName& AFileName) {
+  const int file = ::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) <= cMaxSettingsFileSize) {
+    // One byte more than allowed tells a file that grew since fstat.
+    text.resize(cMaxSettingsFileSize + 1);
+    std::size_t size = 0;
+    while (size < text.size()) {
+      const ssize_t n = ::read(file, text.data() + size, text.size() - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    text.resize(size > cMaxSettingsFileSize ? 0 : size);
+  }
+  ::close(file);
+  return text;
+}
+
 }  // namespace
 
 TPathFileName SettingsFileName(std::string_view AKey) {
@@ -146,7 +175,7 @@ TPathFileName SettingsFileName(std::string_view AKey) {
 
 TSettingsStore::TSettingsStore(std::string_view AKey) : FFileName(SettingsFileName(AKey)) {
   if (FFileName.empty()) return;
-  std::ifstream file(FFileName, std::ios::binary);
+  std::istringstream file(ReadSettingsFile(FFileName));
   std::string text;
   while (std::getline(file, text)) {
     std::string_view line = text;
@@ -207,5 +236,6 @@ bool TSettingsStore::Flush() const {
     text += '\n';
   }
 
-  return ReplaceFileContents(FFileName, text, 0600);
+  std::string error;
+  return WriteFileSafely(FFileName, text, true, error, 0600);
 }

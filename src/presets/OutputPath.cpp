@@ -1,9 +1,9 @@
 // The output file of a list row: its folder, its name from the input's, and the free "-N" names.
 #include "OutputPath.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "SafeOutput.h"
 
 namespace {
 
@@ -22,20 +22,12 @@ TPathFileName ChangeFileExt(const TPathFileName& APath, std::string_view AExtens
 }
 
 TPathFileName MakeUniqueOutputName(const TPathFileName& APath, std::string_view AExtension) {
-  const TPathFileName base = BaseOf(APath);
-  TPathFileName name = base + std::string(AExtension);
-  for (long long n = 1; FileExists(name); ++n)
-    name = base + "-" + std::to_string(n) + std::string(AExtension);
-  return name;
+  const TPathFileName name = ChangeFileExt(APath, AExtension);
+  return NumberedName(name, FirstFreeIndex(name));
 }
 
 TPathFileName OutputPathOf(const TPathFileName& AOutputFolder, const TPathFileName& AInputPath,
                            std::string_view AExtension, bool AOverwrite) {
   const TPathFileName path = AOutputFolder + "/" + ExtractFileName(AInputPath);
   return AOverwrite ? ChangeFileExt(path, AExtension) : MakeUniqueOutputName(path, AExtension);
-}
-
-bool OutputNamesInput(const TPathFileName& AOutputPath, const TPathFileName& AInputPath) {
-  std::error_code error;
-  return std::filesystem::equivalent(AOutputPath, AInputPath, error) && !error;
 }

@@ -9,8 +9,10 @@
 // delimiter) replaced by AExtension; a name without "." gets AExtension appended.
 TPathFileName ChangeFileExt(const TPathFileName& APath, std::string_view AExtension);
 
-// The path with AExtension when no file of that name exists (links followed); otherwise the first
-// of base "-1", "-2", ... with AExtension that does not exist: clip.mp4, clip-1.mp4, clip-2.mp4.
+// The path with AExtension when nothing of that name exists; otherwise the first of base "-1",
+// "-2", ... with AExtension that is free: clip.mp4, clip-1.mp4, clip-2.mp4. A link counts as it
+// is, also when it leads nowhere. The engine takes the free name again when it puts the file in
+// place, so this is the name a row's output gets unless another writer takes it meanwhile.
 TPathFileName MakeUniqueOutputName(const TPathFileName& APath, std::string_view AExtension);
 
 // The output path of an input: the folder text followed by "/" (a folder text that already ends
@@ -18,7 +20,3 @@ TPathFileName MakeUniqueOutputName(const TPathFileName& APath, std::string_view 
 // without AOverwrite, the first free name of MakeUniqueOutputName.
 TPathFileName OutputPathOf(const TPathFileName& AOutputFolder, const TPathFileName& AInputPath,
                            std::string_view AExtension, bool AOverwrite);
-
-// True when the output path names the input file itself (the same file reached through any
-// spelling, link or doubled delimiter). Converting would then truncate the file being read.
-bool OutputNamesInput(const TPathFileName& AOutputPath, const TPathFileName& AInputPath);

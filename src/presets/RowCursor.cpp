@@ -11,10 +11,21 @@ int AdvanceRow(TBatchRowState& AState, int ARowCount) {
 
 void RowHandedBack(TBatchRowState& AState) {
   AState.ConversionRunning = false;
+  AState.EncoderRow = -1;
   if (AState.ThisIsTheLastItem) AState.NoMoreFilesToConvert = true;
 }
 
 void RowStarting(TBatchRowState& AState) {
   AState.ConversionRunning = true;
+  AState.EncoderRow = AState.ListviewItem;
   if (AState.ThisIsTheLastItem) AState.NoMoreFilesToConvert = true;
+}
+
+int RowOfTerminateNotice(TBatchRowState& AState, int ATaskIndex) {
+  const int row = AState.EncoderRow;
+  if (row < 0) return -1;
+  AState.ConversionRunning = false;
+  if (ATaskIndex >= 0) return row;
+  AState.EncoderRow = -1;
+  return -1;
 }

@@ -2,7 +2,6 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
-#include "OutputPath.h"
 #include "filters/vf_eq.h"
 #include "filters/vf_hue.h"
 
@@ -15,10 +14,23 @@ TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
   return request;
 }
 
+// A source without video gives the output no video: the request's video fields go back to the
+// record's defaults, so none describes a picture.
+void WithoutVideo(TOutputOptions& AOptions) {
+  const TOutputOptions defaults;
+  AOptions.DisableVideo = true;
+  AOptions.VideoCodec = defaults.VideoCodec;
+  AOptions.VideoTag = defaults.VideoTag;
+  AOptions.FrameSize = defaults.FrameSize;
+  AOptions.FrameRate = defaults.FrameRate;
+  AOptions.FrameAspectRatio = defaults.FrameAspectRatio;
+  AOptions.VideoBitrate = defaults.VideoBitrate;
+}
+
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
-                            const TPathFileName& AInputPath, const TPathFileName& AOutputPath) {
+                            const TRowOutput& AOutput) {
   AddEqFilter();
   AddHueFilter();
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
@@ -26,10 +38,11 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
   TCollectResult collected = CollectPresetSettings(ASelections, probedSize);
   if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
-  if (OutputNamesInput(AOutputPath, AInputPath))
-    return Failed(rfOutputIsInput, "The output file would overwrite the input file");
   TRowRequest request;
   request.Options = std::move(collected.Options);
+  if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
+  request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
+  request.Options.ProtectedFiles = AOutput.PendingInputs;
   return request;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileSystem.h"
 #include "PresetRequest.h"
@@ -31,10 +32,20 @@ struct TRowRequest {
   TOutputOptions Options;              // the request when there is no failure
 };
 
+// Where a row's output may go.
+struct TRowOutput {
+  bool Overwrite = false;  // replace a file of the output's name; else take a free "-N" name
+  // The batch's inputs still to convert after this row: the output never replaces them (nor the
+  // row's own input, which the engine knows).
+  std::vector<TPathFileName> PendingInputs;
+};
+
 // First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
 // text may name them. Then, in order: an opened input without audio fails ("Fail-This file has
-// no audio"); the selections are collected (an unreadable number fails); an output path that
-// names the input itself fails, so the input is never truncated. An input the probe could not
-// open is converted at 640x480.
+// no audio"); the selections are collected (an unreadable number fails). The request's output
+// replaces an existing name only when overwriting and never writes over the pending inputs; the
+// engine refuses an output that would. An input the probe could not open is converted at
+// 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):
+// the output holds its audio alone.
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
-                            const TPathFileName& AInputPath, const TPathFileName& AOutputPath);
+                            const TRowOutput& AOutput);

@@ -9,13 +9,12 @@ enum TRowFailure {
   rfAddTask,        // the input could not be added as a task
   rfNoAudio,        // the input has no audio stream
   rfBadNumber,      // a bit rate or sampling rate of the selections is not a number
-  rfOutputIsInput,  // the output would overwrite the input being read
-  rfSetOutputFile,  // the output could not be set
+  rfSetOutputFile,  // the output could not be set (also: it would overwrite an input)
 };
 
 // Indexed by TRowFailure.
 inline constexpr std::array<std::string_view, rfSetOutputFile + 1> cRowFailureStatus{
-    "Fail", "Fail-This file has no audio", "Fail", "Fail", "Fail"};
+    "Fail", "Fail-This file has no audio", "Fail", "Fail"};
 
 constexpr std::string_view RowFailureStatus(TRowFailure AFailure) {
   return cRowFailureStatus[AFailure];

@@ -9,6 +9,7 @@
 #include "FFLog.h"
 #include "FFUtils.h"
 #include "FileSystem.h"
+#include "LibraryURL.h"
 #include "MainThread.h"
 #include "ProbeReport.h"
 #include "ProbeText.h"
@@ -108,9 +109,10 @@ void TCustomDecoder::ReportError(int ALevel, const std::string& AText) {
 
 int TCustomDecoder::OpenInput(AVFormatContext*& AContext, const TPathFileName& AFileName,
                               const AVInputFormat* AFormat) {
-  // Every name is opened here. A "unicode:" name is served by our own I/O context, which the
-  // library then leaves open (custom I/O) for CloseFile to free after the context.
-  std::string url = FileNameToUTF8(AFileName);
+  // Every name is opened here, by the engine's rule: a file name is the file, whatever it reads
+  // like. A "unicode:" name is served by our own I/O context, which the library then leaves open
+  // (custom I/O) for CloseFile to free after the context.
+  const std::string url = LibraryURL(AFileName, false, AFormat && (AFormat->flags & AVFMT_NOFILE));
   if (IsUnicodeURL(url)) {
     if (int ret = OpenUnicodeIO(url, AVIO_FLAG_READ, FUnicodeIO); ret < 0) {
       TFormatContextPtr unopened(AContext);
@@ -119,7 +121,13 @@ int TCustomDecoder::OpenInput(AVFormatContext*& AContext, const TPathFileName& A
     }
     AContext->pb = FUnicodeIO.get();
   }
-  return FF.avformat_open_input(&AContext, url.c_str(), AFormat, nullptr);
+  const int ret = FF.avformat_open_input(&AContext, url.c_str(), AFormat, nullptr);
+  // The file name, not its "file:" URL, is what the probe reports.
+  if (ret >= 0 && url != FileNameToUTF8(AFileName)) {
+    FF.av_freep(&AContext->url);
+    AContext->url = FF.av_strdup(FileNameToUTF8(AFileName).c_str());
+  }
+  return ret;
 }
 
 bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string& AFormatName) {

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FFLoad.h"
 #include "FFOwners.h"
+#include "FormatConverter.h"
+#include "FrameInfo.h"
 #include "StreamInfo.h"
 #include "TObject.h"
 #include "UnicodeProtocol.h"
@@ -81,15 +84,19 @@ class TCustomDecoder : public TFFBaseComponent {
   }
 
  protected:
+  // Whether the probe opened the current context itself (an attached one is only borrowed).
+  bool OwnsFileHandle() const { return FOwnHandle != nullptr; }
   // Logs the text at the library log level given and keeps it in LastErrMsg.
   void ReportError(int ALevel, const std::string& AText);
+  void SetLastErrMsg(const std::string& AValue) { FLastErrMsg = AValue; }
+  // The stream for a query of one kind (AStreamIndex -1: the first of the kind), or null after
+  // reporting why there is none.
+  AVStream* SelectStream(AVMediaType AType, int AStreamIndex);
   // Raises Exception("LibAVCodec not loaded.") and its siblings.
   void CheckLibrariesLoaded() const;
   void DoBeforeFindStreamInfo();
 
  private:
-  // The stream for a query of one kind, or null after reporting why there is none.
-  AVStream* SelectStream(AVMediaType AType, int AStreamIndex);
   bool IsStreamOfType(int AStreamIndex, AVMediaType AType);
   // The one place where a name is opened into the context.
   int OpenInput(AVFormatContext*& AContext, const TPathFileName& AFileName,
@@ -115,8 +122,135 @@ class TCustomDecoder : public TFFBaseComponent {
   TBeforeFindStreamInfoEvent FOnBeforeFindStreamInfo;
 };
 
-// The probe the program places; frame decoding and seeking join it.
+// The probe the program places, with decoding: the pictures of one video stream one at a time,
+// steps by frames and key frames, seeks by time or byte position, the current picture as an RGB
+// bitmap, and the audio of one audio stream in blocks of the wanted channels and rate. Works on
+// files the component opened itself (LoadFile); an attached context cannot be decoded.
 class TFFDecoder : public TCustomDecoder {
  public:
-  using TCustomDecoder::TCustomDecoder;
+  explicit TFFDecoder(TObject* AOwner = nullptr);
+  ~TFFDecoder() override;
+
+  // Also resets the decoding state and closes the decoders.
+  void CloseFile() override;
+
+  // AStreamIndex -1: the selected video stream, else the first one. True with a new picture in
+  // FrameInfo.
+  bool Decode(int AStreamIndex = -1);
+  bool DecodeNextKeyFrame(int AStreamIndex = -1);
+  bool DecodePreviousFrame(int AStreamIndex = -1);
+  bool DecodePreviousKeyFrame(int AStreamIndex = -1);
+  // APTS in microseconds, or bytes with sfByte.
+  bool Seek(std::int64_t APTS, TSeekFlags ASeekFlags = {});
+  // The current picture as an RGB bitmap of BitmapBitsPixel bits.
+  bool CopyToBitmap(TBitmap& ABitmap);
+  // The same without a bitmap object: the converter's description of the RGB picture, or null.
+  const TDIB* GetBitmapPtr();
+  // AStreamIndex -1: the selected audio stream, else the first one. True with a new block in
+  // WaveInfo.
+  bool DecodeAudio(int AStreamIndex = -1);
+  // Copies up to ACount bytes of audio into ABuffer, decoding the next block when the current one
+  // is used up; without a buffer only tells how many bytes the next read gives. -1 on failure.
+  int ReadAudio(void* ABuffer, int ACount, int AStreamIndex = -1);
+
+  int BitmapBitsPixel() const { return FFormatConv.BitsPixel(); }
+  void SetBitmapBitsPixel(int AValue) { FFormatConv.SetBitsPixel(AValue); }
+  bool Deinterlace() const { return FDeinterlace; }
+  void SetDeinterlace(bool AValue) { FDeinterlace = AValue; }
+  // The end of the selected stream was reached (the property EOF: a name the C library takes).
+  bool Eof() const { return FEOF; }
+  const TFrameInfo& FrameInfo() const { return FPicture; }
+  // Current byte position of the input; -1 when there is none.
+  std::int64_t Position();
+  const TWaveInfo& WaveInfo() const { return FWaveInfo; }
+  int DesireAudioChannels() const { return FDesireAudioChannels; }
+  void SetDesireAudioChannels(int AValue);
+  int DesireAudioSampleRate() const { return FDesireAudioSampleRate; }
+  void SetDesireAudioSampleRate(int AValue);
+  AVSampleFormat DesireAudioSampleFormat() const { return FDesireAudioSampleFormat; }
+
+ private:
+  // A sample converter and the input it was made for.
+  struct TAudioConverter {
+    TSwrContextPtr Context;
+    int InFormat = AV_SAMPLE_FMT_NONE;
+    int InChannels = 0;
+    int InRate = 0;
+  };
+
+  // False with "file not loaded."; raises on an attached context.
+  bool CheckSeekable();
+  bool IsImage2() const;
+  // The stream to decode, or -1 after reporting why there is none.
+  int SelectVideoStream(int AStreamIndex);
+  int SelectAudioStream(int AStreamIndex);
+  // The stream of the kind to use for AStreamIndex (-1: ASelected, if any), or -1 after
+  // reporting.
+  int StreamOfKind(AVMediaType AType, int AStreamIndex, int ASelected);
+  void SelectFrameRate(int AStreamIndex);
+  bool OpenVideoDecoder(int AStreamIndex);
+  bool OpenAudioDecoder(int AStreamIndex);
+  // Opens ACodec for the stream unless it already decodes it (ACodecIndex: the stream it decodes).
+  bool OpenDecoder(TCodecContextPtr& ACodec, int& ACodecIndex, int AStreamIndex);
+  std::int64_t FrameDuration() const;
+
+  // Gives the decoder the next packet of its stream, or the end of input once the input is
+  // exhausted. False after "no data, please try again.".
+  bool FeedDecoder(AVCodecContext* ACodec, int AStreamIndex);
+  // The stream has given everything: "stream eof reached." (setting EOF) when the input ended,
+  // "unknown error #%d." when reading failed otherwise.
+  void ReportEndOfStream();
+  // True after reporting "stream eof reached." when the end was reached before.
+  bool ReportEndReached();
+  // Takes the decoder's picture (deinterlaced when asked) into FPicture and works out its time.
+  bool StoreDecodedPicture(AVFrame* AFrame);
+  std::int64_t StreamMicroseconds(int AStreamIndex, std::int64_t ATime) const;
+
+  // Appends the frame's samples, converted to the wanted format, to the block.
+  bool AppendAudioFrame(const AVFrame* AFrame);
+  // The converter for the frame's input, made when missing or made for another input; null after
+  // reporting.
+  SwrContext* AudioConverter(const AVFrame* AFrame, bool AResample);
+  // Converts AInCount samples (null input: what the converter still holds) onto the block;
+  // AFailure is the message when the converter fails.
+  bool ConvertOntoBlock(SwrContext* AContext, const std::uint8_t* const* AIn, int AInCount,
+                        const std::string& AFailure);
+  std::string ResampleFailure(int AChannels, int ARate) const;
+  // Makes room for ABytes more in the block ("Buffer sizes too large in DecodeAudio", "Out of
+  // memory in DecodeAudio").
+  bool GrowBlock(std::int64_t ABytes);
+  void FreeAudioConverters();
+  // Drops the samples the converters hold (after a seek).
+  void ResetAudioConverters();
+  void ResetWaveInfo();
+
+  TCodecContextPtr FCodec;
+  int FCodecIndex = -1;
+  TFormatConverter FFormatConv;
+  int FSeekIndex = -1;
+  int FDesireVideoIndex = -1;
+  AVRational FFrameRate{0, 0};
+  bool FDeinterlace = false;
+  TAVMemPtr<std::uint8_t> FDeintBuf;
+  int FDeintSize = 0;
+  bool FEOF = false;
+  bool FEOFpkt = false;
+  int FLastReadError = 0;  // the read failure that ended the input
+  TFrameInfo FPicture;
+  std::int64_t FLastPTS = AV_NOPTS_VALUE;
+  TWaveInfo FWaveInfo;
+  int FDesireAudioChannels = 2;
+  int FDesireAudioSampleRate = 44100;
+  AVSampleFormat FDesireAudioSampleFormat = AV_SAMPLE_FMT_S16;
+  int FDesireAudioIndex = -1;
+  TCodecContextPtr FAudioCodec;
+  int FAudioCodecIndex = -1;
+  // The samples of the current block in the wanted format (FWaveInfo.Buffer points here).
+  std::vector<std::uint8_t> FAudioBlock;
+  int FAudioBlockSize = 0;
+  TAudioConverter FAudioResampler;    // channels and rate
+  TAudioConverter FAudioReformatter;  // sample format only
+  int FRemainsAudioSize = 0;
+  TFramePtr FFrame;
+  TPacketPtr FPacket;
 };

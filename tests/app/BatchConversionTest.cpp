@@ -14,16 +14,20 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
+#include "StopSignals.h"
 #include "Unit4.h"
 #include "WindowFixture.h"
+#include "job/FFmpegJob.h"
 
 namespace {
 
@@ -330,6 +334,75 @@ TEST_F(TBatchConversionTest, AnOverwrittenOutputThatIsTheInputFailsAndLeavesTheI
   EXPECT_EQ(OutputNames(), (TTexts{"clip.avi", OutputName(fxMp4H264Aac, ".avi")}));
 }
 
+// Overwriting, a row never writes over an input the batch has still to convert, nor over its own
+// input; without overwriting both rows take free names. The inputs keep their bytes throughout.
+TEST_F(TBatchConversionTest, AnOutputNeverReplacesAnInputStillToConvert) {
+  const TPathFileName first = FixturePath(fxMp4H264Aac);
+  const std::string name = OutputName(fxMp4H264Aac, ".avi");
+  const fs::path second = FOutput / name;  // where the first row's output would go
+  fs::copy_file(FixturePath(fxAviMpeg4Mp3), second);
+  const std::string before = FileBytes(second.string());
+  AddFiles({first, second.string()});
+  Form().Form4->CheckBoxOverWrite->setChecked(true);
+  Form().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail"}));
+  EXPECT_NE(Form().StatusReason(0).find("would overwrite the input file"), std::string::npos)
+      << Form().StatusReason(0);
+  EXPECT_EQ(FileBytes(second.string()), before);
+  EXPECT_EQ(OutputNames(), (TTexts{name}));
+
+  Form().Form4->CheckBoxOverWrite->setChecked(false);
+  FDialogs.Informations.clear();
+  Form().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
+  EXPECT_EQ(FileBytes(second.string()), before);
+  const std::string stem = fs::path(name).stem().string();
+  EXPECT_EQ(OutputNames(), (TTexts{stem + "-1.avi", stem + "-2.avi", name}));
+  EXPECT_EQ(Probe((FOutput / (stem + "-2.avi")).string()).VideoCodec, "mpeg4");
+}
+
+// A stop signal while a row converts stops the batch as Stop does, without a question: the row
+// ends "Abort" and its output is closed properly under its name, with nothing else left.
+TEST_F(TBatchConversionTest, AStopSignalStopsTheBatchCleanly) {
+  const fs::path input =
+      fs::temp_directory_path() / ("vorandel-batch-long-" + std::to_string(::getpid()) + ".avi");
+  {
+    // A minute of generated media: still converting when the first progress shows.
+    TCustomFFmpeg job(2);
+    job.SetExtOption("f", "lavfi");
+    ASSERT_TRUE(
+        job.add_input_file("testsrc=duration=60:size=320x240:rate=25[out0];sine=duration=60[out1]"))
+        << job.LastErrMsg();
+    job.SetExtOption("vcodec", "mpeg4");
+    job.SetExtOption("acodec", "libmp3lame");
+    ASSERT_GE(job.add_output_file(input.string(), false), 1) << job.LastErrMsg();
+    job.StartConvert(false);
+    ASSERT_TRUE(job.Finished()) << job.FatalMessage();
+  }
+  InstallStopSignals();
+  Start();  // the window watches the signals from its start
+  Form().show();
+  Choose(*Form().ComboOutputFormat, AviFormat);
+  Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
+  AddFiles({input.string(), FixturePath(fxWav)});
+  Form().ButtonConvertClick();
+  RunUntil([this] { return Form().CellText(0, lcStatus).ends_with("%"); });
+  ::raise(SIGTERM);
+  RunUntil([] { return !ConversionRunning; });
+  fs::remove(input);
+  EXPECT_EQ(StopSignal(), SIGTERM);
+  EXPECT_TRUE(StopRequested);
+  EXPECT_TRUE(FDialogs.Confirmations.empty());
+  EXPECT_EQ(Statuses(), (TTexts{"Abort", ""}));
+  EXPECT_TRUE(FDialogs.Informations.empty()) << "no completion";
+  EXPECT_TRUE(LockState().Unlocked);
+  const std::string output = input.stem().string() + ".avi";
+  EXPECT_EQ(OutputNames(), (TTexts{output}));
+  EXPECT_EQ(Probe((FOutput / output).string()), (TProbedOutput{"avi", "mpeg4", "mp3"}));
+}
+
 TEST_F(TBatchConversionTest, AnUnreadableNumberFailsTheRowAndTheBatchGoesOn) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp4H264Aac)});
   Form().ComboAudioBitrate->setCurrentIndex(-1);  // no bit rate selected: not a number
@@ -339,6 +412,60 @@ TEST_F(TBatchConversionTest, AnUnreadableNumberFailsTheRowAndTheBatchGoesOn) {
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail"}));
   EXPECT_NE(Form().StatusReason(0), "");
   EXPECT_TRUE(OutputNames().empty());
+}
+
+// Many short rows while the GUI thread is busy in the row's terminate notice for a varying
+// time (longer than a timer tick for some rows): every row still ends with its own status, rows
+// the batch skips keep theirs, and no row converts while ConversionRunning is false (which would
+// let the window close and Stop end the batch without asking).
+TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
+  constexpr int Rows = 30;
+  AddFiles(std::vector<TPathFileName>(Rows, FixturePath(fxAviMpeg4Mp3)));
+  TTexts expected;
+  for (int row = 0; row < Rows; ++row) {
+    if (row % 4 == 3) {
+      Form().SetRowChecked(row, false);
+      Form().SetCellText(row, lcStatus, "skipped " + std::to_string(row));
+      expected.push_back("skipped " + std::to_string(row));
+    } else {
+      expected.push_back("Done");
+    }
+  }
+  TFFEncoder& encoder = Form().Vextor;
+  const auto rowConverts = [&encoder] {
+    return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
+  };
+  // The rows seen converting while ConversionRunning was false, and those that showed progress
+  // meanwhile.
+  std::set<int> clearedWhileConverting;
+  std::set<int> progressWhileNotRunning;
+  const auto check = [&] {
+    if (!ConversionRunning && rowConverts()) clearedWhileConverting.insert(Form().ListviewItem);
+  };
+  int notices = 0;
+  const int busyMilliseconds[] = {0, 150, 30, 120, 60};
+  encoder.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex >= 0)
+      QThread::msleep(busyMilliseconds[notices++ % std::size(busyMilliseconds)]);
+    Form().VextorTerminate(ASender, AInfo);
+    check();
+  });
+  encoder.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+    if (!ConversionRunning) progressWhileNotRunning.insert(Form().ListviewItem);
+    Form().VextorProgress(ASender, AInfo);
+  });
+
+  Form().ButtonConvertClick();
+  RunUntil([&] {
+    check();
+    return !FDialogs.Informations.empty();
+  });
+  EXPECT_EQ(Statuses(), expected);
+  EXPECT_EQ(clearedWhileConverting, std::set<int>{});
+  EXPECT_EQ(progressWhileNotRunning, std::set<int>{});
+  EXPECT_EQ(notices, Rows - Rows / 4);
+  EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
+  EXPECT_EQ(OutputNames().size(), static_cast<std::size_t>(Rows - Rows / 4));
 }
 
 TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {

@@ -251,6 +251,20 @@ TEST_F(TBatchFeedbackTest, TheActiveWindowGetsNoNotification) {
   EXPECT_TRUE(FNotifications.Shown.empty());
 }
 
+// Without overwriting, an output whose name is taken goes in place under the next free "-N" name:
+// that file is the one checked, not the file of the taken name.
+TEST_F(TBatchFeedbackTest, TheCheckReadsTheFileTheOutputWasWrittenTo) {
+  const TPathFileName input = (FFolder / "clip.avi").string();
+  fs::copy_file(FixturePath(fxAviMpeg4Mp3), input);
+  std::ofstream(FOutput / "clip.mp4") << "not a media file";
+  Choose(*Form().ComboOutputFormat, Mp4Format);
+  AddFiles({input});
+  Form().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Form().StatusReason(0);
+  EXPECT_TRUE(fs::exists(FOutput / "clip-1.mp4"));
+}
+
 TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   // 8 s of media of which the file keeps about a third, though its header tells all 8 s.
   const TPathFileName whole = (FFolder / "whole.mkv").string();

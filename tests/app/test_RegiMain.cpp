@@ -29,6 +29,11 @@ TStored S(std::string AText) {
 TStored I(std::int32_t AValue) {
   return {TStored::Number, {}, AValue};
 }
+// An absent value (a function, not "{}" in the tables: GCC 12 at -O3 warns falsely that the
+// string of a braced-empty member may be used uninitialized).
+TStored Absent() {
+  return {};
+}
 
 struct TStoredKey {
   TStored OutputFolder, ComboOutputFormat, Overwrite, DropDownItems, LetterBox;
@@ -122,8 +127,10 @@ TEST(RegiMain, DamagedKeyIsRewrittenWithTheStateReached) {
        {S("/in/store"), I(5), S("1"), I(40), I(1)},
        {"/in/store", 5, false, 27, 0}},
       {"folder stored as an integer", {I(3), I(5), I(1), I(40), I(1)}, {"", 0, false, 27, 0}},
-      {"folder missing, format a string", {{}, S("5"), I(1), I(40), I(1)}, {"", 0, false, 27, 0}},
-      {"letterbox missing", {S("/x"), I(7), I(1), I(30), {}}, {"/x", 7, true, 30, 0}},
+      {"folder missing, format a string",
+       {Absent(), S("5"), I(1), I(40), I(1)},
+       {"", 0, false, 27, 0}},
+      {"letterbox missing", {S("/x"), I(7), I(1), I(30), Absent()}, {"/x", 7, true, 30, 0}},
       {"count a string", {S("/y"), I(40), I(0), S("30"), I(1)}, {"/y", -1, false, 27, 0}},
   };
   for (const TCase& c : cases) {

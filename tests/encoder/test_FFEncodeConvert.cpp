@@ -1,8 +1,12 @@
 // One real conversion through the component: the AVI fixture to MP4, checked by probing the
 // output.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "EncoderTestSupport.h"
 #include "FFDecode.h"
@@ -119,6 +123,63 @@ TEST_F(Convert, PictureEventsReachTheirHandlersOnTheirThreads) {
   ASSERT_FALSE(previewTasks.empty());
   for (int task : previewTasks) EXPECT_EQ(task, 0);
   for (TThreadID thread : previewThreads) EXPECT_EQ(thread, MainThreadID());
+}
+
+}  // namespace
+
+namespace {
+
+// Writes that fail because the file system refuses more bytes (a file size limit in a child
+// process): the task ends with an exception and the write's reason, never as finished. The limit
+// is set some bytes short of the output's full size, measured by a first conversion. A small
+// output reaches the file only with its trailer; a large one fails while packets are written; a
+// "unicode:" output goes through our own I/O, whose short writes must not pass as complete.
+TEST_F(Convert, AFailingWriteEndsTheTaskWithAnException) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* Name;
+    const char* Options;
+    std::uintmax_t Short;  // bytes the limit is short of the full size
+    const char* Reason;
+  } cases[] = {
+      // About 45 kB, within the library's output buffer.
+      {"small.avi", "vcodec=mpeg4<CRLF>an=1", 64, "av_write_trailer\\(\\): File too large"},
+      // About 290 kB, beyond it.
+      {"large.avi", "vcodec=mpeg4<CRLF>qscale=1<CRLF>s=640x480<CRLF>an=1", 200000,
+       "av_interleaved_write_frame\\(\\): File too large"},
+      // Written packet by packet; the trailer's index is the last write.
+      {"unicode.avi", "vcodec=mpeg4<CRLF>an=1<CRLF>t=0.5", 64,
+       "av_write_trailer\\(\\): File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto output = [&](const std::string& AName) {
+      return std::string(c.Name).starts_with("unicode") ? "unicode:" + Out(AName) : Out(AName);
+    };
+    const auto convert = [&](const TPathFileName& AOutput) {
+      TFFEncoder encoder;
+      encoder.SetOnTerminate([](TObject*, const TTerminateInfo& AInfo) {
+        if (AInfo.TaskIndex >= 0)
+          std::fprintf(stderr, "exception %d finished %d: %s\n", AInfo.Exception, AInfo.Finished,
+                       AInfo.ExceptionMsg.c_str());
+      });
+      if (encoder.AddTask(FixturePath(fxAviMpeg4Mp3)) != 0 ||
+          !encoder.SetOutputFile(0, AOutput, c.Options))
+        std::exit(2);
+      encoder.Start(0);
+    };
+    const auto convertWithLimit = [&] {
+      convert(output(std::string("full-") + c.Name));
+      const std::uintmax_t full = std::filesystem::file_size(Out(std::string("full-") + c.Name));
+      const rlimit limit{full - c.Short, full - c.Short};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+      convert(output(c.Name));
+      std::exit(0);
+    };
+    EXPECT_EXIT(convertWithLimit(), ::testing::ExitedWithCode(0),
+                std::string("exception 0 finished 1: \n.*exception 1 finished 0: ") + c.Reason);
+  }
 }
 
 }  // namespace

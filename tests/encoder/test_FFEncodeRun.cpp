@@ -203,6 +203,47 @@ TEST_F(Runs, TheFinalNoticeComesLastAlsoWithConcurrentEnds) {
   EXPECT_EQ(taskNotices, 4);
 }
 
+// The last task's notice and the final notice reach the main thread in one call, so that nothing
+// the main thread does between its calls (a timer starting the next batch) falls between them,
+// also when the main thread is slow with the task's notice.
+TEST_F(Runs, TheLastTaskNoticeAndTheFinalComeInOneMainThreadCall) {
+  AddTasks(3);
+  Encoder->Body = [](TSeamTask&) {};
+  int turn = 0;                           // the main thread's turns at its queued calls
+  std::vector<std::pair<int, int>> seen;  // task index, turn
+  Encoder->SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    seen.emplace_back(AInfo.TaskIndex, turn);
+  });
+  Encoder->Start(1);
+  ServeUntil([&] {
+    ++turn;
+    return !seen.empty() && seen.back().first == -1;
+  });
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[2].first, 2);
+  EXPECT_EQ(seen[3].second, seen[2].second);
+  EXPECT_TRUE(Encoder->Terminated());
+}
+
+// Stop with waiting returns once the stopped task's notice and the final one were delivered, so
+// that the caller may clear the tasks and start anew right away.
+TEST_F(Runs, AWaitingStopReturnsAfterTheNotices) {
+  AddTasks(2);
+  std::atomic<bool> running{false};
+  Encoder->Body = [&](TSeamTask& ATask) {
+    running = true;
+    ATask.RunUntilStopped();
+  };
+  Encoder->Start(1);
+  ServeUntil([&] { return running.load(); });
+  Encoder->Stop(true);
+  EXPECT_EQ(NoticeIndexes(), (std::vector<int>{0, 1, -1}));
+  EXPECT_TRUE(Encoder->Terminated());
+  Encoder->ClearTasks();
+  EXPECT_FALSE(Encoder->Working());
+}
+
 TEST_F(Runs, ATaskThatCannotStartReportsWhyAndTheNextRuns) {
   ASSERT_EQ(Encoder->AddTask(FixturePath(fxAviMpeg4Mp3)), 0);  // no output
   AddTasks(1);

@@ -1,6 +1,5 @@
 // Tests of the run-time loader: file names, folder rules, failures and the interrupt registry.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,8 +14,8 @@ namespace {
 // makes its own copy: rewriting a file the process has mapped would corrupt the mapping.
 std::string FakeFolder(const char* AFakeLibrary) {
   static int calls = 0;
-  std::string folder = testing::TempDir() + AFakeLibrary + "_" + std::to_string(::getpid()) +
-                       "_" + std::to_string(++calls) + "/";
+  std::string folder = testing::TempDir() + AFakeLibrary + "_" + std::to_string(::getpid()) + "_" +
+                       std::to_string(++calls) + "/";
   ::mkdir(folder.c_str(), 0755);
   std::string target = folder + TFFLoader::LibraryFileName(swScale);
   std::ifstream in(std::string(FAKE_LIB_DIR) + "/lib" + AFakeLibrary + ".so", std::ios::binary);
@@ -28,8 +27,10 @@ std::string FakeFolder(const char* AFakeLibrary) {
 }  // namespace
 
 TEST(FFLoad, FileNamesAreTheInstalledSonames) {
-  EXPECT_EQ(TFFLoader::LibraryFileName(avCodec), "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
-  EXPECT_EQ(TFFLoader::LibraryFileName(avUtil), "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR));
+  EXPECT_EQ(TFFLoader::LibraryFileName(avCodec),
+            "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
+  EXPECT_EQ(TFFLoader::LibraryFileName(avUtil),
+            "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR));
   EXPECT_EQ(TFFLoader::LibraryFileName(swResample),
             "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR));
   EXPECT_EQ(TFFLoader::LibraryFileName(myUtil), "libc.so.6");
@@ -85,8 +86,9 @@ TEST(FFLoad, AMissingEntryPointFailsAndUnloadsTheLibrary) {
   EXPECT_FALSE(loader.Load(swScale));
   const std::string& msg = loader.LastErrMsg();
   EXPECT_EQ(msg.rfind("Load function sws_", 0), 0u) << msg;
-  EXPECT_NE(msg.find("@" + TFFLoader::LibraryFileName(swScale) + " error: "), std::string::npos)
-      << msg;
+  std::string library = "@";  // appended: GCC 12 at -O3 warns falsely on "text" + string
+  library += TFFLoader::LibraryFileName(swScale) + " error: ";
+  EXPECT_NE(msg.find(library), std::string::npos) << msg;
   EXPECT_NE(msg.find("undefined symbol"), std::string::npos) << msg;
   EXPECT_FALSE(loader.Loaded(swScale));
   EXPECT_EQ(FF.sws_freeContext, nullptr);
@@ -160,7 +162,10 @@ TEST(InterruptCB, TheLibraryCallbackAsksTheCallingThreadOnly) {
 }
 
 TEST(TextHelpers, InvalidUTF8FromTheLibrariesGivesAnEmptyText) {
-  EXPECT_EQ(UTF8ToText("Stra\xc3\x9f" "e"), "Stra\xc3\x9f" "e");
+  EXPECT_EQ(UTF8ToText("Stra\xc3\x9f"
+                       "e"),
+            "Stra\xc3\x9f"
+            "e");
   EXPECT_EQ(UTF8ToText("bad \xff byte"), "");
   EXPECT_EQ(UTF8ToText("cut \xe2\x99"), "");
   EXPECT_EQ(UTF8ToText("overlong \xc0\xaf"), "");

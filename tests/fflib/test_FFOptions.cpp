@@ -29,15 +29,39 @@ class OptionStore : public ::testing::Test {
 };
 
 TEST_F(OptionStore, CodecOptionReachesEveryMediaSetItApplies) {
-  ASSERT_TRUE(Options.set_generic_option("b", "800000"));
-  EXPECT_EQ(Options.avcodec_opts[AVMEDIA_TYPE_VIDEO]->bit_rate, 800000);
-  EXPECT_EQ(Options.avcodec_opts[AVMEDIA_TYPE_AUDIO]->bit_rate, 800000);
-  EXPECT_EQ(Entry(Options.video_opts, "b"), "800000");
-  EXPECT_EQ(Entry(Options.audio_opts, "b"), "800000");
-  EXPECT_EQ(Entry(Options.sub_opts, "b"), "<none>");
+  ASSERT_TRUE(Options.set_generic_option("maxrate", "800000"));
+  EXPECT_EQ(Options.avcodec_opts[AVMEDIA_TYPE_VIDEO]->rc_max_rate, 800000);
+  EXPECT_EQ(Options.avcodec_opts[AVMEDIA_TYPE_AUDIO]->rc_max_rate, 800000);
+  EXPECT_EQ(Entry(Options.video_opts, "maxrate"), "800000");
+  EXPECT_EQ(Entry(Options.audio_opts, "maxrate"), "800000");
+  EXPECT_EQ(Entry(Options.sub_opts, "maxrate"), "<none>");
   ASSERT_EQ(Options.opt_name_count(), 1);
-  EXPECT_EQ(Options.opt_names[0], "b");
+  EXPECT_EQ(Options.opt_names[0], "maxrate");
   EXPECT_EQ(Options.opt_values[0], "800000");
+}
+
+// The libraries flag "b" for audio too; it is the video bit rate, "ab" the audio one. An audio
+// encoder keeps its own default unless "ab" is given.
+TEST_F(OptionStore, BitRateIsAVideoOption) {
+  const AVCodecContext* audioSet = Options.avcodec_opts[AVMEDIA_TYPE_AUDIO].get();
+  const std::int64_t audioDefault = audioSet->bit_rate;
+  ASSERT_TRUE(Options.set_generic_option("b", "1000000"));
+  EXPECT_EQ(Options.avcodec_opts[AVMEDIA_TYPE_VIDEO]->bit_rate, 1000000);
+  EXPECT_EQ(audioSet->bit_rate, audioDefault);
+  EXPECT_EQ(Entry(Options.video_opts, "b"), "1000000");
+  EXPECT_EQ(Entry(Options.audio_opts, "b"), "<none>");
+  const AVCodec* mp2 = FF.avcodec_find_encoder_by_name("mp2");
+  ASSERT_NE(mp2, nullptr);
+  const auto audioEncoder = [&] {
+    TCodecContextPtr ctx(FF.avcodec_alloc_context3(mp2));
+    Options.apply_option_sets(ctx.get(), audioSet,
+                              AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM, mp2);
+    return ctx->bit_rate;
+  };
+  TCodecContextPtr fresh(FF.avcodec_alloc_context3(mp2));
+  EXPECT_EQ(audioEncoder(), fresh->bit_rate);
+  ASSERT_TRUE(Options.set_generic_option("ab", "96000"));
+  EXPECT_EQ(audioEncoder(), 96000);
 }
 
 // "ab" is an option of its own in the codec class; "vb" resolves through the prefix rule.
@@ -71,11 +95,14 @@ TEST_F(OptionStore, Rejections) {
   EXPECT_EQ(Options.opt_name_count(), 0);
 }
 
-TEST_F(OptionStore, BlankNameIsRejectedSilently) {
+// A blank name is rejected with a message of its own, never with an earlier rejection's.
+TEST_F(OptionStore, BlankNameNamesItself) {
   SetLastOptionError("earlier");
   EXPECT_FALSE(Options.set_generic_option("", "1"));
+  EXPECT_EQ(LastOptionError(), "Unrecognized option \"\"");
   EXPECT_FALSE(Options.set_generic_option(" \t", "1"));
-  EXPECT_EQ(LastOptionError(), "earlier");
+  EXPECT_EQ(LastOptionError(), "Unrecognized option \" \t\"");
+  EXPECT_EQ(Options.opt_name_count(), 0);
 }
 
 TEST_F(OptionStore, FormatScalerAndPrivateOptions) {

@@ -1,9 +1,15 @@
 // Tests of the "unicode" I/O context: name rule, round trip, size request, failures, interrupts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "FFLoad.h"
+#include "FFOwners.h"
 #include "UnicodeProtocol.h"
 
 namespace {
@@ -59,6 +65,28 @@ TEST_F(UnicodeIOTest, WritesAndReadsBackWithTheSizeRequest) {
   EXPECT_EQ(FF.avio_seek(in.get(), 10, SEEK_SET), 10);
 }
 
+// The file system takes only part of a write (a file size limit, in a child process): the part is
+// kept and the rest is refused with the system's error, never taken as written.
+TEST_F(UnicodeIOTest, AWriteTheFileSystemRefusesIsAnError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = Path("limited.bin");
+  const auto write = [&] {
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    TUnicodeIOPtr out;
+    if (OpenUnicodeIO("unicode:" + file, AVIO_FLAG_WRITE, out) != 0) std::exit(2);
+    const std::string data(3000, 'x');
+    FF.avio_write(out.get(), reinterpret_cast<const unsigned char*>(data.data()), 3000);
+    FF.avio_flush(out.get());
+    std::fprintf(stderr, "error %d size %d\n", out->error,
+                 static_cast<int>(std::filesystem::file_size(file)));
+    std::exit(0);
+  };
+  EXPECT_EXIT(write(), testing::ExitedWithCode(0),
+              "error " + std::to_string(AVERROR(EFBIG)) + " size 1000");
+}
+
 TEST_F(UnicodeIOTest, AMissingFileGivesMinusTwo) {
   TUnicodeIOPtr in;
   EXPECT_EQ(OpenUnicodeIO("unicode:" + Path("missing/none.rm"), AVIO_FLAG_READ, in), -2);
@@ -77,4 +105,34 @@ TEST_F(UnicodeIOTest, AStopOfTheThreadEndsReads) {
   int n = FF.avio_read(in.get(), buf, sizeof buf);
   InterruptCB().Remove(GetCurrentThreadID(), &sender, &code);
   EXPECT_EQ(n, AVERROR_EXIT);
+}
+
+// A served context opens the further files of its demuxer or muxer: "unicode:" names through
+// our own I/O (closed by the context's closer), every other name as before.
+TEST_F(UnicodeIOTest, AServedContextOpensNestedNames) {
+  const TFormatContextPtr context(FF.avformat_alloc_context());
+  ASSERT_NE(context, nullptr);
+  ServeUnicodeOpens(context.get());
+  ServeUnicodeOpens(context.get());  // once is enough, twice changes nothing
+  AVFormatContext* s = context.get();
+  s->url = FF.av_strdup("unicode:main");  // the libraries' opener compares names with it
+  const std::string ours = Path("nested\xc3\xa9.bin"), plain = Path("nested-plain.bin");
+  for (const std::string& url : {"unicode:" + ours, "file:" + plain}) {
+    SCOPED_TRACE(url);
+    AVIOContext* pb = nullptr;
+    ASSERT_EQ(s->io_open(s, &pb, url.c_str(), AVIO_FLAG_WRITE, nullptr), 0);
+    FF.avio_write(pb, reinterpret_cast<const unsigned char*>("nested"), 6);
+    EXPECT_EQ(s->io_close2(s, pb), 0);
+  }
+  for (const std::string& file : {ours, plain}) {
+    std::ifstream in(file);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "nested") << file;
+  }
+  AVIOContext* pb = nullptr;
+  EXPECT_EQ(
+      s->io_open(s, &pb, ("unicode:" + Path("missing/none.bin")).c_str(), AVIO_FLAG_READ, nullptr),
+      -2);
+  EXPECT_EQ(pb, nullptr);
 }

@@ -1,4 +1,5 @@
-// libFuzzer target: TFFDecoder.LoadFile and every query of the probe on arbitrary file contents.
+// libFuzzer target: TFFDecoder.LoadFile, every query of the probe, and the decoding of a few
+// pictures and audio blocks, with a seek back, on arbitrary file contents.
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,5 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     probe.GetAudioStreamInfo(i, audio);
     probe.GetSubtitleStreamInfo(i, subtitle);
   }
+  TBitmap bitmap;
+  for (int i = 0; i < 4 && probe.Decode(); ++i) probe.CopyToBitmap(bitmap);
+  probe.DecodePreviousFrame();
+  probe.SetDesireAudioChannels(1);
+  probe.SetDesireAudioSampleRate(22050);
+  for (int i = 0; i < 4 && probe.DecodeAudio(); ++i) {
+  }
+  if (probe.Seek(0)) probe.Decode();
   return 0;
 }

@@ -1,11 +1,15 @@
 // The typed settings store: file place, round trip, types, damaged files and failed writes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "SettingsStore.h"
@@ -159,6 +163,54 @@ TEST(SettingsStore, RandomBytesNeverCrash) {
   store.WriteInteger("DropDownItems", 27);
   EXPECT_TRUE(store.Flush());
   EXPECT_EQ(TSettingsStore(cKey).ReadInteger("DropDownItems"), 27);
+}
+
+// Reading the store in a child process, which a blocking open or an endless read cannot hold
+// for more than two seconds: true when the child read no values and ended in time.
+bool ReadsNoValuesInTime() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(2);
+    TSettingsStore store(cKey);
+    ::_exit(store.TypeOf("Good") == stMissing ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file that is not a regular file of sane size reads as a key without values, at once, and
+// the next write puts a regular file in its place (a link is replaced, not its target).
+TEST(SettingsStore, OnlyASmallRegularFileIsRead) {
+  const std::string line = "\"Good\"=int:7\n";
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+  } cases[] = {
+      {"link to /dev/zero",
+       [](const std::string& AFile) { std::filesystem::create_symlink("/dev/zero", AFile); }},
+      {"FIFO without writer", [](const std::string& AFile) { ::mkfifo(AFile.c_str(), 0600); }},
+      {"over 64 KiB",
+       [&](const std::string& AFile) { WriteFile(AFile, line + std::string(64 * 1024, ';')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempConfigFolder config;
+    std::filesystem::create_directories(config.Root() + "/Ombrix");
+    c.Make(config.VorandelFile());
+    EXPECT_TRUE(ReadsNoValuesInTime());
+    TSettingsStore store(cKey);
+    store.WriteInteger("Good", 8);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(config.VorandelFile())));
+    EXPECT_EQ(TSettingsStore(cKey).ReadInteger("Good"), 8);
+  }
+  // The largest file read: 64 KiB.
+  TTempConfigFolder config;
+  WriteFile(config.VorandelFile(), line + std::string(64 * 1024 - line.size(), ';'));
+  EXPECT_EQ(TSettingsStore(cKey).ReadInteger("Good"), 7);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
 }
 
 // Restores the file-size limit and the SIGXFSZ action on leaving the scope.

@@ -1,5 +1,4 @@
-// Output paths of list rows: the folder, the name from the input, the free "-N" names, and the
-// guard against writing over the input.
+// Output paths of list rows: the folder, the name from the input and the free "-N" names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,13 +67,14 @@ TEST(MakeUniqueOutputName, FirstFreeNumberedName) {
   }
 }
 
-TEST(MakeUniqueOutputName, FollowsSymbolicLinks) {
+TEST(MakeUniqueOutputName, ALinkCountsAsItIs) {
   TTempFolder folder;
   fs::create_symlink(folder.Touch("real.mp4"), folder.Path() + "/clip.mp4");
   fs::create_symlink(folder.Path() + "/missing.mp4", folder.Path() + "/clip-1.mp4");
-  // clip.mp4 leads to a file; the dangling clip-1.mp4 leads nowhere and counts as free.
+  // clip.mp4 leads to a file; the dangling clip-1.mp4 leads nowhere, and writing there would
+  // create a file elsewhere: both names are taken.
   EXPECT_EQ(MakeUniqueOutputName(folder.Path() + "/clip.rm", ".mp4"),
-            folder.Path() + "/clip-1.mp4");
+            folder.Path() + "/clip-2.mp4");
 }
 
 TEST(OutputPathOf, FolderInputNameAndOverwrite) {
@@ -87,26 +87,6 @@ TEST(OutputPathOf, FolderInputNameAndOverwrite) {
   EXPECT_EQ(OutputPathOf(out, "/in/clip.rm", ".mpg", false), out + "/clip.mpg");
   EXPECT_EQ(OutputPathOf(out + "/", "/in/clip.rm", ".mp4", true), out + "//clip.mp4");
   EXPECT_EQ(OutputPathOf(out, "/in.x/clip", ".ogg", true), out + "/clip.ogg");
-}
-
-// With overwrite on, a row whose output folder is the input's folder and whose preset extension
-// is the input's would write over the file being read.
-TEST(OutputNamesInput, DetectsTheInputUnderAnyName) {
-  TTempFolder folder;
-  const std::string dir = folder.Path();
-  const std::string input = folder.Touch("clip.mp4");
-  folder.Touch("other.mp4");
-  fs::create_directory(dir + "/sub");
-  fs::create_symlink(input, dir + "/link.mp4");
-
-  EXPECT_TRUE(OutputNamesInput(OutputPathOf(dir, input, ".mp4", true), input));
-  EXPECT_TRUE(OutputNamesInput(OutputPathOf(dir + "/", input, ".mp4", true), input));
-  EXPECT_TRUE(OutputNamesInput(dir + "/sub/../clip.mp4", input));
-  EXPECT_TRUE(OutputNamesInput(dir + "/link.mp4", input));
-  EXPECT_FALSE(OutputNamesInput(OutputPathOf(dir, input, ".mp4", false), input));  // clip-1.mp4
-  EXPECT_FALSE(OutputNamesInput(OutputPathOf(dir, input, ".avi", true), input));
-  EXPECT_FALSE(OutputNamesInput(dir + "/other.mp4", input));
-  EXPECT_FALSE(OutputNamesInput(dir + "/missing.mp4", dir + "/missing.mp4"));
 }
 
 }  // namespace

@@ -375,7 +375,6 @@ TEST(DefaultSelectionsOf, KeptListsShowTheirStartupRows) {
 TEST(RowStatus, FailureTexts) {
   EXPECT_EQ(RowFailureStatus(rfAddTask), "Fail");
   EXPECT_EQ(RowFailureStatus(rfNoAudio), "Fail-This file has no audio");
-  EXPECT_EQ(RowFailureStatus(rfOutputIsInput), "Fail");
   EXPECT_EQ(RowFailureStatus(rfSetOutputFile), "Fail");
   EXPECT_EQ(cLibrariesMissingMessage, "Some files are missing. Please re-install this software");
 }

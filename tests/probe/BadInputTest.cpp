@@ -1,7 +1,13 @@
 // The probe on files it cannot read or that describe impossible pictures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "FFUtils.h"
 #include "Fixtures.h"
@@ -76,6 +82,55 @@ TEST_F(BadInput, UnicodeNamesAreReadThroughTheProgramsOwnIO) {
   const TPathFileName missing = "unicode:" + FixtureFolder() + "no-such-file.wav";
   EXPECT_FALSE(probe.LoadFile(missing));
   EXPECT_EQ(probe.LastErrMsg(), ffmpeg_error_text(missing, AVERROR(ENOENT)));
+}
+
+// fxZeroFrameSize with headers that claim 2^31 - 1 pictures: a day-long stream of pictures that
+// cannot be decoded.
+TPathFileName EndlessUndecodableVideo() {
+  std::ifstream in(FixturePath(fxZeroFrameSize), std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto claim = [&](const char* AChunk, std::size_t AOffset) {
+    const std::size_t at = data.find(AChunk) + 8 + AOffset;
+    for (int i = 0; i < 4; ++i) data.at(at + i) = static_cast<char>(i == 3 ? 0x7F : 0xFF);
+  };
+  claim("avih", 16);  // dwTotalFrames
+  claim("strh", 32);  // dwLength
+  const TPathFileName path =
+      ::testing::TempDir() + "endless-" + std::to_string(::getpid()) + ".avi";
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+TEST_F(BadInput, StepsBackOnPicturesThatCannotBeDecodedGiveUp) {
+  const TPathFileName path = EndlessUndecodableVideo();
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+  EXPECT_GT(probe.FileStreamInfo().Duration, 80000000000000LL);
+  EXPECT_FALSE(probe.DecodePreviousFrame());
+  EXPECT_EQ(probe.LastErrMsg(),
+            "Could not seek to the previous key-frame. frame size of codec is invalid.");
+  std::remove(path.c_str());
+}
+
+// A relative name with ":" is the file of that name, as the engine reads it, not a protocol.
+TEST_F(BadInput, NamesWithAColonAreFiles) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(FixtureFolder()) / ("colon-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(FixturePath(fxAviMpeg4Mp3), folder / "wide:clip.avi",
+                fs::copy_options::overwrite_existing);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder);
+  TFFDecoder probe, missing;
+  const bool loaded = probe.LoadFile("wide:clip.avi");
+  const bool missingLoaded = missing.LoadFile("wide:none.avi");
+  fs::current_path(cwd);
+  fs::remove_all(folder);
+  ASSERT_TRUE(loaded) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FileName(), "wide:clip.avi");
+  EXPECT_EQ(probe.FirstVideoStreamInfo().Width, FixtureFacts(fxAviMpeg4Mp3).Width);
+  EXPECT_FALSE(missingLoaded);
+  EXPECT_EQ(missing.LastErrMsg(), ffmpeg_error_text("wide:none.avi", AVERROR(ENOENT)));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // vorandel-cli run on generated media and on files it cannot read: output and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,44 +14,13 @@
 #include <vector>
 
 #include "AVCodecs.h"
+#include "CliRun.h"
 #include "FFDecode.h"
+#include "FFEncode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
 
 namespace {
-
-struct TRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadFile(const std::string& AFileName) {
-  std::ifstream in(AFileName);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quoted(const std::string& AText) {
-  return "'" + AText + "'";
-}
-
-TRun RunProgram(const std::string& AProgram, const std::string& AArguments) {
-  const std::string base = ::testing::TempDir() + "cli-" + std::to_string(::getpid());
-  const std::string command = Quoted(AProgram) + " " + AArguments + " >" + Quoted(base + ".out") +
-                              " 2>" + Quoted(base + ".err");
-  int raw = std::system(command.c_str());
-  TRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"),
-           ReadFile(base + ".err")};
-  std::remove((base + ".out").c_str());
-  std::remove((base + ".err").c_str());
-  return run;
-}
-
-TRun RunCli(const std::string& AArguments) {
-  return RunProgram(VORANDEL_CLI, AArguments);
-}
 
 TEST(Cli, ProbePrintsTheReportOfEachFile) {
   const std::string avi = FixturePath(fxAviMpeg4Mp3), wav = FixturePath(fxWav);
@@ -415,6 +386,47 @@ TEST_F(CliPresetConvert, EveryPresetConvertsWithItsDefaults) {
   }
 }
 
+// A source without video: every preset puts its audio alone into the preset's container, with
+// the preset's audio settings.
+TEST_F(CliPresetConvert, EveryPresetConvertsAnAudioOnlySource) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+  const TFixture inputs[] = {fxMp3, fxWav};
+  for (const TPresetCase& c : cPresetCases) {
+    SCOPED_TRACE(c.Preset);
+    // Both inputs in one run; the second one's output takes the next free name.
+    std::string inputPaths;
+    for (const TFixture input : inputs) {
+      inputPaths += ' ';
+      inputPaths += Quoted(FixturePath(input));
+    }
+    TRun run = Convert(c.Preset, inputPaths);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> expected, outputs;
+    for (const TFixture input : inputs) {
+      const std::string path = FixturePath(input);
+      std::string output = Out(fs::path(path).stem().string() + c.Extension);
+      if (!outputs.empty()) output = Out(fs::path(path).stem().string() + "-1" + c.Extension);
+      expected.push_back(StatusLine(path, output, "Done"));
+      outputs.push_back(output);
+    }
+    EXPECT_EQ(StatusLines(run.Out), expected) << run.Err;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      SCOPED_TRACE(FixtureFacts(inputs[i]).FileName);
+      const TOutputFacts facts = ProbeOutput(outputs[i]);
+      EXPECT_EQ(facts.Format, c.Format);
+      EXPECT_EQ(facts.Video, "");
+      EXPECT_EQ(facts.Audio, ResolvedAudio(c.Audio));
+      EXPECT_EQ(facts.SampleRate, c.SampleRate);
+      EXPECT_EQ(facts.Channels, c.Channels);
+      if (c.Extension != std::string(".swf")) {  // the SWF demuxer reads no duration
+        EXPECT_NEAR(facts.Seconds, FixtureFacts(inputs[i]).Seconds,
+                    0.03 + 2.0 * AudioFrameSamples(ResolvedAudio(c.Audio)) / c.SampleRate);
+      }
+      fs::remove(outputs[i]);
+    }
+  }
+}
+
 TEST_F(CliPresetConvert, AnExistingOutputGivesTheNextFreeNameUnlessOverwriting) {
   const std::string wav = FixturePath(fxWav);
   const std::string mp3 = "MP3 - Mpeg Layer3 Audio (*.mp3)";
@@ -507,9 +519,9 @@ TEST_F(CliPresetConvert, MissingLibrariesStopItBeforeAnyFile) {
   EXPECT_FALSE(fs::exists(Out(fs::path(FixturePath(fxWav)).stem().string() + ".mp4")));
 }
 
-// Runs the program with its standard output on a pipe, sends SIGINT as soon as the first
-// progress line arrives, and collects the rest.
-TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs) {
+// Runs the program with its standard output on a pipe, sends the signal as soon as the first
+// progress line arrives, and collects the rest. A program the signal kills has status -1.
+TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs, int ASignal = SIGINT) {
   int out[2];
   EXPECT_EQ(::pipe(out), 0);
   const pid_t child = ::fork();
@@ -530,7 +542,7 @@ TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs) {
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     run.Out.append(buffer, static_cast<std::size_t>(n));
     if (!sent && run.Out.find("size=") != std::string::npos) {
-      ::kill(child, SIGINT);
+      ::kill(child, ASignal);
       sent = true;
     }
   }
@@ -561,6 +573,354 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
   EXPECT_LT(facts.Seconds, 120);
   EXPECT_FALSE(fs::exists(Out(fs::path(wav).stem().string() + ".mp4")));
+}
+
+// ---- nothing of the user's is lost -------------------------------------------------------------
+
+// Every entry of a folder: "name" for a file or folder, "name->target" for a link.
+std::vector<std::string> Entries(const std::string& AFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(AFolder)) {
+    std::string name = entry.path().filename();
+    if (fs::is_symlink(fs::symlink_status(entry.path())))
+      name += "->" + fs::read_symlink(entry.path()).string();
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Ten minutes of generated video: a conversion that is still running when the test acts.
+const std::vector<std::string> cLongConvert = {"convert",
+                                               "--log-level",
+                                               "quiet",
+                                               "--input-options",
+                                               "f=lavfi",
+                                               "-i",
+                                               "testsrc=duration=600:size=320x240",
+                                               "--options",
+                                               "vcodec=mpeg4"};
+
+class CliSafety : public CliPresetConvert {
+ protected:
+  // Runs the program in the folder, so that relative names are the folder's files.
+  TRun RunHere(const std::string& AArguments) {
+    return RunProgram(VORANDEL_CLI, AArguments, FFolder);
+  }
+};
+
+// The requests found to lose files, through the real command line: each leaves the inputs'
+// bytes as they were and exactly the files listed, and a refusal names the file.
+TEST_F(CliSafety, EveryRequestKeepsTheInputsAndLeavesExactlyTheFilesExpected) {
+  struct TCase {
+    const char* What;
+    std::string Arguments;  // run in the folder
+    int Status;
+    const char* Message;  // in the error output; empty: none expected
+    std::vector<std::string> After;
+  };
+  const std::vector<std::string> start{"clip.mp4",  "dangling.wav->gone/x.wav",
+                                       "gone",      "link.mp4->clip.mp4",
+                                       "other.wav", "tone.wav"};
+  const auto with = [&](std::vector<std::string> AMore) {
+    AMore.insert(AMore.end(), start.begin(), start.end());
+    std::sort(AMore.begin(), AMore.end());
+    return AMore;
+  };
+  const std::string mp4 = "-i clip.mp4 --options 'vcodec=mpeg4<CRLF>acodec=aac' ";
+  const TCase cases[] = {
+      {"output is the input", mp4 + "clip.mp4", 1,
+       "clip.mp4: The output file would overwrite the input file \"clip.mp4\"", start},
+      {"output is the input, overwriting", mp4 + "--overwrite clip.mp4", 1,
+       "would overwrite the input file", start},
+      {"output is a link to the input", mp4 + "--overwrite link.mp4", 1,
+       "would overwrite the input file", start},
+      {"an unrelated file", "-i tone.wav other.wav", 1, "other.wav: File exists", start},
+      {"an unrelated file, overwriting", "-i tone.wav --overwrite other.wav", 0, "", start},
+      {"a dangling link", "-i tone.wav dangling.wav", 1, "dangling.wav: File exists", start},
+      {"a dangling link, overwriting",
+       "-i tone.wav --overwrite dangling.wav",
+       0,
+       "",
+       {"clip.mp4", "dangling.wav", "gone", "link.mp4->clip.mp4", "other.wav", "tone.wav"}},
+      {"a name with a colon", "-i tone.wav wide:out.wav", 0, "", with({"wide:out.wav"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder + "gone");
+    fs::copy_file(FixturePath(fxMp4H264Aac), FFolder + "clip.mp4");
+    fs::copy_file(FixturePath(fxWav), FFolder + "tone.wav");
+    std::ofstream(FFolder + "other.wav") << "other";
+    fs::create_symlink("clip.mp4", FFolder + "link.mp4");
+    fs::create_symlink("gone/x.wav", FFolder + "dangling.wav");
+    const std::string clip = ReadFile(FFolder + "clip.mp4"), tone = ReadFile(FFolder + "tone.wav");
+    TRun run = RunHere("convert --log-level error " + c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    if (*c.Message) {
+      EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+    EXPECT_TRUE(ReadFile(FFolder + "clip.mp4") == clip) << "the input's bytes are unchanged";
+    EXPECT_TRUE(ReadFile(FFolder + "tone.wav") == tone) << "the input's bytes are unchanged";
+    EXPECT_EQ(Entries(FFolder), c.After);
+    EXPECT_TRUE(fs::is_empty(FFolder + "gone")) << "nothing written through the dangling link";
+    if (c.Status == 0) {
+      const std::string written = c.Arguments.substr(c.Arguments.rfind(' ') + 1);
+      EXPECT_EQ(ProbeOutput(FFolder + written).Audio, "pcm_s16le");
+    } else {
+      EXPECT_EQ(ReadFile(FFolder + "other.wav"), "other");
+    }
+  }
+  // The probe reads a name with a colon as the file too.
+  fs::copy_file(FixturePath(fxWav), FFolder + "wide:in.wav");
+  TRun probe = RunHere("probe wide:in.wav");
+  EXPECT_EQ(probe.Status, 0) << probe.Err;
+  EXPECT_NE(probe.Out.find("File Name: wide:in.wav\n"), std::string::npos) << probe.Out;
+}
+
+// Overwriting, a row never writes over an input still to come (nor its own input): both fail
+// and both inputs keep their bytes. Without overwriting both take free names.
+TEST_F(CliSafety, APresetBatchNeverWritesOverItsLaterInputs) {
+  fs::create_directories(FFolder + "a");
+  fs::copy_file(FixturePath(fxAviMpeg4Mp3), FFolder + "a/clip.avi");
+  fs::copy_file(FixturePath(fxMp4H264Aac), FFolder + "clip.mp4");
+  const std::string first = FFolder + "a/clip.avi", second = FFolder + "clip.mp4";
+  const std::string avi = ReadFile(first), mp4 = ReadFile(second);
+  const std::string preset = "MP4 - MPEG4 Video (*.mp4)";
+  TRun overwrite = Convert(preset, Quoted(first) + " " + Quoted(second), "--overwrite");
+  EXPECT_EQ(overwrite.Status, 1);
+  EXPECT_EQ(StatusLines(overwrite.Out), (std::vector{StatusLine(first, Out("clip.mp4"), "Fail"),
+                                                     StatusLine(second, Out("clip.mp4"), "Fail")}));
+  EXPECT_NE(overwrite.Err.find("would overwrite the input file \"" + second + "\""),
+            std::string::npos)
+      << overwrite.Err;
+  EXPECT_TRUE(ReadFile(first) == avi) << "the input's bytes are unchanged";
+  EXPECT_TRUE(ReadFile(second) == mp4) << "the input's bytes are unchanged";
+  EXPECT_EQ(Entries(FFolder), (std::vector<std::string>{"a", "clip.mp4"}));
+
+  TRun unique = Convert(preset, Quoted(first) + " " + Quoted(second));
+  EXPECT_EQ(unique.Status, 0) << unique.Err;
+  EXPECT_EQ(StatusLines(unique.Out), (std::vector{StatusLine(first, Out("clip-1.mp4"), "Done"),
+                                                  StatusLine(second, Out("clip-2.mp4"), "Done")}));
+  EXPECT_TRUE(ReadFile(second) == mp4) << "the input's bytes are unchanged";
+  EXPECT_EQ(Entries(FFolder),
+            (std::vector<std::string>{"a", "clip-1.mp4", "clip-2.mp4", "clip.mp4"}));
+  EXPECT_EQ(ProbeOutput(Out("clip-2.mp4")).Video, "mpeg4");
+}
+
+// Several conversions of the same input name into one folder, started together, round after
+// round: each gets a name of its own and a complete file.
+TEST_F(CliSafety, SimultaneousConversionsOfOneNameGetFilesOfTheirOwn) {
+  constexpr int cProcesses = 4, cRounds = 3;
+  const std::string input = FixturePath(fxWav);
+  std::vector<std::string> printed;
+  for (int round = 0; round < cRounds; ++round) {
+    std::vector<pid_t> children;
+    for (int p = 0; p < cProcesses; ++p) {
+      const std::string out =
+          FFolder + "../cli-race-" + std::to_string(::getpid()) + "-" + std::to_string(p) + ".out";
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::execl(VORANDEL_CLI, VORANDEL_CLI, "convert", "--preset",
+                "MP3 - Mpeg Layer3 Audio (*.mp3)", "-o", FFolder.c_str(), input.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      children.push_back(child);
+    }
+    for (int p = 0; p < cProcesses; ++p) {
+      int status = 0;
+      ::waitpid(children[p], &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      const std::string out =
+          FFolder + "../cli-race-" + std::to_string(::getpid()) + "-" + std::to_string(p) + ".out";
+      for (const std::string& line : StatusLines(ReadFile(out))) printed.push_back(line);
+      std::remove(out.c_str());
+    }
+  }
+  const std::string stem = fs::path(input).stem().string();
+  std::vector<std::string> expected{stem + ".mp3"},
+      lines{StatusLine(input, Out(stem + ".mp3"), "Done")};
+  for (int n = 1; n < cProcesses * cRounds; ++n) {
+    expected.push_back(stem + "-" + std::to_string(n) + ".mp3");
+    lines.push_back(StatusLine(input, Out(expected.back()), "Done"));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(lines.begin(), lines.end());
+  std::sort(printed.begin(), printed.end());
+  EXPECT_EQ(printed, lines) << "each names the file it wrote";
+  EXPECT_EQ(Entries(FFolder), expected);
+  for (const std::string& name : expected) {
+    const TOutputFacts facts = ProbeOutput(Out(name));
+    EXPECT_EQ(facts.Audio, "mp3") << name;
+    EXPECT_NEAR(facts.Seconds, FixtureFacts(fxWav).Seconds, 0.1) << name;
+  }
+}
+
+// A stop signal during a conversion: the output is closed properly and put in place, the exit
+// status tells the signal. SIGKILL cannot be caught: only the temporary is left, never a broken
+// file under the output's name, and the next run of that output removes it.
+TEST_F(CliSafety, SignalsDuringAConversion) {
+  const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& [signal, status] : signals) {
+    SCOPED_TRACE(signal);
+    const std::string out = Out("long.avi");
+    std::vector<std::string> args = cLongConvert;
+    args.push_back(out);
+    TRun run = RunInterruptedAtFirstProgress(args, signal);
+    EXPECT_EQ(run.Status, status);
+    const TOutputFacts facts = ProbeOutput(out);
+    EXPECT_EQ(facts.Video, "mpeg4");
+    EXPECT_GT(facts.Seconds, 0);
+    EXPECT_LT(facts.Seconds, 600);
+    EXPECT_EQ(Entries(FFolder), std::vector<std::string>{"long.avi"});
+    fs::remove(out);
+  }
+  std::vector<std::string> args = cLongConvert;
+  args.push_back(Out("killed.avi"));
+  TRun killed = RunInterruptedAtFirstProgress(args, SIGKILL);
+  EXPECT_EQ(killed.Status, -1);
+  const std::vector<std::string> left = Entries(FFolder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".killed.avi.") && left[0].ends_with(".part")) << left[0];
+  TRun next = RunCli("convert --log-level error -i " + Quoted(FixturePath(fxWav)) + " " +
+                     Quoted(Out("killed.avi")));
+  EXPECT_EQ(next.Status, 0) << next.Err;
+  EXPECT_EQ(Entries(FFolder), std::vector<std::string>{"killed.avi"});
+}
+
+// A signal that came before the program could act on it (pending as it starts) still stops it:
+// nothing is converted and nothing written.
+TEST_F(CliSafety, ASignalPendingAtTheStartStopsTheProgram) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    sigset_t interrupt;
+    ::sigemptyset(&interrupt);
+    ::sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    ::raise(SIGINT);
+    const std::string input = FixturePath(fxWav), out = Out("early.wav");
+    ::execl(VORANDEL_CLI, VORANDEL_CLI, "convert", "--log-level", "quiet", "-i", input.c_str(),
+            out.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_TRUE(Entries(FFolder).empty());
+}
+
+}  // namespace
+
+// ---- option text: the command line reads it as the component does ---------------------------
+
+namespace {
+
+// Every stream of a file: its kind and codec, and the size of a picture.
+std::vector<std::string> StreamList(const std::string& AFileName) {
+  std::vector<std::string> streams;
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, AFileName.c_str(), nullptr, nullptr) < 0) return {"none"};
+  const TInputFormatPtr ic(opened);
+  FF.avformat_find_stream_info(ic.get(), nullptr);
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVCodecParameters* par = ic->streams[i]->codecpar;
+    const AVCodecDescriptor* d = FF.avcodec_descriptor_get(par->codec_id);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "text" + string.
+    std::string s = par->codec_type == AVMEDIA_TYPE_VIDEO ? "video " : "audio ";
+    s += d ? d->name : "?";
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s += ' ';
+      s += std::to_string(par->width);
+      s += 'x';
+      s += std::to_string(par->height);
+    }
+    streams.push_back(s);
+  }
+  return streams;
+}
+
+struct TOptionTextCase {
+  const char* What;
+  const char* Options;               // "<CRLF>" separates the lines
+  std::vector<std::string> Streams;  // empty: the output is refused with Error
+  const char* Error;
+};
+
+// The cases run in order through the component, then each through vorandel-cli: both must give
+// the same. A rejection names its own option even right after another rejection.
+const TOptionTextCase cOptionTextCases[] = {
+    {"empty lines around and between",
+     "<CRLF>vcodec=mpeg4<CRLF> <CRLF>acodec=mp2<CRLF><CRLF>",
+     {"video mpeg4 160x120", "audio mp2"},
+     ""},
+    {"an invalid value", "vcodec=mpeg4<CRLF>b=fast", {}, "Invalid value \"fast\" for option \"b\""},
+    {"an empty name", "vcodec=mpeg4<CRLF>=x", {}, "Unrecognized option \"\""},
+    {"an unknown name", "bogus=1<CRLF>vcodec=mpeg4", {}, "Unrecognized option \"bogus\""},
+    {"audio streams added by markers, each mapped",
+     "vn=1<CRLF>acodec=mp2<CRLF>newaudio=1<CRLF>acodec=libmp3lame<CRLF>newaudio=1<CRLF>"
+     "map=0:1<CRLF>map=0:1<CRLF>map=0:1",
+     {"audio mp2", "audio mp2", "audio mp3"},
+     ""},
+    {"video streams added by markers",
+     "an=1<CRLF>vcodec=mpeg4<CRLF>newvideo=1<CRLF>vcodec=mpeg1video<CRLF>newvideo=1",
+     {"video mpeg4 160x120", "video mpeg4 160x120", "video mpeg1video 160x120"},
+     ""},
+    {"the filter option in capitals",
+     "VF=scale=80:60<CRLF>vcodec=mpeg4<CRLF>an=1",
+     {"video mpeg4 80x60"},
+     ""},
+};
+
+class OptionText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+    FFolder = ::testing::TempDir() + "cli-options-" + std::to_string(::getpid()) + "/";
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+  }
+  void TearDown() override { fs::remove_all(FFolder); }
+  std::string FFolder;
+};
+
+TEST_F(OptionText, TheCommandLineReadsItAsTheComponentDoes) {
+  const std::string input = FixturePath(fxAviMpeg4Mp3);
+  TFFEncoder encoder;
+  ASSERT_TRUE(encoder.LoadAVLib(""));
+  for (const TOptionTextCase& c : cOptionTextCases) {
+    SCOPED_TRACE(c.What);
+    const std::string output = FFolder + "component.avi";
+    encoder.ClearTasks();
+    ASSERT_EQ(encoder.AddTask(input, ""), 0) << encoder.LastErrMsg();
+    const bool set = encoder.SetOutputFile(0, output, c.Options);
+    if (c.Streams.empty()) {
+      EXPECT_FALSE(set);
+      EXPECT_EQ(encoder.LastErrMsg(), c.Error);
+      continue;
+    }
+    ASSERT_TRUE(set) << encoder.LastErrMsg();
+    encoder.Start(0);
+    EXPECT_EQ(StreamList(output), c.Streams);
+    fs::remove(output);
+  }
+  for (const TOptionTextCase& c : cOptionTextCases) {
+    SCOPED_TRACE(std::string("vorandel-cli: ") + c.What);
+    const std::string output = FFolder + "cli.avi";
+    TRun run = RunCli("convert --log-level quiet -i " + Quoted(input) + " --options " +
+                      Quoted(c.Options) + " " + Quoted(output));
+    if (c.Streams.empty()) {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Err, std::string(c.Error) + "\n");
+      continue;
+    }
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(StreamList(output), c.Streams);
+    fs::remove(output);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ struct TCliCommand {
 
 // "probe FILE...": prints the probe's report of each file.
 int RunProbeCommand(const TCommandArgs& AArgs);
-// "convert [--input-options TEXT] -i INPUT... [--options TEXT] OUTPUT": runs one conversion.
+// "convert [--input-options TEXT] -i INPUT... [--options TEXT] [--overwrite] OUTPUT": runs one
+// conversion.
 int RunConvertCommand(const TCommandArgs& AArgs);
 // "convert --preset PRESET [--overwrite] -o OUTPUT_FOLDER INPUT...": converts each input with the
 // preset's default selections.
@@ -27,4 +28,5 @@ int RunPresetsCommand(const TCommandArgs& AArgs);
 constexpr int ExitOK = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
+// A command ended by a stop signal exits with SignalExitStatus (StopSignals.h): 130 for SIGINT,
+// 143 for SIGTERM, 129 for SIGHUP.

@@ -33,6 +33,8 @@ std::optional<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& AAr
       result.InputOptions = AArgs[++i];
     } else if (a == "--options") {
       result.Options = AArgs[++i];
+    } else if (a == "--overwrite") {
+      result.Overwrite = true;
     } else if (a == "--log-level") {
       const std::string& name = AArgs[++i];
       bool known = false;

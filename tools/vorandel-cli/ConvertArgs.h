@@ -14,10 +14,11 @@ struct TConvertArgs {
   std::string Options;  // option text of the output
   std::string Output;
   TLogLevel LogLevel = llInfo;
+  bool Overwrite = false;  // an existing file of the output's name may be replaced
 };
 
 // Parses "[--input-options TEXT] -i INPUT [-i INPUT2 ...] [--options TEXT] [--log-level LEVEL]
-// OUTPUT"; nothing with AError set when the arguments do not fit.
+// [--overwrite] OUTPUT"; nothing with AError set when the arguments do not fit.
 std::optional<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& AArgs,
                                              std::string& AError);
 

@@ -1,35 +1,39 @@
-// "vorandel-cli convert": runs one conversion job from option text, printing its progress and
-// log; Ctrl+C stops the job cleanly.
-#include <atomic>
+// "vorandel-cli convert": runs one conversion task of the encoder component from option text,
+// printing its progress and log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops it cleanly.
 #include <iostream>
+#include <optional>
 
-#include "CliInterrupt.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
-#include "FFLoad.h"
+#include "FFEncode.h"
+#include "FFEncodeText.h"
 #include "MainThread.h"
+#include "StopSignals.h"
 #include "filters/vf_eq.h"
 #include "filters/vf_hue.h"
-#include "job/FFmpegJob.h"
-#include "options/FFmpegOptionText.h"
 
 namespace {
-
-// Applies option text the way the encoder component does, filter chains included.
-void ApplyText(TCustomFFmpeg& AJob, const std::string& AText) {
-  const auto set = [&AJob](const std::string& AName, const std::string& AValue) {
-    AJob.SetExtOption(AName, AValue);
-  };
-  ApplyOptionLines(AText, true, set);
-  for (const TOptionLine& line : ParseOptionText(AText))
-    if (line.Name == "vf" || line.Name == "vfilters") set("vf", line.Value);
-}
 
 std::string TrimLineEnd(std::string AText) {
   while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.pop_back();
   return AText;
+}
+
+// The task of the inputs and the output, its option text read as the component reads it
+// (new-stream markers, per-stream options, filter chains); false with the reason printed.
+bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
+  const int task = AEncoder.AddTask(AArgs.Inputs.front(), AArgs.InputOptions);
+  bool added = task >= 0;
+  for (std::size_t i = 1; added && i < AArgs.Inputs.size(); ++i)
+    added = AEncoder.AddInputFile(task, AArgs.Inputs[i], AArgs.InputOptions);
+  // An existing file of the output's name is replaced only when asked.
+  TOutputOptions output = OutputOptionsFromText(AArgs.Options);
+  output.OutputPolicy = AArgs.Overwrite ? opReplace : opKeepExisting;
+  added = added && AEncoder.SetOutputFile(task, AArgs.Output, &output);
+  if (!added) std::cerr << AEncoder.LastErrMsg() << "\n";
+  return added;
 }
 
 }  // namespace
@@ -40,14 +44,13 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   if (!args) {
     std::cerr << error
               << "\nUsage: vorandel-cli convert [--input-options TEXT] -i INPUT "
-                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] OUTPUT\n";
+                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] [--overwrite] OUTPUT\n";
     return ExitUsage;
   }
-  FFLoader().SetLibraryPath(ProgramFolder());
-  if (!FFLoader().Load(TLibraries::All())) {
-    ReportMissingLibraries(FFLoader().LastErrMsg());
-    return ExitFailure;
-  }
+  TFFEncoder encoder;
+  if (!LoadProgramLibraries(encoder)) return ExitFailure;
+  // One task holds every input and the output.
+  encoder.SetCustomMaxFiles(static_cast<int>(args->Inputs.size()) + 1);
   TProgressPrinter progress;
   GetLogger().SetLogLevel(args->LogLevel);
   GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
@@ -58,46 +61,44 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   // The option text's filter chain may name the engine's own filters.
   AddEqFilter();
   AddHueFilter();
-  TCustomFFmpeg job(static_cast<int>(args->Inputs.size()) + 1);
-  for (const std::string& input : args->Inputs) {
-    ApplyText(job, args->InputOptions);
-    if (!job.add_input_file(input)) {
-      std::cerr << job.LastErrMsg() << "\n";
-      return ExitFailure;
-    }
-  }
-  ApplyText(job, args->Options);
-  if (job.add_output_file(args->Output, false) < 0) {
-    std::cerr << job.LastErrMsg() << "\n";
-    return ExitFailure;
-  }
-  // Progress is printed on the main thread, in order with the log lines.
-  job.SetOnProgress([&](TObject*, int, int AFrame, int AFPS, float, float ABitRate,
-                        std::int64_t ASize, std::int64_t ACurrent, std::int64_t ATotal) {
-    const std::string line = ProgressLine(AFrame, AFPS, ASize, ABitRate, ACurrent, ATotal);
-    PostToMainThread([&, line] { progress.Show(line); });
+  // The component delivers its events on this thread, in order with the log lines.
+  std::optional<TTerminateInfo> taskEnd;
+  bool allEnded = false;
+  encoder.SetOnProgress([&](TObject*, PProgressInfo AInfo) {
+    progress.Show(ProgressLine(AInfo->FrameNumber, AInfo->FPS, AInfo->CurrentSize, AInfo->BitRate,
+                               AInfo->CurrentDuration, AInfo->TotalDuration));
   });
-  std::atomic<bool> terminated{false};
-  job.SetOnTerminate([&](TObject*) { terminated = true; });
+  encoder.SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex >= 0)
+      taskEnd = AInfo;
+    else
+      allEnded = true;
+  });
+  const auto finish = [&](int AStatus) {
+    encoder.SetOnProgress(nullptr);
+    encoder.SetOnTerminate(nullptr);
+    GetLogger().SetOnLog(nullptr);
+    return AStatus;
+  };
+  if (!AddConversion(encoder, *args)) return finish(ExitFailure);
+  if (StopSignal()) return finish(ExitFailure);  // stopped before the conversion began
 
-  TInterruptWatch interrupt;
-  if (TConvertThread* worker = job.StartConvert(true)) worker->Resume();
+  encoder.Start(1);
   bool stopping = false;
-  while (!terminated) {
+  while (!allEnded) {
     WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (interrupt.Interrupted() && !stopping) {
+    if (StopSignal() && !stopping) {
       stopping = true;
-      job.Stop(false);
+      encoder.Stop(false);
     }
   }
-  job.Stop(true);  // joins the worker, serving its last calls
   ProcessMainThreadCalls();
   progress.EndLine();
-  GetLogger().SetOnLog(nullptr);
-  if (job.FatalException()) {
-    std::cerr << job.FatalMessage() << "\n";
-    return ExitFailure;
+  if (!taskEnd || taskEnd->Exception) {
+    const std::string message =
+        taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
+    if (!message.empty()) std::cerr << message << "\n";
+    return finish(ExitFailure);
   }
-  if (stopping) return ExitInterrupted;
-  return job.Finished() ? ExitOK : ExitFailure;
+  return finish(taskEnd->Finished ? ExitOK : ExitFailure);
 }

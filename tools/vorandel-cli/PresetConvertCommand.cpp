@@ -4,7 +4,6 @@
 #include <iostream>
 #include <optional>
 
-#include "CliInterrupt.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "Commands.h"
@@ -14,6 +13,7 @@
 #include "OutputPath.h"
 #include "PresetConvertArgs.h"
 #include "RowRequest.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -22,10 +22,12 @@ constexpr const char* cDone = "Done";
 constexpr const char* cFail = "Fail";
 constexpr const char* cAbort = "Abort";
 
-// How one file ended: its status text and, for a failure, why.
+// How one file ended: its status text, for a failure why, and the name its output got (empty
+// when no output was set).
 struct TRowOutcome {
   std::string Status;
   std::string Reason;
+  TPathFileName Output = {};
 };
 
 // What the batch keeps from file to file.
@@ -34,15 +36,14 @@ struct TPresetBatch {
   TFFEncoder Encoder;
   TFFDecoder Probe;
   TProgressPrinter Progress;
-  TInterruptWatch Interrupt;
-  bool Stopped = false;  // Ctrl+C stopped a conversion
+  bool Stopped = false;  // a stop signal stopped a conversion
   // The notifications of the running row: its task's, then the encoder's final one.
   std::optional<TTerminateInfo> TaskEnd;
   bool AllEnded = false;
 };
 
 // Runs the task that was set up and waits for the encoder's final notification; the task's own
-// notification tells how it ended. Ctrl+C stops it, waiting until the output is closed.
+// notification tells how it ended. A stop signal stops it, waiting until the output is closed.
 TRowOutcome RunTask(TPresetBatch& ABatch) {
   ABatch.TaskEnd.reset();
   ABatch.AllEnded = false;
@@ -54,7 +55,7 @@ TRowOutcome RunTask(TPresetBatch& ABatch) {
   }
   while (!ABatch.AllEnded) {
     WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (!ABatch.Stopped && ABatch.Interrupt.Interrupted()) {
+    if (!ABatch.Stopped && StopSignal()) {
       ABatch.Stopped = true;
       ABatch.Encoder.Stop(true);
     }
@@ -71,7 +72,7 @@ TRowOutcome RunTask(TPresetBatch& ABatch) {
 
 // The steps of the window's row: task, probe, request, output, start.
 TRowOutcome ConvertRow(TPresetBatch& ABatch, const TPathFileName& AInput,
-                       const TPathFileName& AOutput) {
+                       const TPathFileName& AOutput, const TRowOutput& AWhere) {
   TFFEncoder& encoder = ABatch.Encoder;
   encoder.ClearTasks();
   TInputOptions inputOptions;
@@ -79,7 +80,7 @@ TRowOutcome ConvertRow(TPresetBatch& ABatch, const TPathFileName& AInput,
   const int task = encoder.AddTask(AInput, &inputOptions);
   if (task < 0) return {std::string(RowFailureStatus(rfAddTask)), encoder.LastErrMsg()};
   TRowRequest request =
-      BuildRowRequest(ABatch.Selections, ProbeFactsOf(ABatch.Probe, AInput), AInput, AOutput);
+      BuildRowRequest(ABatch.Selections, ProbeFactsOf(ABatch.Probe, AInput), AWhere);
   if (request.Failure)
     return {std::string(RowFailureStatus(*request.Failure)), request.FailureReason};
   if (!encoder.SetOutputFile(task, AOutput, &request.Options)) {
@@ -87,7 +88,9 @@ TRowOutcome ConvertRow(TPresetBatch& ABatch, const TPathFileName& AInput,
     encoder.RemoveTask(task);
     return outcome;
   }
-  return RunTask(ABatch);
+  TRowOutcome outcome = RunTask(ABatch);
+  outcome.Output = encoder.Task(task).OutputFileName(0);
+  return outcome;
 }
 
 void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
@@ -132,23 +135,28 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   });
   const std::string extension = OutputExtension(args->Preset->OutFormat);
   bool allDone = true;
-  for (const TPathFileName& input : args->Inputs) {
-    if (batch.Interrupt.Interrupted()) break;
-    const TPathFileName output =
-        OutputPathOf(args->OutputFolder, input, extension, args->Overwrite);
+  for (std::size_t i = 0; i < args->Inputs.size() && !StopSignal(); ++i) {
+    const TPathFileName& input = args->Inputs[i];
+    // The engine takes the free "-N" name itself, unless overwriting, and never writes over an
+    // input still to come.
+    const TRowOutput where{args->Overwrite, {args->Inputs.begin() + i + 1, args->Inputs.end()}};
     TRowOutcome outcome;
     try {
-      outcome = ConvertRow(batch, input, output);
+      outcome =
+          ConvertRow(batch, input, OutputPathOf(args->OutputFolder, input, extension, true), where);
     } catch (const std::exception& e) {
       batch.Progress.EndLine();
       outcome = {cFail, e.what()};
     }
-    PrintOutcome(input, output, outcome);
+    PrintOutcome(input,
+                 outcome.Output.empty()
+                     ? OutputPathOf(args->OutputFolder, input, extension, args->Overwrite)
+                     : outcome.Output,
+                 outcome);
     allDone = allDone && outcome.Status == cDone;
   }
   // The events refer to the batch; none may arrive while it is taken down.
   batch.Encoder.SetOnProgress(nullptr);
   batch.Encoder.SetOnTerminate(nullptr);
-  if (batch.Interrupt.Interrupted()) return ExitInterrupted;
   return allDone ? ExitOK : ExitFailure;
 }

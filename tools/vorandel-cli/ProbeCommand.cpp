@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FFDecode.h"
 #include "FileSystem.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int RunProbeCommand(const TCommandArgs& AArgs) {
   TFFDecoder probe;
   if (!LoadProgramLibraries(probe)) return ExitFailure;
   int status = ExitOK;
-  for (std::size_t i = 0; i < AArgs.size(); ++i) {
+  for (std::size_t i = 0; i < AArgs.size() && !StopSignal(); ++i) {
     if (i > 0) std::cout << "\n";
     if (probe.LoadFile(AArgs[i])) {
       std::cout << WithoutCarriageReturns(probe.FileInfoText()) << std::flush;

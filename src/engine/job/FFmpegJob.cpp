@@ -135,16 +135,17 @@ void TCustomFFmpeg::InitializeOptions() {
 
 TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
   {
+    // Checked and claimed as one step: of concurrent starts only one gets past here.
     std::lock_guard lock(FRunLock);
     if (FConverting || FTerminated || FNotifyPending) return nullptr;
+    // Cleared before the job shows as converting, so that a Stop seen from then on is kept.
+    FBroken = false;
+    FFinished = false;
+    FConverting = true;
   }
+  // A failed start clears FConverting again as it notifies.
   if (Fnb_output_files <= 0) return FailStart("At least one output file must be specified");
   if (Fnb_input_files == 0) return FailStart("At least one input file must be specified");
-  // Cleared before the job shows as converting, so that a Stop seen from then on is kept.
-  FBroken = false;
-  FFinished = false;
-  FTerminated = false;
-  FConverting = true;
   if (!AUseThread) {
     DoConvert();
     return nullptr;
@@ -325,19 +326,35 @@ TCustomFFmpeg::TBrokenInterruptScope::~TBrokenInterruptScope() {
   InterruptCB().Remove(GetCurrentThreadID(), &FJob, &BrokenCode);
 }
 
+// ---- files besides the outputs ---------------------------------------------------------------
+
+bool TSafeFile::Open(const TPathFileName& AName) {
+  Close(false);
+  if (FTarget.Prepare(AName, opReplace) != 0) return false;
+  FFile.reset(std::fopen(FTarget.WriteName().c_str(), "wb"));
+  if (!FFile) FTarget.Discard();
+  return static_cast<bool>(FFile);
+}
+
+void TSafeFile::Close(bool AKeep) {
+  const bool written = FFile && std::fclose(FFile.release()) == 0;
+  if (!AKeep || !written || FTarget.Commit() != 0) FTarget.Discard();
+}
+
 // ---- release ---------------------------------------------------------------------------------
 
 void TCustomFFmpeg::ReleaseFiles() {
   // The hooks' Release is their own code: it runs even when the libraries are gone.
   release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
+  std::string placeFailure;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];
     if (output) {
       if (!(output->oformat->flags & AVFMT_NOFILE)) {
         CloseOutputIO(slot);
-        const TPathFileName name = UTF8ToText(output->url);
-        if (!name.empty() && FileExists(name) && FileSizeOf(name) == 0) std::remove(name.c_str());
+        const std::string failure = PutOutputInPlace(slot);
+        if (placeFailure.empty()) placeFailure = failure;
       }
       output.reset();
     }
@@ -356,7 +373,7 @@ void TCustomFFmpeg::ReleaseFiles() {
 
   Fintra_matrix.clear();
   Finter_matrix.clear();
-  Fvstats_file.reset();
+  Fvstats_file.Close(FOutputsComplete);
   Fvstats_filename.clear();
   Fstreamid_map.clear();
   Fnb_streamid_map = 0;
@@ -379,4 +396,5 @@ void TCustomFFmpeg::ReleaseFiles() {
   Fvideo_rc_override_string.clear();
   Fmetadata.reset();
   ResetPreview();
+  if (!placeFailure.empty()) throw FFmpegException(placeFailure);
 }

@@ -15,6 +15,7 @@
 
 #include "FFUtils.h"
 #include "FileSystem.h"
+#include "SafeOutput.h"
 #include "TObject.h"
 #include "hooks/FrameHook.h"
 #include "hooks/PostHooks.h"
@@ -57,6 +58,23 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
+// A text file the job writes besides its outputs (a pass-one log, the video statistics), by the
+// safe output path: written under a temporary name, in place once closed after a complete run.
+class TSafeFile {
+ public:
+  // Opens the file for writing; an existing file of the name is replaced when it goes in place.
+  // False when it cannot be opened.
+  bool Open(const TPathFileName& AName);
+  std::FILE* get() const { return FFile.get(); }
+  explicit operator bool() const { return static_cast<bool>(FFile); }
+  // Closes the file: in place when AKeep, otherwise removed.
+  void Close(bool AKeep);
+
+ private:
+  TSafeOutput FTarget;
+  TFilePtr FFile;
+};
+
 constexpr std::int64_t NoTimeLimit = INT64_MAX;
 
 struct TAVOutputStream;  // FFmpegOutputStream.h
@@ -82,6 +100,16 @@ struct TFFmpegFields {
   std::vector<std::vector<std::shared_ptr<TAVOutputStream>>> Foutput_streams_for_file;
   std::vector<int> Fnb_output_streams_for_file;
   std::vector<TUnicodeIOPtr> Foutput_unicode_io;
+  // Per slot: the safe path of its local file (written under a temporary name, put in place by
+  // ReleaseFiles) and the name the output has, the final one once it is in place.
+  std::vector<TSafeOutput> Foutput_targets;
+  std::vector<TPathFileName> Foutput_file_names;
+  // What the next output does with a name that is taken when it is put in place.
+  TOutputPolicy Foutput_policy = opReplace;
+  // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
+  std::vector<TPathFileName> Fprotected_files;
+  // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
+  bool FOutputsComplete = false;
 
   // Maps.
   std::vector<TAVStreamMap> Fstream_maps;
@@ -181,7 +209,7 @@ struct TFFmpegFields {
   bool Finput_sync = false;
   bool Fforce_fps = false;
   std::string Fvstats_filename;
-  TFilePtr Fvstats_file;
+  TSafeFile Fvstats_file;
   int Fcopy_initial_nonkeyframes = 0;
   int Faudio_volume = 256;
   int Fverbose = 1;
@@ -275,10 +303,23 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   TFoundCodec find_codec(const std::string& AName, AVMediaType AType, bool AEncoder, int AStrict);
   // The output context of a slot (in join mode all slots share slot 0's).
   AVFormatContext* OutputContext(int ASlot) const;
+  // Opens the I/O of an output slot by the safe output path (add_output_file's step of opening
+  // the file): the failure's message, empty on success.
+  std::string OpenOutputIO(int ASlot, const TPathFileName& AFileName);
   // Closes the I/O of an output slot, whether a file or a "unicode:" context.
   void CloseOutputIO(int ASlot);
+  // The name of an output: the file it is written to (the first free "-N" name with
+  // opFreeName), the final name once it is in place (also after the job), or the address it was
+  // given; empty for a slot without an output.
+  TPathFileName OutputFileName(int ASlot) const {
+    return ASlot >= 0 && ASlot < static_cast<int>(Foutput_file_names.size())
+               ? Foutput_file_names[ASlot]
+               : TPathFileName();
+  }
 
-  // Closes every output (deleting outputs left empty) and input, and frees the job's tables.
+  // Closes every output and input and frees the job's tables. The file of an output goes in
+  // place when the run wrote its trailer and it is not empty; otherwise it is removed. Raises
+  // FFmpegException, after everything is released, when a file cannot be put in place.
   void ReleaseFiles();
 
   // Check point of the running job: waits while paused, returns at once when stopping.
@@ -391,6 +432,12 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   // Frees the preview window and forgets the preview times.
   void ResetPreview();
   TConvertThread* FailStart(const std::string& AMessage);
+  // FFmpegOutput.cpp: the input of the job, or the protected file, that the local file is on
+  // disk; empty when none.
+  TPathFileName InputAt(const TPathFileName& AFile) const;
+  // Puts a closed output's file in place or removes it (see ReleaseFiles); the message of a
+  // failure, empty on success.
+  std::string PutOutputInPlace(int ASlot);
   void WaitServingMainThread(const TManualResetEvent& AEvent);
 
   const int FMaxFiles;
@@ -414,6 +461,9 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::condition_variable FPauseChanged;
   bool FPaused = false;
 };
+
+// Why an output is refused that would overwrite an input (FFmpegOutput.cpp).
+std::string OutputIsInputMessage(const TPathFileName& AOutput, const TPathFileName& AInput);
 
 // The option names SetExtOption handles itself, in table order.
 std::vector<std::string> OptionNames();

@@ -202,8 +202,14 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
                           static_cast<int>(d.Delta));
         break;
     }
-  } else {
+  } else if (TOutputRun& run = RunOf(AOst); !run.audio_placed) {
+    // Without sync the input clock places the stream's first chunk; from then on the position
+    // counts the samples given to the encoder. Following the clock chunk by chunk would move it
+    // back and forth wherever the clock is irregular (VBR audio in AVI timed by its bytes) and
+    // ahead of the samples by what the resampler holds, which starves muxers that need every
+    // picture's audio with it (DV).
     AOst.sync_opts = AudioSyncOpts(sync_time, enc->sample_rate, fifo_samples);
+    run.audio_placed = true;
   }
 
   // Into the FIFO, in the encoder's format.

@@ -28,31 +28,52 @@ int TTranscodeLoop::encode_frame(TAVOutputStream& AOst, AVFrame* AFrame) {
   const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
   const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
   TOutputRun& run = RunOf(AOst);
-  // The encoder of a joined block counts from its block's start.
-  if (AFrame) AFrame->pts -= run.block_start;
-  int ret = FF.avcodec_send_frame(enc, AFrame);
-  if (AFrame) AFrame->pts += run.block_start;
-  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(failure);
-  AVPacket* pkt = FEncoded.get();
+  const auto send = [&] {
+    // The encoder of a joined block counts from its block's start.
+    if (AFrame) AFrame->pts -= run.block_start;
+    const int ret = FF.avcodec_send_frame(enc, AFrame);
+    if (AFrame) AFrame->pts += run.block_start;
+    return ret;
+  };
   int last = 0;
-  while ((ret = FF.avcodec_receive_packet(enc, pkt)) >= 0) {
-    ReadQualityStats(pkt, run);
-    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += run.block_start;
-    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += run.block_start;
-    // A picture lasts one frame of the encoder's time base; muxers that write sample
-    // durations (MP4, 3GP) would otherwise drop the last picture, whose duration is unknown.
-    if (video && pkt->duration <= 0) pkt->duration = 1;
-    FF.av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
-    if (run.block_shift == AV_NOPTS_VALUE)
-      run.block_shift = BlockShift(FWriter.LastDts(AOst), pkt->dts, AV_NOPTS_VALUE);
-    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += run.block_shift;
-    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += run.block_shift;
-    (video ? Job.Fvideo_size : Job.Faudio_size) += pkt->size;
-    if (AOst.logfile && enc->stats_out) std::fputs(enc->stats_out, AOst.logfile.get());
-    last = pkt->size;
-    FWriter.write_output_packet(AOst, pkt);
-    FF.av_packet_unref(pkt);
+  int packets = 0;
+  // Writes every packet the encoder has ready; AVERROR(EAGAIN) or AVERROR_EOF when it has no
+  // more, another negative code when it failed.
+  const auto receive = [&] {
+    AVPacket* pkt = FEncoded.get();
+    int ret;
+    while ((ret = FF.avcodec_receive_packet(enc, pkt)) >= 0) {
+      ++packets;
+      ReadQualityStats(pkt, run);
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += run.block_start;
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += run.block_start;
+      // A picture lasts one frame of the encoder's time base; muxers that write sample
+      // durations (MP4, 3GP) would otherwise drop the last picture, whose duration is unknown.
+      if (video && pkt->duration <= 0) pkt->duration = 1;
+      FF.av_packet_rescale_ts(pkt, enc->time_base, AOst.st->time_base);
+      if (run.block_shift == AV_NOPTS_VALUE)
+        run.block_shift = BlockShift(FWriter.LastDts(AOst), pkt->dts, AV_NOPTS_VALUE);
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += run.block_shift;
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += run.block_shift;
+      (video ? Job.Fvideo_size : Job.Faudio_size) += pkt->size;
+      if (AOst.logfile && enc->stats_out) std::fputs(enc->stats_out, AOst.logfile.get());
+      last = pkt->size;
+      FWriter.write_output_packet(AOst, pkt);
+      FF.av_packet_unref(pkt);
+    }
+    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(failure);
+    return ret;
+  };
+  int ret = send();
+  // The encoder may want its packets taken before it takes the frame: they are written, and the
+  // frame is sent again. An encoder that has none to give cannot take it at all.
+  while (ret == AVERROR(EAGAIN) && AFrame) {
+    const int before = packets;
+    receive();
+    if (packets == before) throw FFmpegException(failure);
+    ret = send();
   }
-  if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(failure);
+  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(failure);
+  receive();
   return last;
 }

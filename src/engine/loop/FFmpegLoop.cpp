@@ -11,6 +11,7 @@
 #include "MainThread.h"
 #include "TextFormat.h"
 #include "loop/AudioSamples.h"
+#include "loop/InputTimestamps.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
@@ -63,6 +64,8 @@ void TCustomFFmpeg::run_transcode() {
       file = loop.Loop();
     }
     loop.WindDown(file);
+    // Every trailer is written: the outputs are complete and go in place when released.
+    FOutputsComplete = true;
   } catch (...) {
     transcode_cleanup(state);
     throw;
@@ -220,9 +223,26 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = std::llrint(scale * pkt->dts);
     }
   }
-  // Discontinuities of demuxers that declare them move the file's offset.
-  if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE &&
-      (in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
+  // Discontinuities of demuxers that declare them move the file's offset. Elsewhere a
+  // timestamp further from the stream's clock than the whole file lasts is damage (a flipped
+  // bit of a packet header), not a gap to fill with hours of repeated pictures: the packet goes
+  // on without timestamps and its stream's clock times it.
+  if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
+    const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
+    const auto beyond = [&](std::int64_t ATimestamp) {
+      return BeyondTheFile(ATimestamp, ist.next_pts, in.ctx->duration, threshold, AV_NOPTS_VALUE);
+    };
+    const std::int64_t dts = ToMicro(pkt->dts, base), pts = ToMicro(pkt->pts, base);
+    const std::int64_t damaged = beyond(dts) ? dts : beyond(pts) ? pts : AV_NOPTS_VALUE;
+    if (damaged != AV_NOPTS_VALUE) {
+      GetLogger().Log(&Job, llWarning,
+                      "Input stream #%d.%d: timestamp %0.3f s lies %0.3f s from the stream's %0.3f "
+                      "s, further than the file lasts; the packet is timed by its stream",
+                      ist.file_index, ist.st->index, damaged / 1e6, (damaged - ist.next_pts) / 1e6,
+                      ist.next_pts / 1e6);
+      pkt->dts = pkt->pts = AV_NOPTS_VALUE;
+    }
+  } else if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE) {
     const std::int64_t pkt_dts = ToMicro(pkt->dts, base);
     const std::int64_t delta = pkt_dts - ist.next_pts;
     if ((std::llabs(delta) > 1000000LL * Job.Fdts_delta_threshold || pkt_dts + 1 < ist.pts) &&
@@ -273,7 +293,15 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ist.decoding_needed && !ist.decoder_flushed) process_input_packet(i, nullptr);
   }
   const int outputs = Job.FJoinMode ? 1 : Job.Fnb_output_files;
-  for (int slot = 0; slot < outputs; ++slot) FF.av_write_trailer(Job.OutputContext(slot));
+  // The trailer's result includes the last flush of the output's buffer: a write refused there (a
+  // full disk) leaves the file incomplete, which makes the job fail, after every trailer was tried.
+  int trailerFailure = 0;
+  for (int slot = 0; slot < outputs; ++slot) {
+    const int ret = FF.av_write_trailer(Job.OutputContext(slot));
+    if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
+  }
+  if (trailerFailure < 0)
+    throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
@@ -343,27 +371,42 @@ int TTranscodeLoop::DecodeFrames(int AIndex, const AVPacket* APacket) {
     sent->duration = ToMicro(APacket->duration, ist.st->time_base);
     if (video) run.pending_pts = AV_NOPTS_VALUE;
   }
-  int ret = FF.avcodec_send_packet(dec, sent);
-  if (sent) FF.av_packet_unref(sent);
-  if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return -1;
   int frames = 0;
-  AVFrame* frame = FDecoded.get();
-  while ((ret = FF.avcodec_receive_frame(dec, frame)) >= 0) {
-    if (++frames == 2 && APacket &&
-        ((!ist.showed_multi_packet_warning && Job.Fverbose > 0) || Job.Fverbose > 1)) {
-      GetLogger().Log(&Job, llError, "Multiple frames in a packet from stream %d",
-                      APacket->stream_index);
-      ist.showed_multi_packet_warning = 1;
+  // Outputs every frame the decoder has ready; AVERROR(EAGAIN) or AVERROR_EOF when it has no
+  // more, another negative code when it failed (or >= 0 after a stop request).
+  const auto receive = [&] {
+    AVFrame* frame = FDecoded.get();
+    int ret;
+    while ((ret = FF.avcodec_receive_frame(dec, frame)) >= 0) {
+      if (++frames == 2 && APacket &&
+          ((!ist.showed_multi_packet_warning && Job.Fverbose > 0) || Job.Fverbose > 1)) {
+        GetLogger().Log(&Job, llError, "Multiple frames in a packet from stream %d",
+                        APacket->stream_index);
+        ist.showed_multi_packet_warning = 1;
+      }
+      if (video)
+        OutputVideo(AIndex, frame);
+      else
+        OutputAudio(AIndex, *frame);
+      FF.av_frame_unref(frame);
+      if (Job.Broken()) break;
     }
-    if (video)
-      OutputVideo(AIndex, frame);
-    else
-      OutputAudio(AIndex, *frame);
-    FF.av_frame_unref(frame);
-    if (Job.Broken()) break;
+    return ret;
+  };
+  const auto failed = [](int ARet) {
+    return ARet < 0 && ARet != AVERROR(EAGAIN) && ARet != AVERROR_EOF;
+  };
+  int ret = FF.avcodec_send_packet(dec, sent);
+  // The decoder may want its frames taken before it takes the packet: they are output, and the
+  // packet is sent again, so that none is lost. A decoder that has none to give cannot take it.
+  while (ret == AVERROR(EAGAIN) && sent) {
+    const int before = frames;
+    if (failed(receive()) || frames == before) break;
+    ret = FF.avcodec_send_packet(dec, sent);
   }
-  if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) return -1;
-  return 0;
+  if (sent) FF.av_packet_unref(sent);
+  if (failed(ret) || (ret == AVERROR(EAGAIN) && sent)) return -1;
+  return failed(receive()) ? -1 : 0;
 }
 
 void TTranscodeLoop::OutputAudio(int AIndex, const AVFrame& AFrame) {

@@ -17,6 +17,7 @@ struct TOutputRun {
   int work_capacity = 0;                 // audio: samples the work frame holds
   TFramePtr converted;                   // audio: resampler or converter output
   int converted_capacity = 0;
+  bool audio_placed = false;  // audio: the first chunk has set sync_opts
   // Join mode: the encoder of this block counts from block_start (encoder time base); its
   // packets move by block_shift (stream time base), set from its first packet.
   std::int64_t block_start = 0;

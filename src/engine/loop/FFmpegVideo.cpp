@@ -3,13 +3,14 @@
 // and subtitle encoding.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "Deinterlace.h"
 #include "FFLog.h"
 #include "TextFormat.h"
-#include "loop/Deinterlace.h"
 #include "loop/FFmpegLoop.h"
 #include "loop/VideoSync.h"
 
@@ -161,10 +162,8 @@ int TTranscodeLoop::encode_video_frame(TAVOutputStream& AOst, TAVInputStream& AI
 
 void TTranscodeLoop::write_video_stats(TAVOutputStream& AOst, int AFrameSize) {
   AVCodecContext* enc = AOst.enc_ctx.get();
-  if (!Job.Fvstats_file) {
-    Job.Fvstats_file.reset(std::fopen(Job.Fvstats_filename.c_str(), "w"));
-    if (!Job.Fvstats_file) throw FFmpegException("fopen fail: " + Job.Fvstats_filename);
-  }
+  if (!Job.Fvstats_file && !Job.Fvstats_file.Open(Job.Fvstats_filename))
+    throw FFmpegException("fopen fail: " + Job.Fvstats_filename);
   if (enc->codec_type != AVMEDIA_TYPE_VIDEO) return;
   const TOutputRun& run = RunOf(AOst);
   std::FILE* f = Job.Fvstats_file.get();
@@ -197,7 +196,8 @@ void TTranscodeLoop::encode_subtitle(TAVOutputStream& AOst, TAVInputStream& AIst
   AVCodecContext* enc = AOst.enc_ctx.get();
   const bool dvb = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   for (int i = 0; i < (dvb ? 2 : 1); ++i) {
-    ASub.pts = FF.av_rescale_q(APts, AIst.st->time_base, AV_TIME_BASE_Q) +
+    // From the start time on, like the packets of every other stream.
+    ASub.pts = FF.av_rescale_q(APts, AIst.st->time_base, AV_TIME_BASE_Q) - Job.Fstart_time +
                FF.av_rescale_q(ASub.start_display_time, {1, 1000}, AV_TIME_BASE_Q);
     ASub.end_display_time -= ASub.start_display_time;
     ASub.start_display_time = 0;
@@ -207,6 +207,10 @@ void TTranscodeLoop::encode_subtitle(TAVOutputStream& AOst, TAVInputStream& AIst
     if (FF.av_new_packet(pkt, size) < 0) throw FFmpegException("Subtitle encoding failed");
     std::memcpy(pkt->data, buffer.data(), size);
     pkt->pts = FF.av_rescale_q(ASub.pts, AV_TIME_BASE_Q, AOst.st->time_base);
+    // The event lasts until its end display time (milliseconds after its pts): muxers keep the
+    // end only as the packet's duration. UINT32_MAX: until the next event.
+    if (ASub.end_display_time != UINT32_MAX)
+      pkt->duration = FF.av_rescale_q(ASub.end_display_time, {1, 1000}, AOst.st->time_base);
     if (dvb) pkt->pts += 90 * (i == 0 ? ASub.start_display_time : ASub.end_display_time);
     pkt->dts = pkt->pts;
     FWriter.write_output_packet(AOst, pkt);

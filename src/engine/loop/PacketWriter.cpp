@@ -24,6 +24,10 @@ void TPacketWriter::write_output_packet(TAVOutputStream& AOst, AVPacket* APacket
 
 void TPacketWriter::WriteThrough(TAVOutputStream& AOst, AVPacket* APacket, std::size_t AFilter) {
   if (AFilter == AOst.bitstream_filter_contexts.size()) {
+    // A filter may put its packets out in a time base of its own (pcm_rechunk: the sample rate).
+    if (AFilter > 0)
+      FF.av_packet_rescale_ts(APacket, AOst.bitstream_filter_contexts.back()->time_base_out,
+                              AOst.st->time_base);
     Mux(AOst, APacket);
     return;
   }

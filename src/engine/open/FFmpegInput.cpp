@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "FFLog.h"
+#include "LibraryURL.h"
 #include "TextFormat.h"
 #include "UnicodeProtocol.h"
 #include "job/FFmpegJob.h"
-#include "open/FFmpegURL.h"
 #include "open/FindCodec.h"
 
 namespace {
@@ -56,6 +56,30 @@ bool SelectProgram(AVFormatContext* AContext, int AProgram) {
   return found;
 }
 
+// The stream records a file adds point into it: unless the file is kept, they go again before it
+// closes.
+class TInputStreamsGuard {
+ public:
+  explicit TInputStreamsGuard(TCustomFFmpeg& AJob)
+      : FJob(AJob), FStreams(AJob.Fnb_input_streams), FCodecs(AJob.Fnb_input_codecs) {}
+  ~TInputStreamsGuard() {
+    if (FKept) return;
+    FJob.Finput_streams.resize(FStreams);
+    FJob.Fnb_input_streams = FStreams;
+    FJob.Finput_codecs.resize(FCodecs);
+    FJob.Fnb_input_codecs = FCodecs;
+  }
+  TInputStreamsGuard(const TInputStreamsGuard&) = delete;
+  TInputStreamsGuard& operator=(const TInputStreamsGuard&) = delete;
+  void Keep() { FKept = true; }
+
+ private:
+  TCustomFFmpeg& FJob;
+  const int FStreams;
+  const int FCodecs;
+  bool FKept = false;
+};
+
 }  // namespace
 
 bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
@@ -73,6 +97,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   TFormatContextPtr unopened(FF.avformat_alloc_context());
   if (!unopened) throw FFmpegException("avformat_alloc_context failed");
   unopened->interrupt_callback = LibraryInterruptCB();
+  ServeUnicodeOpens(unopened.get());
   FOptions.apply_option_sets(unopened.get(), AV_OPT_FLAG_DECODING_PARAM);
 
   const auto failure = [this] {
@@ -99,7 +124,15 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   unopened->flags |= AVFMT_FLAG_NONBLOCK;
 
   TAVInputFile file;
-  const std::string url = LibraryURL(AFileName);
+  const std::string url = LibraryURL(AFileName, false, format && (format->flags & AVFMT_NOFILE));
+  file.file_name = LocalFileOfURL(url);
+  // A file an output will replace when the job ends is no input: it would be lost.
+  for (int slot = 0; slot < Fnb_output_files && !file.file_name.empty(); ++slot) {
+    if (SameFileOnDisk(file.file_name, OutputFileName(slot))) {
+      FLastErrMsg = OutputIsInputMessage(OutputFileName(slot), AFileName);
+      return failure();
+    }
+  }
   std::optional<TReadTimeoutScope> timeout(std::in_place, *this);
   if (IsUnicodeURL(url)) {
     if (int ret = OpenUnicodeIO(url, AVIO_FLAG_READ, file.unicode_io); ret < 0) {
@@ -156,6 +189,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
 
   const int file_index = Fnb_input_files;
   const int first_stream = Fnb_input_streams;
+  TInputStreamsGuard streams(*this);  // after file: gone before it closes
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
     grow_table(Finput_codecs, Fnb_input_codecs, Fnb_input_codecs + 1);
@@ -221,6 +255,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   file.nb_streams = static_cast<int>(ic->nb_streams);
   Finput_files.push_back(std::move(file));
   ++Fnb_input_files;
+  streams.Keep();
 
   Ftop_field_first = -1;
   Fvideo_channel = 0;

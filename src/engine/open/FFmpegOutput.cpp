@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "FFLog.h"
+#include "LibraryURL.h"
 #include "TextFormat.h"
 #include "UnicodeProtocol.h"
 #include "job/FFmpegJob.h"
 #include "open/FFmpegStreams.h"
-#include "open/FFmpegURL.h"
 #include "open/FindCodec.h"
 #include "records/FFmpegOutputStream.h"
 
@@ -59,7 +59,48 @@ bool HasPrivateOption(const AVFormatContext* AContext, const char* AName) {
          FF.av_opt_find(AContext->priv_data, AName, nullptr, 0, 0);
 }
 
+// The URL the library writes a prepared output through: its temporary in place of the file, in
+// the form the output's own URL has ("unicode:" or "file:").
+std::string WriteURL(const std::string& AURL, const TSafeOutput& ATarget) {
+  if (ATarget.Direct()) return AURL;
+  const std::string file = FileNameToUTF8(ATarget.WriteName());
+  // "unicode::" keeps a ":" in the file name: the protocol drops the text up to the second ":".
+  return IsUnicodeURL(AURL) ? std::string(UnicodeProtocolPrefix) + ":" + file : "file:" + file;
+}
+
 }  // namespace
+
+std::string OutputIsInputMessage(const TPathFileName& AOutput, const TPathFileName& AInput) {
+  return Format("%s: The output file would overwrite the input file \"%s\"", AOutput.c_str(),
+                AInput.c_str());
+}
+
+TPathFileName TCustomFFmpeg::InputAt(const TPathFileName& AFile) const {
+  for (int f = 0; f < Fnb_input_files; ++f) {
+    const TPathFileName& input = Finput_files[f].file_name;
+    if (!input.empty() && SameFileOnDisk(AFile, input)) return input;
+  }
+  for (const TPathFileName& file : Fprotected_files)
+    if (SameFileOnDisk(AFile, file)) return file;
+  return {};
+}
+
+std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
+  if (ASlot >= static_cast<int>(Foutput_targets.size())) return {};
+  TSafeOutput& target = Foutput_targets[ASlot];
+  if (target.Direct()) return {};
+  // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
+  if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0) {
+    target.Discard();
+    return {};
+  }
+  if (const int error = target.Commit()) {
+    target.Discard();
+    return ffmpeg_error_text(target.FileName(), AVERROR(error));
+  }
+  Foutput_file_names[ASlot] = target.FileName();
+  return {};
+}
 
 TFoundCodec TCustomFFmpeg::find_codec(const std::string& AName, AVMediaType AType, bool AEncoder,
                                       int AStrict) {
@@ -70,6 +111,51 @@ TFoundCodec TCustomFFmpeg::find_codec(const std::string& AName, AVMediaType ATyp
 
 AVFormatContext* TCustomFFmpeg::OutputContext(int ASlot) const {
   return Foutput_files[FJoinMode ? 0 : ASlot].get();
+}
+
+std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileName) {
+  AVFormatContext* out = Foutput_files[ASlot].get();
+  // The output's local file, if it is one: never an input, never an existing name unless
+  // replacing, and written under a temporary name until the job ends. A format that writes its
+  // files itself gets the name as it is, after the same refusals.
+  const bool opensName = out->oformat->flags & AVFMT_NOFILE;
+  const std::string url = LibraryURL(AFileName, true, opensName);
+  const TPathFileName file = LocalFileOfURL(opensName ? LibraryURL(AFileName, true) : url);
+  Foutput_file_names[ASlot] = file.empty() ? AFileName : file;
+  if (!file.empty() && Foutput_policy != opFreeName) {
+    if (const TPathFileName input = InputAt(file); !input.empty())
+      return OutputIsInputMessage(AFileName, input);
+  }
+  if (opensName) {
+    if (!file.empty() && Foutput_policy != opReplace && NameTaken(file))
+      return ffmpeg_error_text(AFileName, AVERROR(EEXIST));
+    return {};
+  }
+  TSafeOutput& target = Foutput_targets[ASlot];
+  if (!file.empty()) {
+    if (const int error = target.Prepare(file, Foutput_policy))
+      return ffmpeg_error_text(AFileName, AVERROR(error));
+    Foutput_file_names[ASlot] = target.FileName();
+  }
+  const std::string writeURL = WriteURL(url, target);
+  TReadTimeoutScope timeout(*this);
+  int ret = 0;
+  if (IsUnicodeURL(writeURL)) {
+    if (Foutput_unicode_io.size() <= static_cast<std::size_t>(ASlot))
+      Foutput_unicode_io.resize(FMaxFiles);
+    ret = OpenUnicodeIO(writeURL, AVIO_FLAG_WRITE, Foutput_unicode_io[ASlot]);
+    if (ret >= 0) out->pb = Foutput_unicode_io[ASlot].get();
+  } else {
+    ret = FF.avio_open2(&out->pb, writeURL.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback,
+                        nullptr);
+  }
+  if (ret < 0) return ffmpeg_error_text(AFileName, ret);
+  // A muxer that reads its output back (the "faststart" pass of mp4) reads the temporary.
+  if (!target.Direct()) {
+    FF.av_freep(&out->url);
+    out->url = FF.av_strdup(writeURL.c_str());
+  }
+  return {};
 }
 
 void TCustomFFmpeg::CloseOutputIO(int ASlot) {
@@ -120,6 +206,10 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   if (!FEnableFilter) FEnableFilter = !Fvfilters.empty();
 
   const int slot = Fnb_output_files;
+  if (Foutput_targets.size() <= static_cast<std::size_t>(slot)) {
+    Foutput_targets.resize(FMaxFiles);
+    Foutput_file_names.resize(FMaxFiles);
+  }
   const std::string name = FileNameToUTF8(AFileName);
   AVFormatContext* created = nullptr;
   const std::string format = Flast_asked_format;
@@ -135,6 +225,8 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
       if (Foutput_files[slot]->pb) CloseOutputIO(slot);
       Foutput_files[slot].reset();
     }
+    Foutput_targets[slot] = TSafeOutput();  // removes its temporary
+    Foutput_file_names[slot].clear();
     if (slot < static_cast<int>(Foutput_streams_for_file.size())) {
       Foutput_streams_for_file[slot].clear();
       Fnb_output_streams_for_file[slot] = 0;
@@ -143,6 +235,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   };
   if (ret < 0 || !oc) return failure(ffmpeg_error_text(AFileName, ret < 0 ? ret : AVERROR(ENOMEM)));
   oc->interrupt_callback = LibraryInterruptCB();
+  ServeUnicodeOpens(oc.get());
 
   const AVOutputFormat* muxer = oc->oformat;
   bool video = Fvideo_stream_copy || !Fvideo_codec_name.empty() ||
@@ -197,20 +290,8 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !FF.av_filename_number_test(name.c_str()))
     return failure(ffmpeg_error_text(AFileName, AVERROR(EINVAL)));
 
-  if (!(muxer->flags & AVFMT_NOFILE)) {
-    const std::string url = LibraryURL(AFileName);
-    TReadTimeoutScope timeout(*this);
-    if (IsUnicodeURL(url)) {
-      if (Foutput_unicode_io.size() <= static_cast<std::size_t>(slot))
-        Foutput_unicode_io.resize(FMaxFiles);
-      ret = OpenUnicodeIO(url, AVIO_FLAG_WRITE, Foutput_unicode_io[slot]);
-      if (ret >= 0) out->pb = Foutput_unicode_io[slot].get();
-    } else {
-      ret =
-          FF.avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback, nullptr);
-    }
-    if (ret < 0) return failure(ffmpeg_error_text(AFileName, ret));
-  }
+  if (const std::string error = OpenOutputIO(slot, AFileName); !error.empty())
+    return failure(error);
 
   // The muxer settings of old are the format's max delay and the mpeg muxers' private "preload"
   // and the gif muxer's private "loop".
@@ -225,6 +306,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   Fframe_width = Fframe_height = 0;
   Faudio_sample_rate = Faudio_channels = 0;
   Fforced_key_frames.clear();
+  Foutput_policy = opReplace;
   FOptions.init_option_sets(SWS_BICUBIC);
   if (AJoin && Fnb_input_files > 1) FJoinMode = true;
   return Fnb_output_files;

@@ -26,6 +26,12 @@ bool IsStreamCodecOrSize(const std::string& AName) {
   return OneOf(AName, {"acodec", "vcodec", "scodec", "dcodec", "s"});
 }
 
+// A line of blanks only, with at most an "=": a leading "<CRLF>" or a doubled one at the end
+// makes one. It names no option.
+bool IsEmptyLine(const TOptionLine& ALine) {
+  return TrimText(ALine.Name).empty() && TrimText(ALine.Value).empty();
+}
+
 }  // namespace
 
 std::vector<TOptionLine> ParseOptionText(const std::string& AText) {
@@ -52,6 +58,7 @@ std::vector<TOptionLine> ParseOptionText(const std::string& AText) {
 
 void ApplyOptionLines(const std::string& AText, bool AWithStreamOptions, const TSetOption& ASet) {
   for (const TOptionLine& line : ParseOptionText(AText)) {
+    if (IsEmptyLine(line)) continue;
     const std::string name = LowerCase(line.Name);
     if (IsMarkerOrFilter(name)) continue;
     if (IsStreamCodecOrSize(name) && !AWithStreamOptions) continue;

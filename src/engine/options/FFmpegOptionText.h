@@ -17,8 +17,8 @@ std::vector<TOptionLine> ParseOptionText(const std::string& AText);
 
 using TSetOption = std::function<void(const std::string& AName, const std::string& AValue)>;
 
-// Applies the lines with lower-cased names: the new-stream markers and "vf"/"vfilters" are
-// skipped, the per-stream codec and size options only with AWithStreamOptions.
+// Applies the lines with lower-cased names: empty lines (blanks only), the new-stream markers and
+// "vf"/"vfilters" are skipped, the per-stream codec and size options only with AWithStreamOptions.
 void ApplyOptionLines(const std::string& AText, bool AWithStreamOptions, const TSetOption& ASet);
 
 // The options record's per-stream defaults of an output.

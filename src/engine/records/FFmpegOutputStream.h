@@ -50,7 +50,7 @@ struct TAVOutputStream {
   int reformat_pair = 0;
   TSwrContextPtr reformat_ctx;
   TAudioFifoPtr fifo;
-  TFilePtr logfile;
+  TSafeFile logfile;
   AVFilterContext* output_video_filter = nullptr;  // owned by graph
   AVFilterContext* input_video_filter = nullptr;
   TFramePtr picref;

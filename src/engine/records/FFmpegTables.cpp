@@ -22,11 +22,15 @@ void TCodecList::Remove(const void* ASt) {
 }
 
 void TCodecList::CloseAll() {
-  std::lock_guard lock(CodecListLock());
+  std::list<TCodecItem> items;
+  {
+    std::lock_guard lock(CodecListLock());
+    items.swap(FItems);
+  }
+  // Closed without the lock: a closing codec may log, and a job thread's log line waits for the
+  // main thread, which may itself be waiting for the lock in a job of its own.
   std::exception_ptr failure;
-  while (!FItems.empty()) {
-    TCodecItem item = std::move(FItems.front());
-    FItems.pop_front();
+  for (TCodecItem& item : items) {
     try {
       if (item.Close) item.Close();
     } catch (...) {

@@ -13,6 +13,7 @@
 
 #include "Exceptions.h"
 #include "FFOwners.h"
+#include "FileSystem.h"
 #include "UnicodeProtocol.h"
 
 // The engine's exception: carries only a message.
@@ -47,6 +48,7 @@ struct TAVChapterMap {
 struct TAVInputFile {
   TUnicodeIOPtr unicode_io;  // the I/O of a "unicode:" name; freed after ctx is closed
   TInputFormatPtr ctx;
+  TPathFileName file_name;  // the local file read; empty for an address of another protocol
   int eof_reached = 0;
   int ist_index = 0;
   int nb_streams = 0;
@@ -94,15 +96,15 @@ struct TCodecItem {
 };
 
 // The codec contexts a job has opened, so that a failure can still close every one. Every
-// operation holds CodecListLock.
+// operation holds CodecListLock while it reads or changes the list, never while a codec closes.
 class TCodecList {
  public:
   // Inserts at the head.
   void Insert(const void* ASt, std::function<void()> AClose);
   // Unlinks the item of that stream record (without closing it).
   void Remove(const void* ASt);
-  // Closes every item, head first, and empties the list; a failing close still leaves the
-  // list empty and is rethrown after the others were closed.
+  // Empties the list, then closes its items head first; a failing close is rethrown after the
+  // others were closed.
   void CloseAll();
   bool Empty() const;
   int Count() const;

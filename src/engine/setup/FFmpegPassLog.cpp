@@ -16,8 +16,7 @@ std::string PassLogFileName(const std::string& APrefix, int AIndex) {
 void open_pass_log(TCustomFFmpeg& AJob, int AIndex, TAVOutputStream& AOst, AVCodecContext* ACodec) {
   const std::string name = PassLogFileName(AJob.Fpass_logfilename_prefix, AIndex);
   if (ACodec->flags & AV_CODEC_FLAG_PASS1) {
-    AOst.logfile.reset(std::fopen(name.c_str(), "wb"));
-    if (!AOst.logfile)
+    if (!AOst.logfile.Open(name))
       throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
     return;
   }

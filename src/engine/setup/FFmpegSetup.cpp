@@ -54,8 +54,9 @@ TStreamMapping MappingOf(const TCustomFFmpeg& AJob, const TTranscodeState& AStat
 }
 
 void DumpOutput(TCustomFFmpeg& AJob, int ASlot) {
-  AVFormatContext* oc = AJob.OutputContext(ASlot);
-  FF.av_dump_format(oc, ASlot, oc->url, 1);
+  // The output's name, not the temporary it is written to.
+  const std::string name = FileNameToUTF8(AJob.OutputFileName(AJob.FJoinMode ? 0 : ASlot));
+  FF.av_dump_format(AJob.OutputContext(ASlot), ASlot, name.c_str(), 1);
 }
 
 // The streams whose encoders are opened: in join mode all blocks share the first block's.
@@ -68,24 +69,46 @@ void Raise(TCustomFFmpeg& AJob, const std::string& AMessage) {
   throw FFmpegException(AMessage);
 }
 
-// Bitstream filter instances of a stream whose parameters are final; the muxer stream gets the
-// parameters the last filter puts out.
-void OpenBitstreamFilters(TAVOutputStream& AOst) {
-  for (const std::string& name : AOst.bitstream_filters) {
+// The instances of a bitstream filter chain for packets of those parameters and time base.
+std::vector<TBSFContextPtr> BitstreamFilterChain(const std::vector<std::string>& ANames,
+                                                 const AVCodecParameters* AParameters,
+                                                 AVRational ATimeBase) {
+  std::vector<TBSFContextPtr> chain;
+  for (const std::string& name : ANames) {
     const AVBitStreamFilter* filter = FF.av_bsf_get_by_name(name.c_str());
     AVBSFContext* created = nullptr;
     if (!filter || FF.av_bsf_alloc(filter, &created) < 0)
       throw FFmpegException(Format("Unknown bitstream filter %s", name.c_str()));
     TBSFContextPtr context(created);
-    if (FF.avcodec_parameters_copy(context->par_in, AOst.st->codecpar) < 0)
+    const AVCodecParameters* in = chain.empty() ? AParameters : chain.back()->par_out;
+    if (FF.avcodec_parameters_copy(context->par_in, in) < 0)
       throw FFmpegException("av_malloc failed");
-    context->time_base_in = AOst.st->time_base;
-    if (FF.av_bsf_init(context.get()) < 0 ||
-        FF.avcodec_parameters_copy(AOst.st->codecpar, context->par_out) < 0)
+    context->time_base_in = chain.empty() ? ATimeBase : chain.back()->time_base_out;
+    if (FF.av_bsf_init(context.get()) < 0)
       throw FFmpegException(Format("Error initializing bitstream filter: %s", name.c_str()));
-    AOst.st->time_base = context->time_base_out;
-    AOst.bitstream_filter_contexts.push_back(std::move(context));
+    chain.push_back(std::move(context));
   }
+  return chain;
+}
+
+// Bitstream filters of a stream whose parameters are final: the muxer stream gets the parameters
+// the last filter puts out and asks for its time base.
+void OpenBitstreamFilters(TAVOutputStream& AOst) {
+  AOst.bitstream_filter_contexts =
+      BitstreamFilterChain(AOst.bitstream_filters, AOst.st->codecpar, AOst.st->time_base);
+  if (AOst.bitstream_filter_contexts.empty()) return;
+  const AVBSFContext& last = *AOst.bitstream_filter_contexts.back();
+  if (FF.avcodec_parameters_copy(AOst.st->codecpar, last.par_out) < 0)
+    throw FFmpegException("av_malloc failed");
+  AOst.st->time_base = last.time_base_out;
+}
+
+// The header may have given the stream another time base (Matroska: milliseconds), the one its
+// packets come in: the chain is made again for it, from the parameters it was first made with.
+void ReopenBitstreamFilters(TAVOutputStream& AOst) {
+  if (AOst.bitstream_filter_contexts.empty()) return;
+  AOst.bitstream_filter_contexts = BitstreamFilterChain(
+      AOst.bitstream_filters, AOst.bitstream_filter_contexts.front()->par_in, AOst.st->time_base);
 }
 
 // The decoder's time base of old (one tick per field or frame) against the container's rate.
@@ -160,7 +183,26 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   }
 
   try {
-    // Step 5: encoders (join mode: the first block only), then decoders.
+    // Step 5: decoders, then encoders. A text subtitle encoder needs the script header its
+    // decoder makes when it is opened.
+    for (int i = 0; i < Fnb_input_streams; ++i) {
+      TAVInputStream& ist = Finput_streams[i];
+      if (!ist.decoding_needed) continue;
+      const AVCodec* decoder = i < Fnb_input_codecs ? Finput_codecs[i] : nullptr;
+      if (!decoder) decoder = FF.avcodec_find_decoder(ist.st->codecpar->codec_id);
+      const char* kind = MediaKindName(ist.st->codecpar->codec_type);
+      if (!decoder)
+        Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                            ist.st->codecpar->codec_id, ist.file_index, ist.st->index, kind));
+      if (FF.avcodec_open2(ist.dec_ctx.get(), decoder, nullptr) < 0)
+        Raise(*this, Format("Error while opening decoder for input stream #%d.%d (%s)",
+                            ist.file_index, ist.st->index, kind));
+      AVCodecContext* context = ist.dec_ctx.get();
+      FDecoderList.Insert(&ist, [context] { FF.avcodec_close(context); });
+      if (Fverbose >= 0) ReportCodecFrameRate(*this, ist);
+    }
+
+    // Encoders (join mode: the first block only).
     for (int o = 0; o < EncoderCount(*this, AState); ++o) {
       TAVOutputStream& ost = *AState.ost_table[o];
       AVCodecContext* codec = ost.enc_ctx.get();
@@ -197,22 +239,6 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       }
       OpenBitstreamFilters(ost);
     }
-    for (int i = 0; i < Fnb_input_streams; ++i) {
-      TAVInputStream& ist = Finput_streams[i];
-      if (!ist.decoding_needed) continue;
-      const AVCodec* decoder = i < Fnb_input_codecs ? Finput_codecs[i] : nullptr;
-      if (!decoder) decoder = FF.avcodec_find_decoder(ist.st->codecpar->codec_id);
-      const char* kind = MediaKindName(ist.st->codecpar->codec_type);
-      if (!decoder)
-        Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                            ist.st->codecpar->codec_id, ist.file_index, ist.st->index, kind));
-      if (FF.avcodec_open2(ist.dec_ctx.get(), decoder, nullptr) < 0)
-        Raise(*this, Format("Error while opening decoder for input stream #%d.%d (%s)",
-                            ist.file_index, ist.st->index, kind));
-      AVCodecContext* context = ist.dec_ctx.get();
-      FDecoderList.Insert(&ist, [context] { FF.avcodec_close(context); });
-      if (Fverbose >= 0) ReportCodecFrameRate(*this, ist);
-    }
 
     // Step 6: input clocks.
     for (int i = 0; i < Fnb_input_streams; ++i) {
@@ -238,6 +264,7 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
                      slot));
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
+    for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);
     if (allRtp) {
       std::vector<AVFormatContext*> contexts;
       for (int slot = 0; slot < outputs; ++slot) contexts.push_back(OutputContext(slot));
@@ -276,7 +303,7 @@ void TCustomFFmpeg::transcode_cleanup(TTranscodeState& AState) {
   for (TAVOutputStream* ost : AState.ost_table) {
     // Pass-two statistics belong to us, also when the encoder never opened.
     if (ost->enc_ctx) FF.av_freep(&ost->enc_ctx->stats_in);
-    ost->logfile.reset();
+    ost->logfile.Close(FOutputsComplete);  // a complete pass one's log goes in place
     ost->fifo.reset();
     ost->resample_frame.reset();
     ost->forced_kf_pts.clear();

@@ -98,7 +98,10 @@ TEST_F(FrameHooks, TheValueSplitsAtBarsWhenItHasOneElseAtBlanks) {
 
 TEST_F(FrameHooks, AtMost64TokensReachConfigure) {
   std::string value = Full;
-  for (int i = 1; i < 70; ++i) value += " " + std::to_string(i);
+  for (int i = 1; i < 70; ++i) {
+    value += ' ';
+    value += std::to_string(i);
+  }
   AddVideoHookOption(Chain, value);
   const TArgs args = LastArguments(Full);
   ASSERT_EQ(args.size(), 64u);

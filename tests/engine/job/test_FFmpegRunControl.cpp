@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "FFLog.h"
 #include "MainThread.h"
@@ -109,6 +110,32 @@ TEST_F(RunControl, StartChecks) {
     EXPECT_EQ(job.StartConvert(false), nullptr);
     EXPECT_EQ(job.Terminations, 1);
   }
+}
+
+// Starts from several threads at once start one run: the converting flag is checked and set as
+// one step.
+TEST_F(RunControl, ConcurrentStartsStartOneRun) {
+  constexpr int Rounds = 1000;
+  constexpr int Starters = 2;
+  int doubleRuns = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    TSeamJob job;
+    job.AddFakeFiles();
+    std::atomic<int> runs{0};
+    job.Body = [&](TSeamJob&) { ++runs; };
+    std::atomic<int> ready{0};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < Starters; ++i)
+      starters.emplace_back([&] {
+        ++ready;
+        while (ready < Starters) std::this_thread::yield();
+        job.StartConvert(false);
+      });
+    for (std::thread& t : starters) t.join();
+    EXPECT_EQ(job.Terminations, 1);
+    if (runs != 1) ++doubleRuns;
+  }
+  EXPECT_EQ(doubleRuns, 0) << "of " << Rounds << " rounds";
 }
 
 TEST_F(RunControl, RunOnTheCallersThread) {
@@ -361,22 +388,39 @@ TEST_F(RunControl, InterruptsOfBlockingCalls) {
   EXPECT_FALSE(InterruptCB().Interrupt(self));
 }
 
-// An output file the run left empty is deleted; one with data stays.
-TEST_F(RunControl, ReleaseFilesDeletesEmptyOutputs) {
-  for (const bool withData : {false, true}) {
-    const std::string name = ::testing::TempDir() + (withData ? "full.avi" : "empty.avi");
+// An output reaches its name only when the run wrote its trailer and it is not empty; otherwise
+// its temporary is removed. Nothing else is left in the folder either way.
+TEST_F(RunControl, ReleaseFilesPutsOnlyCompleteOutputsInPlace) {
+  const struct {
+    bool Complete, WithData, InPlace;
+  } cases[] = {
+      {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "complete " << c.Complete << ", data " << c.WithData);
+    char pattern[] = "/tmp/vorandel-release-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, name = folder + "/out.avi";
     TCustomFFmpeg job(2);
     AVFormatContext* raw = nullptr;
     ASSERT_GE(FF.avformat_alloc_output_context2(&raw, nullptr, nullptr, name.c_str()), 0);
     job.Foutput_files[0].reset(raw);
     job.Fnb_output_files = 1;
-    ASSERT_GE(FF.avio_open2(&raw->pb, name.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
-    if (withData) FF.avio_write(raw->pb, reinterpret_cast<const unsigned char*>("data"), 4);
-    ASSERT_TRUE(FileExists(name));
+    job.Foutput_targets.resize(2);
+    job.Foutput_file_names.resize(2);
+    ASSERT_EQ(job.Foutput_targets[0].Prepare(name, opReplace), 0);
+    const std::string temporary = job.Foutput_targets[0].WriteName();
+    ASSERT_GE(FF.avio_open2(&raw->pb, temporary.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    if (c.WithData) FF.avio_write(raw->pb, reinterpret_cast<const unsigned char*>("data"), 4);
+    job.FOutputsComplete = c.Complete;
     job.ReleaseFiles();
-    EXPECT_EQ(FileExists(name), withData) << name;
+    EXPECT_EQ(FileExists(name), c.InPlace);
+    EXPECT_FALSE(FileExists(temporary));
     EXPECT_EQ(job.nb_output_files(), 0);
-    std::remove(name.c_str());
+    if (c.InPlace) {
+      EXPECT_EQ(job.OutputFileName(0), name);
+      std::remove(name.c_str());
+    }
+    EXPECT_EQ(::rmdir(pattern), 0) << "the folder holds nothing else";
   }
 }
 

@@ -1,15 +1,17 @@
 // Table tests of the output rules: video frame-rate sync, audio sync decisions, sample-format
-// pair keys, the DTS guard, volume per sample format, interleaving and the deinterlacer.
+// pair keys, the DTS guard, input timestamps out of range, volume per sample format and
+// interleaving.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "loop/AudioSamples.h"
 #include "loop/AudioSync.h"
-#include "loop/Deinterlace.h"
 #include "loop/DtsGuard.h"
+#include "loop/InputTimestamps.h"
 #include "loop/VideoSync.h"
 
 namespace {
@@ -193,6 +195,31 @@ TEST(DtsGuard, BlockShiftOfAReopenedEncoder) {
     EXPECT_EQ(BlockShift(c.Last, c.FirstDts, none), c.Shift) << c.Last << " " << c.FirstDts;
 }
 
+// ---- input timestamps -----------------------------------------------------------------------
+
+TEST(InputTimestamps, BeyondTheFile) {
+  const std::int64_t none = AV_NOPTS_VALUE, s = 1000000;
+  struct TCase {
+    std::int64_t Timestamp, Clock, Length;
+    bool Beyond;
+  } cases[] = {
+      {2400 * 1000, 2360 * 1000, 4 * s, false},   // the next frame
+      {30 * s, 2 * s, 4 * s, true},               // 28 s away in a 4 s file (+10 s threshold)
+      {16 * s, 2 * s, 4 * s, false},              // 14 s: within length and threshold
+      {8391 * s, 2360 * 1000, 4 * s, true},       // one flipped bit of a millisecond field
+      {-8388 * s, 2 * s, 4 * s, true},            //   and the other way
+      {7200 * s, 7000 * s, 3 * 3600 * s, false},  // a long file's gap
+      {INT64_MAX, INT64_MIN + 1, 4 * s, true},    // no overflow
+      {none, 2 * s, 4 * s, false},                // missing values: nothing to judge
+      {30 * s, none, 4 * s, false},
+      {30 * s, 2 * s, none, false},
+      {30 * s, 2 * s, 0, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(BeyondTheFile(c.Timestamp, c.Clock, c.Length, 10 * s, none), c.Beyond)
+        << c.Timestamp << " " << c.Clock << " " << c.Length;
+}
+
 // ---- volume and interleaving ---------------------------------------------------------------
 
 template <typename T>
@@ -237,43 +264,6 @@ TEST(Volume, InterleavesPlanes) {
         for (int b = 0; b < size; ++b)
           EXPECT_EQ(out[(s * 3 + c) * size + b], 100 * c + 10 * s + b) << s << " " << c << " " << b;
   }
-}
-
-// ---- deinterlacer --------------------------------------------------------------------------
-
-TEST(Deinterlace, FiltersOddLinesOnly) {
-  // One column of 6 lines; odd lines take (-1, 4, 2, 4, -1) / 8 with repeated edges.
-  const std::uint8_t src[6] = {0, 80, 16, 200, 32, 255};
-  std::uint8_t dst[6] = {};
-  DeinterlacePlane(src, 1, dst, 1, 1, 6);
-  const auto f = [](int a, int b, int c, int d, int e) {
-    return std::clamp((-a + 4 * b + 2 * c + 4 * d - e + 4) >> 3, 0, 255);
-  };
-  EXPECT_EQ(dst[0], 0);
-  EXPECT_EQ(dst[1], f(0, 0, 80, 16, 200));
-  EXPECT_EQ(dst[2], 16);
-  EXPECT_EQ(dst[3], f(80, 16, 200, 32, 255));
-  EXPECT_EQ(dst[4], 32);
-  EXPECT_EQ(dst[5], f(200, 32, 255, 255, 255));
-  // A flat picture stays flat; a field difference is smoothed away.
-  std::vector<std::uint8_t> combed(8 * 8), out(8 * 8);
-  for (int y = 0; y < 8; ++y) std::memset(&combed[y * 8], y % 2 ? 200 : 40, 8);
-  DeinterlacePlane(combed.data(), 8, out.data(), 8, 8, 8);
-  EXPECT_EQ(out[1 * 8 + 3], f(40, 40, 200, 40, 200));
-  EXPECT_LT(out[3 * 8], 200);
-}
-
-TEST(Deinterlace, Formats) {
-  EXPECT_NE(DeinterlaceFormat(AV_PIX_FMT_YUV420P), nullptr);
-  EXPECT_NE(DeinterlaceFormat(AV_PIX_FMT_GRAY8), nullptr);
-  EXPECT_EQ(DeinterlaceFormat(AV_PIX_FMT_RGB24), nullptr);
-  EXPECT_EQ(DeinterlaceFormat(AV_PIX_FMT_NV12), nullptr);
-  std::uint8_t y[16] = {}, dst[16] = {};
-  const std::uint8_t* src[4] = {y};
-  std::uint8_t* out[4] = {dst};
-  const int strides[4] = {4};
-  EXPECT_FALSE(DeinterlacePicture(src, strides, out, strides, AV_PIX_FMT_RGB24, 4, 4));
-  EXPECT_TRUE(DeinterlacePicture(src, strides, out, strides, AV_PIX_FMT_GRAY8, 4, 4));
 }
 
 }  // namespace

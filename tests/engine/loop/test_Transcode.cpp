@@ -1,11 +1,20 @@
 // End-to-end conversions on generated media, checked by probing the outputs: containers,
 // codecs, geometry, rates and durations; time limits, a stopped job and the DTS guard.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <thread>
+#include <utility>
 
 #include "EngineMediaSupport.h"
 #include "FFDecode.h"
@@ -119,6 +128,14 @@ class Transcode : public MediaTest {
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
     EXPECT_TRUE(Job->Finished());
+  }
+  // The names in the scratch folder, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 
@@ -253,6 +270,21 @@ TEST_F(Transcode, TwoPassWritesAndReadsItsLog) {
   EXPECT_NEAR(p.Seconds, 2.0, 0.1);
 }
 
+// The pass-one log takes the safe path too: a pass one that fails leaves no log behind for a
+// pass two to read, and nothing else either.
+TEST_F(Transcode, AFailedPassOneLeavesNoLog) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxMp4H264Aac)));
+  const auto set = [this](const std::string& n, const std::string& v) { Job->SetExtOption(n, v); };
+  // MP4 cannot carry PCM audio: the header fails after the log was opened.
+  ApplyOptionLines("vcodec=mpeg4\npass=1\nacodec=pcm_s16le\npasslogfile=" + Out("stats"), true,
+                   set);
+  ASSERT_GE(Job->add_output_file(Out("p1.mp4"), false), 0) << Job->LastErrMsg();
+  Job->StartConvert(false);
+  EXPECT_TRUE(Job->FatalException());
+  EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   // On a worker, as the component runs jobs: the stop aborts blocking reads, never the trailer.
   Job = std::make_unique<TCustomFFmpeg>(4);
@@ -279,6 +311,56 @@ TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   EXPECT_EQ(p.VideoCodec, "mpeg4");
   EXPECT_GT(p.Seconds, 0.0);  // the header was completed by the trailer
   EXPECT_LT(p.Seconds, 1.9);
+}
+
+// Only a run that wrote its trailer puts its file in place: a run that fails at the header
+// leaves nothing in the folder, neither under the output's name nor as a temporary.
+TEST_F(Transcode, AFailedRunLeavesNoFile) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxRealMediaRv10Ac3)));
+  Job->SetExtOption("vcodec", "copy");
+  ASSERT_GE(Job->add_output_file(Out("copy.mkv"), false), 0) << Job->LastErrMsg();
+  Job->StartConvert(false);
+  EXPECT_TRUE(Job->FatalException());
+  EXPECT_TRUE(Entries().empty());
+}
+
+// The "faststart" pass of mp4 reads its output back: it reads the temporary, since nothing is
+// under the output's name before the file is put in place.
+TEST_F(Transcode, AMuxerReadingItsOutputBackReadsTheTemporary) {
+  Convert({fxMp4H264Aac}, "", "vcodec=mpeg4\nacodec=aac\nmovflags=+faststart", Out("fast.mp4"));
+  EXPECT_TRUE(WasLogged(llInfo, "Starting second pass: moving the moov atom"));
+  const TProbed p = Probe(Out("fast.mp4"));
+  EXPECT_EQ(p.VideoCodec, "mpeg4");
+  EXPECT_NEAR(p.Seconds, 2.0, 0.1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"fast.mp4"});
+}
+
+// A FIFO (as a device) is written directly: nothing is renamed over it, and it is not removed
+// afterwards as an "empty" output.
+TEST_F(Transcode, AFifoIsWrittenDirectlyAndKept) {
+  const std::string fifo = Out("pipe.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  Convert({fxWav}, "", "acodec=pcm_s16le", fifo);
+  reader.join();
+  EXPECT_GT(received.size(), 44u);
+  EXPECT_EQ(received.substr(0, 4), "RIFF");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"pipe.wav"});
+}
+
+// A relative output name with ":" is the file of that name, not an address of a protocol.
+TEST_F(Transcode, AnOutputNameWithAColonIsAFile) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Folder);
+  Convert({fxWav}, "", "acodec=pcm_s16le", "wide:out.wav");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(Probe(Out("wide:out.wav")).AudioCodec, "pcm_s16le");
 }
 
 TEST_F(Transcode, DamagedInputConvertsWhatDecodesOrFails) {
@@ -400,6 +482,140 @@ TEST_F(Transcode, JoinModeReopensB_FrameEncodersPerInput) {
     std::sort(pts.begin(), pts.end());
     EXPECT_EQ(std::adjacent_find(pts.begin(), pts.end()), pts.end());
   }
+}
+
+// A job runs on the main thread while another job's worker closes libx264, whose statistics
+// lines wait for the main thread: the closing must not hold the codec lists' lock, which the
+// main thread's job needs too. A deadlock ends the child process by its alarm.
+TEST_F(Transcode, AMainThreadJobRunsWhileAWorkerClosesLibx264) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto newJob = [this](const std::string& AOptions, const std::string& AOutput) {
+    auto job = std::make_unique<TCustomFFmpeg>(1);
+    EXPECT_TRUE(job->add_input_file(FixturePath(fxMp4H264Aac))) << job->LastErrMsg();
+    ApplyOptionLines(AOptions, true, [&job](const std::string& n, const std::string& v) {
+      job->SetExtOption(n, v);
+    });
+    EXPECT_GE(job->add_output_file(Out(AOutput), false), 0) << job->LastErrMsg();
+    return job;
+  };
+  const auto run = [&] {
+    alarm(30);
+    auto worker = newJob("an=1\nvcodec=libx264", "worker.mp4");
+    auto onMain = newJob("an=1\nvcodec=mpeg4", "main.avi");
+    bool ranOnMain = false;
+    GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
+      // The worker's encoder is closing: its statistics line waits for this thread.
+      if (ranOnMain || AMsg.find("frame I:") == std::string::npos) return;
+      ranOnMain = true;
+      onMain->StartConvert(false);
+    });
+    std::atomic<bool> ended{false};
+    worker->SetOnTerminate([&](TObject*) { ended = true; });
+    worker->StartConvert(true)->Resume();
+    while (!ended) WaitForMainThreadCalls(std::chrono::milliseconds(10));
+    GetLogger().SetOnLog(nullptr);
+    const bool ok = ranOnMain && onMain->Finished() && worker->Finished();
+    std::fprintf(stderr, "ran on main %d, finished %d %d\n", ranOnMain, onMain->Finished(),
+                 worker->Finished());
+    worker.reset();  // waits for its thread
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// Codecs slow to give their output: after two of every four sends the next request for output
+// answers "not yet" without asking the codec, so that the codec itself answers the third send
+// with "try again" while it still holds output.
+class TSlowCodecs {
+ public:
+  TSlowCodecs(bool ADecoders, bool AEncoders) {
+    Real = FF;
+    Current = this;
+    if (ADecoders) {
+      FF.avcodec_send_packet = [](AVCodecContext* c, const AVPacket* p) {
+        return Current->Sent(c, p != nullptr, Current->Real.avcodec_send_packet(c, p));
+      };
+      FF.avcodec_receive_frame = [](AVCodecContext* c, AVFrame* f) {
+        return Current->Skip(c) ? AVERROR(EAGAIN) : Current->Real.avcodec_receive_frame(c, f);
+      };
+    }
+    if (AEncoders) {
+      FF.avcodec_send_frame = [](AVCodecContext* c, const AVFrame* f) {
+        return Current->Sent(c, f != nullptr, Current->Real.avcodec_send_frame(c, f));
+      };
+      FF.avcodec_receive_packet = [](AVCodecContext* c, AVPacket* p) {
+        return Current->Skip(c) ? AVERROR(EAGAIN) : Current->Real.avcodec_receive_packet(c, p);
+      };
+    }
+  }
+  ~TSlowCodecs() {
+    FF = Real;
+    Current = nullptr;
+  }
+  TSlowCodecs(const TSlowCodecs&) = delete;
+  TSlowCodecs& operator=(const TSlowCodecs&) = delete;
+
+  int TryAgains = 0;  // sends the codecs answered with "try again"
+
+ private:
+  struct TState {
+    int Sends = 0;
+    bool Skip = false;
+  };
+  int Sent(const AVCodecContext* ACodec, bool AData, int AResult) {
+    if (AResult == AVERROR(EAGAIN)) ++TryAgains;
+    TState& state = States[ACodec];
+    if (AData && AResult == 0) state.Skip = ++state.Sends % 4 < 3;
+    return AResult;
+  }
+  bool Skip(const AVCodecContext* ACodec) {
+    TState& state = States[ACodec];
+    return std::exchange(state.Skip, false);
+  }
+
+  inline static TSlowCodecs* Current = nullptr;
+  TFFEntries Real;
+  std::map<const AVCodecContext*, TState> States;
+};
+
+// Decoders and encoders that answer "try again" until their output was taken: their output is
+// taken and the packet or frame sent again, so nothing is lost and nothing fails. Frames pass
+// without duplication (vsync 0), so that a lost one would show.
+TEST_F(Transcode, CodecsThatWantTheirOutputTakenFirstLoseNothing) {
+  const std::string options = "threads=1\nvsync=0\nvcodec=mpeg4\nacodec=libmp3lame";
+  Convert({fxAviMpeg4Mp3}, "threads=1", options, Out("plain.avi"));
+  const TPacketTimes plain = ReadPacketTimes(Out("plain.avi"));
+  const struct {
+    const char* Name;
+    bool Decoders, Encoders;
+  } cases[] = {{"decoders", true, false}, {"encoders", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string out = Out(std::string(c.Name) + ".avi");
+    {
+      TSlowCodecs slow(c.Decoders, c.Encoders);
+      Convert({fxAviMpeg4Mp3}, "threads=1", options, out);
+      EXPECT_GT(slow.TryAgains, 10);
+    }
+    const TPacketTimes t = ReadPacketTimes(out);
+    ASSERT_EQ(t.Kind, plain.Kind);
+    for (std::size_t s = 0; s < plain.Kind.size(); ++s)
+      EXPECT_EQ(t.Dts[s].size(), plain.Dts[s].size()) << "stream " << s;
+  }
+}
+
+// A bitstream filter that times the packets it makes (pcm_rechunk: frames of 1024 samples) into
+// Matroska, whose header switches the stream to milliseconds: the output lasts as long as the
+// input.
+TEST_F(Transcode, ABitstreamFilterTimesItsPacketsInTheMuxersTimeBase) {
+  Convert({fxWav}, "", "acodec=pcm_s16le\nabsf=pcm_rechunk", Out("rechunked.mkv"));
+  const TFixtureFacts& in = FixtureFacts(fxWav);
+  EXPECT_NEAR(Probe(Out("rechunked.mkv")).Seconds, in.Seconds, 1024.0 / in.SampleRate + 0.01);
+  const TPacketTimes t = ReadPacketTimes(Out("rechunked.mkv"));
+  ASSERT_EQ(t.Dts.size(), 1u);
+  ASSERT_GT(t.Dts[0].size(), 2u);
+  // Packets of 1024 samples, in milliseconds.
+  EXPECT_NEAR(t.Dts[0][1] - t.Dts[0][0], 1024.0 * 1000 / in.SampleRate, 1);
 }
 
 TEST_F(Transcode, FrameThreadsLogWithoutBlockingTheJob) {

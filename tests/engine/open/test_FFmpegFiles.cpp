@@ -4,14 +4,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "EngineMediaSupport.h"
+#include "LibraryURL.h"
 #include "MainThread.h"
-#include "open/FFmpegURL.h"
 
 namespace {
 
@@ -60,6 +63,35 @@ TEST_F(InputFile, Failures) {
   } catch (const FFmpegException& e) {
     EXPECT_STREQ(e.what(), "Unknown input format: \"nosuchformat\"");
   }
+}
+
+// An input that fails after its streams were entered (here a stream of a kind no input has,
+// added before the stream information is read) leaves the job as before: no stream record
+// points into the closed file, and the inputs before it stay usable.
+TEST_F(InputFile, AFailureAfterTheStreamsLeavesNoRecordsOfTheFile) {
+  AddInputs({fxWav});
+  ASSERT_EQ(Job->Fnb_input_streams, 1);
+  Job->SetOnBeforeFindStreamInfo([](TObject*, AVFormatContext* AContext) {
+    AVStream* odd = FF.avformat_new_stream(AContext, nullptr);
+    ASSERT_NE(odd, nullptr);
+    odd->codecpar->codec_type = AVMEDIA_TYPE_NB;
+  });
+  try {
+    Job->add_input_file(FixturePath(fxAviMpeg4Mp3));
+    ADD_FAILURE() << "no error";
+  } catch (const FFmpegException& e) {
+    EXPECT_STREQ(e.what(), "invalid codec_type");
+  }
+  EXPECT_EQ(Job->nb_input_files(), 1);
+  EXPECT_EQ(Job->Fnb_input_streams, 1);
+  EXPECT_EQ(Job->Finput_streams.size(), 1u);
+  EXPECT_EQ(Job->Fnb_input_codecs, 1);
+  EXPECT_EQ(Job->Finput_streams[0].st, Job->Finput_files[0].ctx->streams[0]);
+
+  Job->SetOnBeforeFindStreamInfo(nullptr);
+  AddInputs({fxAviMpeg4Mp3});
+  EXPECT_EQ(Job->Fnb_input_streams, 3);
+  EXPECT_EQ(Job->Finput_files[1].ist_index, 1);
 }
 
 TEST_F(InputFile, StartTimeIsConsumedAndOffsetsTheFile) {
@@ -384,6 +416,130 @@ TEST_F(OutputFile, UnicodeOutput) {
   AddInputs({fxWav});
   ASSERT_EQ(Job->add_output_file("unicode:" + Out("u.wav"), false), 1) << Job->LastErrMsg();
   Job->ReleaseFiles();
+}
+
+// An image sequence names a file per picture, which the muxer opens itself: a "unicode:" name
+// serves those opens too and gives the pictures a plain name gives.
+TEST_F(OutputFile, UnicodeImageSequence) {
+  const auto pictures = [this](const std::string& AFolder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      char signature[4] = {};
+      in.read(signature, 4);
+      EXPECT_EQ(std::string(signature + 1, 3), "PNG") << entry.path();
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::vector<std::string>> results;
+  for (const std::string prefix : {"", "unicode:"}) {
+    SCOPED_TRACE(prefix);
+    const std::string folder = Out(prefix.empty() ? "plain" : "served");
+    std::filesystem::create_directories(folder);
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    AddInputs({fxAviMpeg4Mp3});
+    for (const auto& [name, value] : {std::pair{"an", "1"}, {"vcodec", "png"}, {"t", "0.2"}})
+      Job->SetExtOption(name, value);
+    ASSERT_EQ(Job->add_output_file(prefix + folder + "/pic%03d.png", false), 1)
+        << Job->LastErrMsg();
+    Job->StartConvert(false);
+    ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    results.push_back(pictures(folder));
+  }
+  ASSERT_GE(results[0].size(), 4u);
+  EXPECT_EQ(results[0].front(), "pic001.png");
+  EXPECT_EQ(results[1], results[0]);
+}
+
+std::string Bytes(const std::string& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const std::string& AFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(AFolder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An output is never a file an input of the job, or a protected file, is on disk, whatever the
+// spelling; the refusal comes before anything is written and names both files.
+TEST_F(OutputFile, NeverAnInputOrAProtectedFile) {
+  namespace fs = std::filesystem;
+  const std::string input = Out("in.wav"), other = Out("next.wav");
+  fs::copy_file(FixturePath(fxWav), input);
+  fs::copy_file(FixturePath(fxWav), other);
+  fs::create_directory(Out("sub"));
+  fs::create_symlink(input, Out("link.wav"));
+  fs::create_hard_link(input, Out("hard.wav"));
+  const std::string before = Bytes(input);
+  struct TCase {
+    std::string Output;
+    TOutputPolicy Policy;
+    std::string Refused;  // the input named in the refusal; empty: accepted
+  };
+  const TCase cases[] = {
+      {input, opReplace, input},
+      {Out("sub/../in.wav"), opReplace, input},
+      {Folder + "//in.wav", opKeepExisting, input},
+      {Out("link.wav"), opReplace, input},
+      {Out("hard.wav"), opReplace, input},
+      {"unicode:" + input, opReplace, input},
+      {other, opReplace, other},
+      // A free name never writes over an existing file.
+      {input, opFreeName, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Output);
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    ASSERT_TRUE(Job->add_input_file(input)) << Job->LastErrMsg();
+    Job->Fprotected_files = {other};
+    Job->Foutput_policy = c.Policy;
+    if (c.Refused.empty()) {
+      EXPECT_EQ(Job->add_output_file(c.Output, false), 1) << Job->LastErrMsg();
+      EXPECT_EQ(Job->OutputFileName(0), Out("in-1.wav"));
+    } else {
+      EXPECT_EQ(Job->add_output_file(c.Output, false), -1);
+      EXPECT_EQ(
+          Job->LastErrMsg(),
+          c.Output + ": The output file would overwrite the input file \"" + c.Refused + "\"");
+      EXPECT_EQ(Job->nb_output_files(), 0);
+    }
+    Job.reset();
+    EXPECT_EQ(Bytes(input), before);
+    EXPECT_EQ(Entries(Folder),
+              (std::vector<std::string>{"hard.wav", "in.wav", "link.wav", "next.wav", "sub"}));
+  }
+  // An input added after an output that would replace it is refused the same way.
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_EQ(Job->add_output_file(other, false), 1) << Job->LastErrMsg();
+  EXPECT_FALSE(Job->add_input_file(Out("sub/../next.wav")));
+  EXPECT_EQ(Job->LastErrMsg(), other + ": The output file would overwrite the input file \"" +
+                                   Out("sub/../next.wav") + "\"");
+}
+
+// The output is written under a temporary name in its folder; a job that never runs leaves
+// nothing behind, and an existing file is kept unless replacing.
+TEST_F(OutputFile, WrittenUnderATemporaryName) {
+  AddInputs({fxWav});
+  std::ofstream(Out("taken.wav")) << "taken";
+  Job->Foutput_policy = opKeepExisting;
+  EXPECT_EQ(AddOutput("taken.wav"), -1);
+  EXPECT_EQ(Job->LastErrMsg(), Out("taken.wav") + ": File exists");
+  ASSERT_EQ(AddOutput("new.wav"), 1) << Job->LastErrMsg();
+  EXPECT_EQ(Job->Foutput_policy, opReplace) << "the policy is consumed by its output";
+  EXPECT_EQ(Job->OutputFileName(0), Out("new.wav"));
+  EXPECT_EQ(Entries(Folder), (std::vector<std::string>{
+                                 ".new.wav." + std::to_string(::getpid()) + ".part", "taken.wav"}));
+  EXPECT_EQ(std::string(Job->OutputContext(0)->url),
+            "file:" + TemporaryName(Out("new.wav"), ::getpid(), 0));
+  Job.reset();
+  EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"taken.wav"}));
+  EXPECT_EQ(Bytes(Out("taken.wav")), "taken");
 }
 
 TEST_F(OutputFile, JoinDropsKindsOneInputLacks) {

@@ -62,6 +62,10 @@ TEST(OptionText, ApplyOptionLines) {
   TRecorder output;
   ApplyOptionLines(text, false, output.Set());
   EXPECT_EQ(output.Calls, (TLines{{"b", "800000"}, {"", "x"}}));
+  // Empty lines (blanks, at most an "=") name no option and are skipped.
+  TRecorder empty;
+  ApplyOptionLines("<CRLF>a=1<CRLF> \t<CRLF>=<CRLF>b=2<CRLF><CRLF>", true, empty.Set());
+  EXPECT_EQ(empty.Calls, (TLines{{"a", "1"}, {"b", "2"}}));
 }
 
 TEST(OptionText, StreamQueueGivesEachMarkerItsOptions) {

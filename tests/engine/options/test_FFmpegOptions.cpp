@@ -261,7 +261,10 @@ TEST_F(ExtOption, MetadataAndCodecChoices) {
 
 TEST_F(ExtOption, MatricesFiltersAndFormats) {
   std::string numbers;
-  for (int i = 1; i <= 64; ++i) numbers += (i > 1 ? "," : "") + std::to_string(i * 2);
+  for (int i = 1; i <= 64; ++i) {
+    if (i > 1) numbers += ",";
+    numbers += std::to_string(i * 2);
+  }
   Job->SetExtOption("inter_matrix", numbers);
   ASSERT_EQ(Job->Finter_matrix.size(), 64u);
   EXPECT_EQ(Job->Finter_matrix[63], 128);
@@ -304,8 +307,9 @@ TEST_F(ExtOption, GenericOptionsAndBitRates) {
   EXPECT_EQ(Failure("-vcodec", "mpeg4"), "Unrecognized option \"-vcodec\"");
   EXPECT_EQ(Failure("b", "fast"), "Invalid value \"fast\" for option \"b\"");
   EXPECT_TRUE(WasLogged(llError, "Invalid value \"fast\" for option \"b\""));
-  SetLastOptionError("");
-  EXPECT_EQ(Failure("", "x"), "");  // a blank name carries no message of its own
+  // A blank name names itself, never an earlier rejection.
+  EXPECT_EQ(Failure("", "x"), "Unrecognized option \"\"");
+  EXPECT_EQ(Failure(" ", "x"), "Unrecognized option \" \"");
 
   Job->HaltOnInvalidOption = false;
   EXPECT_EQ(Failure("VCodec", "mpeg4"), "<none>");

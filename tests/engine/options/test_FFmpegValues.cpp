@@ -165,7 +165,10 @@ TEST(Values, AspectRatios) {
 
 std::string Numbers(int ACount, const char* ASeparator = ",") {
   std::string text;
-  for (int i = 1; i <= ACount; ++i) text += (i > 1 ? ASeparator : "") + std::to_string(i);
+  for (int i = 1; i <= ACount; ++i) {
+    if (i > 1) text += ASeparator;
+    text += std::to_string(i);
+  }
   return text;
 }
 

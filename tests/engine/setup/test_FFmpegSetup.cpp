@@ -86,10 +86,15 @@ TEST_F(Setup, MappingReport) {
     SetUp();
     AddInputs({c.Input});
     AddOutput(c.Output);
+    std::int64_t written = 0;
+    J().AfterSetup = [&](TTranscodeState&) {
+      written = IOContextPosition(Job->OutputContext(0)->pb);
+    };
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(Report(), c.Report);
-    // The header was written.
-    EXPECT_GT(std::filesystem::file_size(Out(c.Output)), 0u);
+    EXPECT_GT(written, 0) << "the header was written";
+    // Without its trailer the output never reaches its name, and its temporary is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
   }
 }
 
@@ -204,9 +209,17 @@ TEST_F(Setup, TwoPassLogFiles) {
   Job->SetExtOption("pass", "1");
   Job->SetExtOption("passlogfile", Out("stats"));
   AddOutput("pass1.avi");
+  bool videoLog = false, audioLog = true;
+  J().AfterSetup = [&](TTranscodeState&) {
+    videoLog = static_cast<bool>(Stream(0, 0).logfile);
+    audioLog = static_cast<bool>(Stream(0, 1).logfile);  // audio is not two-pass
+  };
   EXPECT_EQ(Run(), "");
-  EXPECT_TRUE(std::filesystem::exists(Out("stats-0.log")));
-  EXPECT_FALSE(std::filesystem::exists(Out("stats-1.log")));  // audio is not two-pass
+  EXPECT_TRUE(videoLog);
+  EXPECT_FALSE(audioLog);
+  // The set-up alone completes no pass: its log never reaches its name.
+  EXPECT_FALSE(std::filesystem::exists(Out("stats-0.log")));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
 }
 
 TEST_F(Setup, PassTwoWithoutStatistics) {
@@ -289,7 +302,9 @@ TEST_F(Setup, ChaptersWithinTheRecordingTime) {
     c->time_base = {1, 1000};
     c->start = bounds[i][0];
     c->end = bounds[i][1];
-    FF.av_dict_set(&c->metadata, "title", ("c" + std::to_string(i)).c_str(), 0);
+    std::string title = "c";  // appended: GCC 12 at -O3 warns falsely on "text" + string
+    title += std::to_string(i);
+    FF.av_dict_set(&c->metadata, "title", title.c_str(), 0);
     ASSERT_GE(FF.av_dynarray_add_nofree(&input->chapters, &count, c), 0);
   }
   input->nb_chapters = static_cast<unsigned>(count);
@@ -319,6 +334,25 @@ TEST_F(Setup, BitstreamFiltersOnCopiedStreams) {
   J().AfterSetup = [](TTranscodeState& AState) {
     ASSERT_EQ(AState.ost_table[0]->bitstream_filter_contexts.size(), 1u);
     EXPECT_STREQ(AState.ost_table[0]->bitstream_filter_contexts[0]->filter->name, "dump_extra");
+  };
+  EXPECT_EQ(Run(), "");
+}
+
+// The muxer may choose another time base when it writes its header (Matroska: milliseconds);
+// the stream's bitstream filters take packets in the time base the stream has afterwards.
+TEST_F(Setup, BitstreamFiltersTakeTheTimeBaseTheHeaderLeft) {
+  AddInputs({fxWav});
+  Job->SetExtOption("acodec", "pcm_s16le");
+  Job->SetExtOption("absf", "pcm_rechunk");
+  AddOutput("bsf.mkv");
+  J().AfterSetup = [](TTranscodeState& AState) {
+    const TAVOutputStream& ost = *AState.ost_table[0];
+    ASSERT_EQ(ost.bitstream_filter_contexts.size(), 1u);
+    const AVBSFContext& bsf = *ost.bitstream_filter_contexts[0];
+    EXPECT_EQ(ost.st->time_base.num, 1);
+    EXPECT_EQ(ost.st->time_base.den, 1000);
+    EXPECT_EQ(av_cmp_q(bsf.time_base_in, ost.st->time_base), 0)
+        << bsf.time_base_in.num << "/" << bsf.time_base_in.den;
   };
   EXPECT_EQ(Run(), "");
 }

@@ -1,6 +1,6 @@
 // The native intra-frame deinterlacer: every second line becomes the vertical 5-tap filter
 // (-1, 4, 2, 4, -1) / 8 of its neighbours, for 8-bit planar YUV and gray pictures.
-#include "loop/Deinterlace.h"
+#include "Deinterlace.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,105 @@
+// Writing an output file without harm to anything else: the output is written under a temporary
+// name in its own folder and put in place only once it is complete; an existing name is replaced
+// only when asked, and then the name itself (a link is replaced, never followed).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "FileSystem.h"
+
+// What happens to a name that is taken when the output is put in place.
+enum TOutputPolicy {
+  opReplace,       // the file (or link, or anything but a folder) of that name is replaced
+  opKeepExisting,  // the name is kept: the output fails with EEXIST
+  opFreeName,      // the name is kept: the first free "-N" name is taken instead
+};
+
+// Both names lead to the same file on disk: same device and inode, links followed, so any
+// spelling ("..", "//", links, hard links) is seen through. False when either does not exist.
+bool SameFileOnDisk(const TPathFileName& A, const TPathFileName& B);
+
+// Something exists under the name itself: a file, a folder, or a link (also a dangling one).
+bool NameTaken(const TPathFileName& AName);
+
+// The names of the free-name sequence: 0 is the name itself, N the name with "-N" put before the
+// extension of its file name (from its last "."): clip.mp4, clip-1.mp4, clip-2.mp4.
+TPathFileName NumberedName(const TPathFileName& AName, long long AIndex);
+// The index of the first name of the sequence that is not taken.
+long long FirstFreeIndex(const TPathFileName& AName);
+
+// The temporary an output is written to: in the output's folder, "." + file name + "." + the
+// writing process's id (+ "-" + ASerial when ASerial > 0) + ".part": ".clip.mp4.4711.part".
+// Long file names are shortened so that the temporary's name fits the file system.
+TPathFileName TemporaryName(const TPathFileName& AName, long AProcessID, int ASerial);
+// The process id in AEntry, a file name of the output's folder, when it is a temporary of AName;
+// otherwise -1.
+long TemporaryOwner(const TPathFileName& AName, const std::string& AEntry);
+// Removes the temporaries of AName whose process no longer runs (left by a killed run).
+void RemoveStaleTemporaries(const TPathFileName& AName);
+
+// The file operations of putting a file in place, as system calls do them: 0 or an errno value.
+struct TPlaceSteps {
+  int (*RenameNoReplace)(const char* AFrom, const char* ATo);
+  int (*Link)(const char* AFrom, const char* ATo);
+  int (*Unlink)(const char* AName);
+  int (*Rename)(const char* AFrom, const char* ATo);
+  bool (*Taken)(const char* AName);
+};
+// The system's operations.
+const TPlaceSteps& SystemPlaceSteps();
+// Renames AFrom to ATo unless ATo is taken (EEXIST then). A file system that cannot rename
+// without replacing gets a hard link (which refuses an existing name too) and the removal of
+// AFrom; one without hard links a test of the name and a rename.
+int PlaceNoReplace(const TPathFileName& AFrom, const TPathFileName& ATo,
+                   const TPlaceSteps& ASteps = SystemPlaceSteps());
+
+// One output file from its preparation to its place. An output that is not put in place is
+// removed when the object goes.
+class TSafeOutput {
+ public:
+  TSafeOutput() = default;
+  ~TSafeOutput();
+  TSafeOutput(TSafeOutput&& AOther) noexcept;
+  TSafeOutput& operator=(TSafeOutput&& AOther) noexcept;
+  TSafeOutput(const TSafeOutput&) = delete;
+  TSafeOutput& operator=(const TSafeOutput&) = delete;
+
+  // Prepares writing AName: removes stale temporaries of it and creates a new, empty temporary
+  // exclusively (never through a link). With ASpecialDirect a character device, a FIFO or a
+  // socket (or a link to one) is written directly, as is a block device when replacing; without
+  // it such a name is taken like any other (a whole-file document always becomes a regular
+  // file). 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
+  // opKeepExisting, or a block device without opReplace), EISDIR (a folder), or the error of
+  // creating the temporary.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect = true);
+
+  bool Direct() const { return FTemporary.empty(); }
+  // The file to write: the temporary, or the name itself when written directly.
+  const TPathFileName& WriteName() const { return Direct() ? FFileName : FTemporary; }
+  // The name the output gets: the first free one at preparation with opFreeName, the final one
+  // after Commit.
+  const TPathFileName& FileName() const { return FFileName; }
+
+  // Puts the temporary in place by the policy: 0 or an errno value (EEXIST with opKeepExisting
+  // when the name was taken meanwhile). A direct output is in place already.
+  int Commit();
+  // Removes the temporary (an output that is not to be kept).
+  void Discard();
+
+ private:
+  TPathFileName FRequested;  // the name asked for
+  TPathFileName FFileName;
+  TPathFileName FTemporary;  // empty when written directly or once committed or discarded
+  TOutputPolicy FPolicy = opReplace;
+  long long FIndex = 0;  // opFreeName: the index of FFileName in the free-name sequence
+};
+
+// Writes AData as the whole file AFileName through a TSafeOutput and flushes it to the disk:
+// without AOverwrite an existing name (a dangling link included) is kept and the write fails; with
+// it the name itself (a link, a FIFO, a device node) is replaced by a regular file, which then
+// holds either its old contents or all of AData. A new
+// file gets at most APermissions (less the umask). False with a message naming the file in
+// AError; no temporary is left.
+bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
+                     std::string& AError, unsigned APermissions = 0666);

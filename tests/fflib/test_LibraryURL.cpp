@@ -1,0 +1,60 @@
+// The URLs of names the user gives: a file name is always the file, whatever it reads like.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FFLoad.h"
+#include "LibraryURL.h"
+
+namespace {
+
+class LibraryURLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFLoader().Load(TLibraries{avCodec, avFormat, avUtil})) << FFLoader().LastErrMsg();
+  }
+};
+
+TEST_F(LibraryURLTest, FilesAreFilesAndAddressesStayAddresses) {
+  struct TCase {
+    const char* Name;
+    bool Write, FormatOpensName;
+    const char* URL;
+  };
+  const TCase cases[] = {
+      // Files, there or not yet: never a protocol, whatever comes before a ":".
+      {"/abs/clip.mp4", false, false, "file:/abs/clip.mp4"},
+      {"wide:clip.mp4", false, false, "file:wide:clip.mp4"},
+      {"wide:clip.mp4", true, false, "file:wide:clip.mp4"},
+      {"clip.mp4", true, false, "file:clip.mp4"},
+      {"testsrc=duration=1:size=8x8", false, false, "file:testsrc=duration=1:size=8x8"},
+      {"subfile,,start,0,end,10,,:x", true, false, "file:subfile,,start,0,end,10,,:x"},
+      // Addresses of protocols the libraries have for that way.
+      {"tcp://127.0.0.1:1", false, false, "tcp://127.0.0.1:1"},
+      {"pipe:1", true, false, "pipe:1"},
+      {"file:clip.mp4", true, false, "file:clip.mp4"},
+      {"crypto+file:x", false, false, "crypto+file:x"},
+      {"subfile,,start,0,end,10,,:x", false, false, "subfile,,start,0,end,10,,:x"},
+      {"unicode:x.avi", true, false, "unicode:x.avi"},
+      // Names a format without a file opens itself.
+      {"testsrc=duration=1:size=8x8", false, true, "testsrc=duration=1:size=8x8"},
+      {"hw:0", true, true, "hw:0"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LibraryURL(c.Name, c.Write, c.FormatOpensName), c.URL)
+        << c.Name << (c.Write ? " (write)" : " (read)");
+}
+
+TEST_F(LibraryURLTest, LocalFileOfURL) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"file:/a/b.mp4", "/a/b.mp4"},
+      {"file:wide:clip.mp4", "wide:clip.mp4"},
+      {"unicode:/a/b.mp4", "/a/b.mp4"},
+      {"unicode::/a:b.mp4", "/a:b.mp4"},
+      {"pipe:1", ""},
+      {"udp://127.0.0.1:9", ""},
+  };
+  for (const auto& [url, file] : cases) EXPECT_EQ(LocalFileOfURL(url), file) << url;
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// Picture decoding and seeking of the probe on generated media: every picture to the end, the
+// end of the stream, seeks, steps by frames and key frames, still images, deinterlacing and the
+// current picture as a bitmap.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "Deinterlace.h"
+#include "Exceptions.h"
+#include "Fixtures.h"
+#include "MediaWriter.h"
+#include "PictureFiles.h"
+#include "ProbeTestSupport.h"
+
+namespace {
+
+class FrameDecoding : public TProbeLibraries {};
+
+constexpr const char* EOFReached = "stream eof reached.";
+
+int EntriesOf(const TLogRecorder& ALog, TLogLevel ALevel, const std::string& AText) {
+  return static_cast<int>(std::count_if(
+      ALog.Entries().begin(), ALog.Entries().end(),
+      [&](const TLogRecorder::TEntry& e) { return e.Level == ALevel && e.Text == AText; }));
+}
+
+// The bytes of the current picture's planes, row by row without padding.
+std::vector<std::uint8_t> PictureBytes(const TFrameInfo& AInfo) {
+  std::vector<std::uint8_t> bytes(
+      FF.av_image_get_buffer_size(AInfo.PixFmt, AInfo.Width, AInfo.Height, 1));
+  TPicture to;
+  FF.av_image_fill_arrays(to.data, to.linesize, bytes.data(), AInfo.PixFmt, AInfo.Width,
+                          AInfo.Height, 1);
+  const AVPixFmtDescriptor* format = FF.av_pix_fmt_desc_get(AInfo.PixFmt);
+  for (int p = 0; p < 4 && to.data[p]; ++p) {
+    const int rows = p == 1 || p == 2 ? -((-AInfo.Height) >> format->log2_chroma_h) : AInfo.Height;
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(to.data[p] + y * to.linesize[p],
+                  AInfo.Picture.data[p] + y * AInfo.Picture.linesize[p], to.linesize[p]);
+  }
+  return bytes;
+}
+
+// The presentation times of the stream's packets in microseconds from the stream's start, in
+// display order, read with the bare demuxer: the times the pictures must have.
+std::vector<std::int64_t> PacketTimes(const TPathFileName& APath, int AStream) {
+  AVFormatContext* raw = nullptr;
+  std::vector<std::int64_t> times;
+  if (FF.avformat_open_input(&raw, APath.c_str(), nullptr, nullptr) < 0) return times;
+  TInputFormatPtr ic(raw);
+  FF.avformat_find_stream_info(ic.get(), nullptr);
+  const AVStream* st = ic->streams[AStream];
+  TPacketPtr packet(FF.av_packet_alloc());
+  while (FF.av_read_frame(ic.get(), packet.get()) >= 0) {
+    if (packet->stream_index == AStream) {
+      std::int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (st->start_time != AV_NOPTS_VALUE) t -= st->start_time;
+      times.push_back(FF.av_rescale_q(t, st->time_base, AVRational{1, 1000000}));
+    }
+    FF.av_packet_unref(packet.get());
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+TEST_F(FrameDecoding, EveryPictureInOrderThenTheEndOnceAndASeekToZeroStartsAgain) {
+  const struct {
+    TFixture Fixture;
+    int Pictures;
+  } cases[] = {
+      {fxAviMpeg4Mp3, 50},
+      {fxMp4H264Aac, 60},
+      // The decoder holds pictures back for reordering: at the end all of them come out.
+      {fxMp4H264BFrames, 50},
+      {fxRealMediaRv10Ac3, 50},
+      // Decoding stamps a picture ahead of the presentation ones.
+      {fxMpegTs, 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FixtureFacts(c.Fixture).FileName);
+    TFFDecoder probe;
+    ASSERT_TRUE(probe.LoadFile(FixturePath(c.Fixture))) << probe.LastErrMsg();
+    TLogRecorder log;
+    std::vector<std::int64_t> times;
+    std::vector<std::uint8_t> first;
+    bool bPictures = false;
+    while (probe.Decode()) {
+      const TFrameInfo& info = probe.FrameInfo();
+      ASSERT_TRUE(info.Ready);
+      EXPECT_EQ(info.Width, FixtureFacts(c.Fixture).Width);
+      EXPECT_EQ(info.Height, FixtureFacts(c.Fixture).Height);
+      EXPECT_EQ(info.StreamIndex, probe.FirstVideoStreamIndex());
+      if (times.empty()) first = PictureBytes(info);
+      bPictures = bPictures || info.PictureType == AV_PICTURE_TYPE_B;
+      times.push_back(info.PTS);
+    }
+    EXPECT_EQ(probe.LastErrMsg(), EOFReached);
+    EXPECT_EQ(EntriesOf(log, llInfo, EOFReached), 1);
+    EXPECT_TRUE(probe.Eof());
+    EXPECT_EQ(static_cast<int>(times.size()), c.Pictures);
+    EXPECT_EQ(times, PacketTimes(FixturePath(c.Fixture), probe.FirstVideoStreamIndex()));
+    if (c.Fixture == fxMp4H264BFrames) {
+      EXPECT_TRUE(bPictures);
+    }
+
+    // At the end every further call fails at once with the same message.
+    EXPECT_FALSE(probe.Decode());
+    EXPECT_EQ(probe.LastErrMsg(), EOFReached);
+    EXPECT_EQ(EntriesOf(log, llInfo, EOFReached), 2);
+
+    ASSERT_TRUE(probe.Seek(0)) << probe.LastErrMsg();
+    EXPECT_FALSE(probe.Eof());
+    ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, 0);
+    EXPECT_TRUE(probe.FrameInfo().IsKeyFrame);
+    EXPECT_EQ(PictureBytes(probe.FrameInfo()), first);
+  }
+}
+
+TEST_F(FrameDecoding, StepsByFramesAndKeyFramesAndSeeksByTime) {
+  // 25 fps with a key frame every 12 pictures; the AVI's second packet is empty, so its later
+  // pictures are a frame late.
+  const struct {
+    TFixture Fixture;
+    std::int64_t Picture9, Picture10;  // times of the 9th and 10th picture
+    std::int64_t NextKeyFrame;         // the key frame after the first picture
+    std::int64_t KeyFrameBefore1s, KeyFrameAfter1s;
+  } cases[] = {
+      {fxAviMpeg4Mp3, 360000, 400000, 520000, 1000000, 1000000},
+      {fxMp4H264BFrames, 320000, 360000, 480000, 960000, 1440000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FixtureFacts(c.Fixture).FileName);
+    TFFDecoder probe;
+    ASSERT_TRUE(probe.LoadFile(FixturePath(c.Fixture))) << probe.LastErrMsg();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.Picture10);
+    ASSERT_TRUE(probe.DecodePreviousFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.Picture9);
+    ASSERT_TRUE(probe.DecodePreviousKeyFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, 0);
+    EXPECT_TRUE(probe.FrameInfo().IsKeyFrame);
+
+    ASSERT_TRUE(probe.DecodeNextKeyFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.NextKeyFrame);
+    EXPECT_TRUE(probe.FrameInfo().IsKeyFrame);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.DecodePreviousKeyFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.NextKeyFrame);
+
+    ASSERT_TRUE(probe.Seek(1000000, {sfBackward})) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.KeyFrameBefore1s);
+    ASSERT_TRUE(probe.Seek(1000000)) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.FrameInfo().PTS, c.KeyFrameAfter1s);
+  }
+}
+
+TEST_F(FrameDecoding, AByteSeekToTheStartGivesTheFirstPictureAgain) {
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(FixturePath(fxMpegTs))) << probe.LastErrMsg();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  EXPECT_GT(probe.Position(), 0);
+  ASSERT_TRUE(probe.Seek(0, {sfByte})) << probe.LastErrMsg();
+  ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FrameInfo().PTS, 0);
+}
+
+TEST_F(FrameDecoding, AStillImageIsDecodedOnceAndCannotBeSought) {
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(FixturePath(fxJpeg), "image2")) << probe.LastErrMsg();
+  ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FrameInfo().Width, 160);
+  EXPECT_EQ(probe.FrameInfo().Height, 120);
+  const std::int64_t position = probe.Position();
+  const std::uint8_t* pixels = probe.FrameInfo().Picture.data[0];
+  // Again true, and nothing more was read.
+  EXPECT_TRUE(probe.Decode());
+  EXPECT_TRUE(probe.FrameInfo().Ready);
+  EXPECT_EQ(probe.Position(), position);
+  EXPECT_EQ(probe.FrameInfo().Picture.data[0], pixels);
+
+  TLogRecorder log;
+  const std::string refused = "\"image2\" format cannot to be seeked.";
+  EXPECT_FALSE(probe.Seek(0));
+  EXPECT_EQ(probe.LastErrMsg(), refused);
+  EXPECT_TRUE(log.Has(llInfo, refused));
+  EXPECT_FALSE(probe.DecodePreviousKeyFrame());
+  EXPECT_EQ(probe.LastErrMsg(), "Could not seek to the previous key-frame. " + refused);
+}
+
+TEST_F(FrameDecoding, AnAttachedContextCannotBeDecodedOrSought) {
+  const std::string readOnly = "file cannot be seeked, handle is readonly.";
+  AVFormatContext* raw = nullptr;
+  ASSERT_GE(FF.avformat_open_input(&raw, FixturePath(fxAviMpeg4Mp3).c_str(), nullptr, nullptr), 0);
+  TInputFormatPtr foreign(raw);
+  ASSERT_GE(FF.avformat_find_stream_info(raw, nullptr), 0);
+  TFFDecoder probe;
+  probe.SetFileHandle(raw);
+  TLogRecorder log;
+  const std::function<void()> calls[] = {
+      [&] { probe.Decode(); },
+      [&] { probe.DecodeAudio(); },
+      [&] { probe.Seek(0); },
+      [&] { probe.ReadAudio(nullptr, 100); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), readOnly);
+    }
+    EXPECT_EQ(probe.LastErrMsg(), readOnly);
+  }
+  EXPECT_TRUE(log.Has(llWarning, readOnly));
+  probe.CloseFile();
+  EXPECT_EQ(foreign->nb_streams, 2u) << "the attached context stays open";
+}
+
+TEST_F(FrameDecoding, CallsThatCannotWorkGiveTheirMessage) {
+  const struct {
+    TFixture Fixture;  // fxEmpty: no file loaded
+    std::function<bool(TFFDecoder&)> Call;
+    TLogLevel Level;
+    std::string Message;
+  } cases[] = {
+      {fxEmpty, [](TFFDecoder& p) { return p.Decode(); }, llWarning, "file not loaded."},
+      {fxEmpty, [](TFFDecoder& p) { return p.Position() >= 0; }, llWarning, "file not loaded."},
+      {fxWav, [](TFFDecoder& p) { return p.Decode(); }, llError, "no video stream."},
+      {fxWav, [](TFFDecoder& p) { return p.Decode(3); }, llError, "stream index #3 is invalid."},
+      {fxAviMpeg4Mp3, [](TFFDecoder& p) { return p.Decode(1); }, llError,
+       "stream #1 is not video stream."},
+      {fxAviMpeg4Mp3, [](TFFDecoder& p) { return p.DecodeAudio(0); }, llError,
+       "stream #0 is not audio stream."},
+      {fxMp4H264Aac, [](TFFDecoder& p) { return p.DecodeAudio(-1) && p.Decode(); }, llWarning, ""},
+      {fxZeroFrameSize, [](TFFDecoder& p) { return p.Decode(); }, llError,
+       "frame size of codec is invalid."},
+      {fxAviMpeg4Mp3, [](TFFDecoder& p) { return p.GetBitmapPtr() != nullptr; }, llError,
+       "picture not ready, please decode first"},
+      {fxAviMpeg4Mp3,
+       [](TFFDecoder& p) {
+         TBitmap bitmap;
+         return p.CopyToBitmap(bitmap);
+       },
+       llError, "picture not ready, please decode first"},
+      // The MP4 demuxer does not seek by bytes.
+      {fxMp4H264Aac, [](TFFDecoder& p) { return p.Seek(1000, {sfByte}); }, llError,
+       "could not seek to position 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    TFFDecoder probe;
+    if (c.Fixture != fxEmpty) {
+      ASSERT_TRUE(probe.LoadFile(FixturePath(c.Fixture)));
+    }
+    TLogRecorder log;
+    if (c.Message.empty()) {
+      // Audio and pictures of one file one after the other.
+      EXPECT_TRUE(c.Call(probe)) << probe.LastErrMsg();
+      continue;
+    }
+    EXPECT_FALSE(c.Call(probe));
+    EXPECT_EQ(probe.LastErrMsg(), c.Message);
+    EXPECT_TRUE(log.Has(c.Level, c.Message));
+  }
+}
+
+// The colour of the bitmap's pixel at (AX, AY) counted from the top, 24 or 32 bits.
+TRGBColour PixelOf(const std::uint8_t* ARow, int AX, int ABytesPerPixel) {
+  const std::uint8_t* p = ARow + AX * ABytesPerPixel;
+  return {p[2], p[1], p[0]};
+}
+
+void ExpectColour(TRGBColour AActual, TRGBColour AExpected) {
+  EXPECT_NEAR(AActual.R, AExpected.R, 12);
+  EXPECT_NEAR(AActual.G, AExpected.G, 12);
+  EXPECT_NEAR(AActual.B, AExpected.B, 12);
+}
+
+TEST_F(FrameDecoding, TheCurrentPictureAsABitmap) {
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(FixturePath(fxColourSeconds))) << probe.LastErrMsg();
+  ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  TBitmap bitmap;
+  ASSERT_TRUE(probe.CopyToBitmap(bitmap)) << probe.LastErrMsg();
+  EXPECT_EQ(bitmap.Width(), 160);
+  EXPECT_EQ(bitmap.Height(), 120);
+  EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+  ExpectColour(PixelOf(bitmap.ScanLine(0), 0, 3), ColourOfSecond(0));
+  ExpectColour(PixelOf(bitmap.ScanLine(119), 159, 3), ColourOfSecond(0));
+
+  ASSERT_TRUE(probe.Seek(2000000, {sfBackward})) << probe.LastErrMsg();
+  while (probe.Decode() && probe.FrameInfo().PTS < 2000000) {
+  }
+  const TDIB* dib = probe.GetBitmapPtr();
+  ASSERT_NE(dib, nullptr) << probe.LastErrMsg();
+  EXPECT_EQ(dib->bmWidth, 160);
+  EXPECT_EQ(dib->bmHeight, 120);
+  EXPECT_EQ(dib->bmBitsPixel, 24);
+  const auto* rows = static_cast<const std::uint8_t*>(dib->bmBits);
+  ExpectColour(PixelOf(rows + 60 * dib->bmWidthBytes, 80, 3), ColourOfSecond(2));
+
+  probe.SetBitmapBitsPixel(32);
+  ASSERT_TRUE(probe.CopyToBitmap(bitmap)) << probe.LastErrMsg();
+  EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
+  ExpectColour(PixelOf(bitmap.ScanLine(60), 80, 4), ColourOfSecond(2));
+}
+
+TEST_F(FrameDecoding, DeinterlacingFiltersTheOddLinesOfPlanarPictures) {
+  TFFDecoder plain, deinterlacing;
+  deinterlacing.SetDeinterlace(true);
+  for (TFFDecoder* p : {&plain, &deinterlacing}) {
+    ASSERT_TRUE(p->LoadFile(FixturePath(fxMp4H264Aac))) << p->LastErrMsg();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(p->Decode()) << p->LastErrMsg();
+  }
+  EXPECT_TRUE(deinterlacing.Deinterlace());
+  const TFrameInfo& in = plain.FrameInfo();
+  std::vector<std::uint8_t> expected(
+      FF.av_image_get_buffer_size(in.PixFmt, in.Width, in.Height, 1));
+  TPicture out;
+  FF.av_image_fill_arrays(out.data, out.linesize, expected.data(), in.PixFmt, in.Width, in.Height,
+                          1);
+  ASSERT_TRUE(DeinterlacePicture(in.Picture.data, in.Picture.linesize, out.data, out.linesize,
+                                 in.PixFmt, in.Width, in.Height));
+  EXPECT_EQ(PictureBytes(deinterlacing.FrameInfo()), expected);
+  EXPECT_NE(PictureBytes(deinterlacing.FrameInfo()), PictureBytes(in));
+}
+
+TEST_F(FrameDecoding, APictureTheDeinterlacerCannotTakeIsKeptAsDecoded) {
+  // An RGB picture: a PNG file of a bitmap.
+  TBitmap bitmap;
+  bitmap.SetSize(16, 8);
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(PNGFileBytes(bitmap, bytes, error)) << error;
+  const TPathFileName path = ::testing::TempDir() + "rgb-" + std::to_string(::getpid()) + ".png";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  TFFDecoder probe;
+  probe.SetDeinterlace(true);
+  ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+  TLogRecorder log;
+  ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+  EXPECT_EQ(probe.FrameInfo().PixFmt, AV_PIX_FMT_RGB24);
+  EXPECT_TRUE(log.Has(llError, "deinterlacing failed."));
+  EXPECT_FALSE(probe.Deinterlace());
+  std::remove(path.c_str());
+}
+
+}  // namespace

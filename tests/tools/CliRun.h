@@ -1,0 +1,50 @@
+// Runs vorandel-cli (or a copy of it) as a program and collects its exit status and output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Exit status (-1 when it did not exit), standard output and standard error of one run.
+struct TRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+inline std::string ReadFile(const std::string& AFileName) {
+  std::ifstream in(AFileName);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::string Quoted(const std::string& AText) {
+  return "'" + AText + "'";
+}
+
+// Runs the program (in AFolder when one is given) with its output collected.
+inline TRun RunProgram(const std::string& AProgram, const std::string& AArguments,
+                       const std::string& AFolder = "") {
+  const std::string base = ::testing::TempDir() + "cli-" + std::to_string(::getpid());
+  const std::string command = (AFolder.empty() ? "" : "cd " + Quoted(AFolder) + " && ") +
+                              Quoted(AProgram) + " " + AArguments + " >" + Quoted(base + ".out") +
+                              " 2>" + Quoted(base + ".err");
+  int raw = std::system(command.c_str());
+  TRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"),
+           ReadFile(base + ".err")};
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return run;
+}
+
+// vorandel-cli of this build.
+inline TRun RunCli(const std::string& AArguments) {
+  return RunProgram(VORANDEL_CLI, AArguments);
+}
