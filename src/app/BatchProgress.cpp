@@ -59,22 +59,29 @@ std::optional<std::int64_t> TimeLeftOf(std::int64_t AElapsed, std::int64_t ADone
 }
 
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
-                       std::int64_t ARowCurrent, std::int64_t ARowTotal, std::int64_t AElapsed) {
+                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed) {
   TBatchView view;
   if (AStarted.empty()) return view;
-  const int running = AStarted.back();
   const int rowCount = static_cast<int>(ARows.size());
   const auto validRow = [rowCount](int ARow) { return ARow >= 0 && ARow < rowCount; };
+  const auto running = [&ARunning](int ARow) {
+    return std::any_of(ARunning.begin(), ARunning.end(),
+                       [ARow](const TRunningRow& ARun) { return ARun.Row == ARow; });
+  };
 
-  // The rows of the batch: those started, then the checked rows still ahead.
+  // The rows of the batch: those finished, those running, then the checked rows still ahead.
   std::vector<int> finished;
-  for (std::size_t i = 0; i + 1 < AStarted.size(); ++i)
-    if (validRow(AStarted[i])) finished.push_back(AStarted[i]);
+  for (int row : AStarted)
+    if (validRow(row) && !running(row)) finished.push_back(row);
   std::vector<int> ahead;
-  for (int row = std::max(running + 1, 0); row < rowCount; ++row)
+  for (int row = std::max(AStarted.back() + 1, 0); row < rowCount; ++row)
     if (ARows[row].Checked) ahead.push_back(row);
   view.FileNumber = static_cast<int>(AStarted.size());
   view.FileCount = view.FileNumber + static_cast<int>(ahead.size());
+  if (ARunning.size() > 1) {
+    for (std::size_t i = 0; i < AStarted.size(); ++i)
+      if (running(AStarted[i])) view.FileNumbers.push_back(static_cast<int>(i) + 1);
+  }
 
   std::int64_t knownSum = 0;
   std::int64_t knownCount = 0;
@@ -85,7 +92,7 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
     }
   };
   for (int row : finished) count(row);
-  count(running);
+  for (const TRunningRow& run : ARunning) count(run.Row);
   for (int row : ahead) count(row);
   const std::int64_t fallback = knownCount > 0 ? knownSum / knownCount : cSecond;
   const auto weight = [&](int ARow) {
@@ -94,10 +101,14 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 
   std::int64_t done = 0;
   for (int row : finished) done += weight(row);
-  std::int64_t total = done + weight(running);
+  std::int64_t total = done;
+  for (const TRunningRow& run : ARunning) {
+    total += weight(run.Row);
+    if (run.Total > 0)
+      done += ScaledBy(weight(run.Row), Clamped(run.Current, 0, run.Total), run.Total);
+  }
   for (int row : ahead) total += weight(row);
-  if (ARowTotal > 0)
-    done += ScaledBy(weight(running), Clamped(ARowCurrent, 0, ARowTotal), ARowTotal);
+  if (total <= 0) return view;  // every row of the batch is gone from the list
 
   view.Percent = static_cast<int>(std::min<std::int64_t>(ScaledBy(done, 100, total), 100));
   view.TimeLeft = TimeLeftOf(AElapsed, done, total);
@@ -119,7 +130,12 @@ std::string TimeLeftText(std::int64_t ATime) {
 }
 
 std::string FileOfText(const TBatchView& AView) {
-  return "File " + std::to_string(AView.FileNumber) + " of " + std::to_string(AView.FileCount);
+  const std::string count = " of " + std::to_string(AView.FileCount);
+  if (AView.FileNumbers.size() < 2) return "File " + std::to_string(AView.FileNumber) + count;
+  std::string numbers;
+  for (int number : AView.FileNumbers)
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  return "Files " + numbers + count;
 }
 
 std::string BatchPanelText(const TBatchView& AView, std::optional<std::int64_t> ARowTimeLeft) {

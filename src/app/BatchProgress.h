@@ -43,25 +43,36 @@ struct TBatchRow {
   std::int64_t Duration = -1;  // probed duration; -1 or 0 when unknown
 };
 
-// What the batch shows while a row converts.
-struct TBatchView {
-  int FileNumber = 0;  // the running row's place among the rows the batch converts, from 1
-  int FileCount = 0;   // rows converted so far, the running one, and the checked rows after it
-  int Percent = 0;     // share of the batch's duration done, 0 to 100
-  std::optional<std::int64_t> TimeLeft;  // of the whole batch
+// A row converting now and how far it has come, as the engine reports it.
+struct TRunningRow {
+  int Row = -1;
+  std::int64_t Current = 0;
+  std::int64_t Total = 0;
 };
 
-// The batch's view. AStarted lists the rows the batch has started, in order, the running row
-// last; the rows after it count when they are checked now, since the batch converts a row when
-// it reaches it checked. Each row weighs its duration; a row without one weighs the mean of the
-// known durations (1 s when none is known). ARowCurrent of ARowTotal is the running row's own
-// progress as the engine reports it; AElapsed is the batch's working time.
+// What the batch shows while rows convert.
+struct TBatchView {
+  int FileNumber = 0;  // rows started so far: the place of the row started last, from 1
+  int FileCount = 0;   // rows started so far and the checked rows after the last of them
+  int Percent = 0;     // share of the batch's duration done, 0 to 100
+  std::optional<std::int64_t> TimeLeft;  // of the whole batch
+  // The places (from 1, in order) of the rows converting, when more than one converts.
+  std::vector<int> FileNumbers = {};
+};
+
+// The batch's view. AStarted lists the rows the batch has started, in order; ARunning those of
+// them still converting, each with its own progress; the others count as finished. The rows after
+// the last started one count when they are checked now, since the batch converts a row when it
+// reaches it checked. Each row weighs its duration; a row without one weighs the mean of the
+// known durations (1 s when none is known). A running row counts by its progress, Current of
+// Total, as far as the total is known. AElapsed is the batch's working time.
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
-                       std::int64_t ARowCurrent, std::int64_t ARowTotal, std::int64_t AElapsed);
+                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed);
 
 // "m:ss" below an hour, else "h:mm:ss"; seconds rounded up, so a last second still shows.
 std::string TimeLeftText(std::int64_t ATime);
-// The first status-bar panel during a batch: "File 2 of 5".
+// The first status-bar panel during a batch: "File 2 of 5"; "Files 2, 3 of 5" while several rows
+// convert.
 std::string FileOfText(const TBatchView& AView);
 // The status bar's batch panel: "Batch 43% · 1:05 left (file 0:12)", the times that are not known
 // left out.

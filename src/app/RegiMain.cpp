@@ -16,6 +16,7 @@ constexpr std::string_view cOverwrite = "Overwrite";
 constexpr std::string_view cDropDownItems = "DropDownItems";
 constexpr std::string_view cLetterBox = "LetterBox";
 constexpr std::string_view cAddFilesFolder = "Add Files Folder";
+constexpr std::string_view cFilesAtOnce = "Files At Once";
 
 // A drop-down list given a row index: rows beyond the list leave it without a selection.
 std::int32_t RowWithin(std::int32_t ARow, std::size_t ARowCount) {
@@ -70,5 +71,16 @@ std::string LoadAddFilesFolder() {
 void SaveAddFilesFolder(const std::string& AFolder) {
   TSettingsStore store(cRegiKey);
   store.WriteString(cAddFilesFolder, AFolder);
+  store.Flush();  // as the five values: an unwritable store is skipped
+}
+
+std::int32_t LoadFilesAtOnce() {
+  const std::optional<std::int32_t> files = TSettingsStore(cRegiKey).ReadInteger(cFilesAtOnce);
+  return std::clamp(files.value_or(1), 1, cFilesAtOnceMax);
+}
+
+void SaveFilesAtOnce(std::int32_t AFiles) {
+  TSettingsStore store(cRegiKey);
+  store.WriteInteger(cFilesAtOnce, AFiles);
   store.Flush();  // as the five values: an unwritable store is skipped
 }

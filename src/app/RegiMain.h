@@ -1,5 +1,6 @@
 // The five user settings kept between runs: their names, defaults and read and write rules; and
-// beside them the folder the add-files dialog was last left in.
+// beside them the folder the add-files dialog was last left in and how many files a batch may
+// convert at once.
 #pragma once
 
 #include <cstdint>
@@ -37,3 +38,9 @@ void SaveSettings(const TRegiSettings& ASettings);
 // none is stored (or it is not a string). Reading and writing it never touches the five.
 std::string LoadAddFilesFolder();
 void SaveAddFilesFolder(const std::string& AFolder);
+
+// "Convert up to N files at once", kept beside the five values as well: 1, one file after the
+// other, when none is stored or it is not a number; kept within 1 to cFilesAtOnceMax.
+inline constexpr std::int32_t cFilesAtOnceMax = 16;
+std::int32_t LoadFilesAtOnce();
+void SaveFilesAtOnce(std::int32_t AFiles);

@@ -104,6 +104,7 @@ TForm1::TForm1(TLibraryLoad ALoadLibraries, QWidget* AParent)
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       FFDecoder(nullptr),
       Vextor(nullptr),
+      Encoders(Vextor),
       FBrowseFolderName(BrowseInitialFolder) {
   CreateControls();
   FormCreate(ALoadLibraries);

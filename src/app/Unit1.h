@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "BatchRules.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
+#include "FFEncodePool.h"
 #include "FileListRules.h"
 #include "LogBook.h"
 #include "OutputCheck.h"
@@ -86,8 +88,9 @@ class TForm1 : public QMainWindow {
   int ListviewItem = -1;
   bool ThisIsTheLastItem = false;
   bool NoMoreFilesToConvert = false;
-  // The row whose encoder notifications are still to come (-1: none).
-  int EncoderRow = -1;
+  // The rows whose encoder notifications are still to come, by the number of the encoder in
+  // Encoders that converts each.
+  std::map<int, int> EncoderRows;
   std::string CurrentOutputFormat;
 
   TFFDecoder FFDecoder;
@@ -98,11 +101,11 @@ class TForm1 : public QMainWindow {
   void ButtonConvertClick();
   // Each tick: the next row, or the end of the batch once the last row was handled.
   void TimerConvertAgainTimer();
-  // The encoder's events, on the GUI thread: progress for the row at ListviewItem, termination
-  // for the row whose task was started.
+  // The encoders' events, on the GUI thread: progress and termination for the row the sending
+  // encoder was started for (progress from elsewhere goes to the row at ListviewItem).
   void VextorProgress(TObject* Sender, PProgressInfo AInfo);
   void VextorTerminate(TObject* Sender, const TTerminateInfo& AInfo);
-  // "Stop": during a conversion asks first; ends the batch.
+  // "Stop": during a conversion asks first; ends the batch, stopping every row that converts.
   void ButtonStopSmallClick();
   void ButtonStopConvertClick();
   // A stop signal (SIGTERM, SIGINT, SIGHUP): the batch stops as with Stop, without a question (a
@@ -121,6 +124,9 @@ class TForm1 : public QMainWindow {
 
   // The encoder component; it loads the libraries at start-up.
   TFFEncoder Vextor;
+  // The encoders of the batch, Vextor the first: a batch that converts several rows at once
+  // converts each on an encoder of its own.
+  TEncoderPool Encoders;
   // ---- end of the batch conversion controller ----
 
   // ---- Output settings (Unit1Settings.cpp) ----
@@ -206,7 +212,8 @@ class TForm1 : public QMainWindow {
   void BatchStarted();
   // The row's task is about to start; AExpected is what its request asked of the output.
   void RowStarted(int ARow, const TOutputExpectation& AExpected);
-  void ShowBatchProgress(const TProgressInfo& AInfo);
+  // A progress notification of the row ARow.
+  void ShowBatchProgress(int ARow, const TProgressInfo& AInfo);
   // A row of the batch ended with AEnd (a row whose request failed ends reFail). A "Done" row's
   // output, the file AOutput, is checked first and becomes "Fail" when it falls short.
   void RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
@@ -274,6 +281,12 @@ class TForm1 : public QMainWindow {
   TPresetSelections CurrentSelections(int ARow) const;
   // A row that is skipped or failed hands the batch back to the timer.
   void ContinueWithNextRow();
+  // The "Convert up to N files at once" setting.
+  int FilesAtOnce() const;
+  // Whether the batch may convert more than one row at once: then the progress bar shows the
+  // batch's share instead of the row's.
+  bool SeveralAtOnce() const { return FAtOnce > 1; }
+  int FAtOnce = 1;  // rows the batch may convert at once, read when it starts
   // The batch fields as the row walk reads and writes them.
   TBatchRowState RowState() const;
   void SetRowState(const TBatchRowState& AState);
@@ -281,14 +294,20 @@ class TForm1 : public QMainWindow {
   // ---- end of the batch conversion controller ----
   // ---- The added parts, their internals ----
   void ConnectCommands();
-  // Shows the batch's progress after the running row reached ACurrent of ATotal.
-  void ShowBatchView(std::int64_t ACurrent, std::int64_t ATotal);
+  // Shows the batch's progress as its rows have come.
+  void ShowBatchView();
   std::vector<TBatchRow> BatchRows() const;
+  // A row the batch started and that has not ended yet.
+  struct TRowRun {
+    TOutputExpectation Expected;  // what its request asked of the output
+    TActiveClock Clock;
+    std::int64_t Current = 0;  // its progress as last reported
+    std::int64_t Total = 0;
+  };
   bool FBatchActive = false;  // from Convert to the end of the batch or Stop
   TActiveClock FBatchClock;
-  TActiveClock FRowClock;
-  std::vector<int> FStartedRows;  // rows the batch started, in order
-  TOutputExpectation FRowExpected;
+  std::vector<int> FStartedRows;    // rows the batch started, in order
+  std::map<int, TRowRun> FRowRuns;  // by row
   // ---- end of the added parts ----
 
   bool FLibrariesLoaded = false;

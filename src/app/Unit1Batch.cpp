@@ -1,6 +1,7 @@
-// TForm1's batch conversion controller: Convert, the next-row timer, the encoder's progress and
+// TForm1's batch conversion controller: Convert, the next-row timer, the encoders' progress and
 // terminate events, Stop, the close query, the locking of the window, and the request of one
-// list row (ConvertListRow).
+// list row (ConvertListRow). One row converts at a time, or, when the Additional Options allow
+// it, up to N rows at once, each on an encoder of its own and started in list order.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -35,11 +37,14 @@ std::string Trimmed(const std::string& AText) {
   return QString::fromStdString(AText).trimmed().toStdString();
 }
 
-// The inputs of the checked rows after ARow: the batch has still to read them.
-std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow) {
+// The inputs of the checked rows after ARow and of the rows converting: the batch has still to
+// read them.
+std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow,
+                                         const std::vector<int>& AConverting) {
   std::vector<TPathFileName> inputs;
   for (int row = ARow + 1; row < AForm.RowCount(); ++row)
     if (AForm.RowChecked(row)) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
+  for (int row : AConverting) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
   return inputs;
 }
 
@@ -52,9 +57,9 @@ void TForm1::ConnectBatchController() {
   connect(ButtonStopConvert, &QToolButton::clicked, this, &TForm1::ButtonStopConvertClick);
   connect(TimerConvertAgain, &QTimer::timeout, this, &TForm1::TimerConvertAgainTimer);
   Vextor.SetTriggerEventInMainThread(true);
-  Vextor.SetOnProgress(
+  Encoders.SetOnProgress(
       [this](TObject* ASender, PProgressInfo AInfo) { VextorProgress(ASender, AInfo); });
-  Vextor.SetOnTerminate(
+  Encoders.SetOnTerminate(
       [this](TObject* ASender, const TTerminateInfo& AInfo) { VextorTerminate(ASender, AInfo); });
   // The signal handler only writes into a pipe; the batch is stopped here, on the GUI thread.
   if (StopSignalFile() >= 0) {
@@ -91,57 +96,72 @@ void TForm1::ButtonConvertClick() {
   TimerConvertAgain->start();
   StopRequested = false;
   DisableControls();
-  Vextor.ClearTasks();
+  Encoders.ClearTasks();
   ListviewItem = -1;
+  EncoderRows.clear();
+  FAtOnce = FilesAtOnce();
   BatchStarted();
   ConvertListRow();
 }
 
 void TForm1::TimerConvertAgainTimer() {
-  // The encoder delivers a row's notification and its final one together, so once
-  // ConversionRunning is false the encoder is done with the row.
-  if (ConversionRunning) return;
-  if (NoMoreFilesToConvert) {
-    TimerConvertAgain->stop();
-    Vextor.Stop(true);
-    Vextor.ClearTasks();
-    BatchEnded(true);
-    Dialogs().ShowInformation(MsgAllConversionsCompleted);
-    ProgressBar1->setValue(0);
-    EnableControls();
-    ConversionRunning = false;
-    return;
+  // An encoder delivers a row's notification and its final one together, so once it has no row
+  // any more it is done with it and free for the next.
+  switch (NextBatchStep(RowState(), FAtOnce)) {
+    case bsWait:
+      return;
+    case bsEndBatch:
+      TimerConvertAgain->stop();
+      Encoders.Stop(true);
+      Encoders.ClearTasks();
+      BatchEnded(true);
+      Dialogs().ShowInformation(MsgAllConversionsCompleted);
+      ProgressBar1->setValue(0);
+      EnableControls();
+      ConversionRunning = false;
+      return;
+    case bsNextRow:
+      ConversionRunning = true;
+      ConvertListRow();
+      return;
   }
-  ConversionRunning = true;
-  ConvertListRow();
 }
 
 // ---- The encoder's events ---------------------------------------------------------------------
 
-void TForm1::VextorProgress(TObject*, PProgressInfo AInfo) {
-  ScrollRowVisible(ListviewItem);
+void TForm1::VextorProgress(TObject* ASender, PProgressInfo AInfo) {
+  const TBatchRowState state = RowState();
+  const int row = RowOfProgressNotice(state, Encoders.IndexOf(ASender));
+  ScrollRowVisible(row);
   const int percent = ProgressPercent(AInfo->CurrentDuration, AInfo->TotalDuration);
-  SetCellText(ListviewItem, lcStatus, ProgressStatusText(percent));
-  SetStatusPanelText(1, FileSizePanelText(AInfo->CurrentSize));
-  SetCellText(ListviewItem, lcFrames, FramesCellText(AInfo->FrameNumber));
-  ProgressBar1->setValue(percent);
-  ShowBatchProgress(*AInfo);
+  SetCellText(row, lcStatus, ProgressStatusText(percent));
+  // With several rows converting, the size panel follows the first of them and the bar shows the
+  // batch's share (ShowBatchProgress).
+  const std::vector<int> converting = ConvertingRows(state);
+  if (!SeveralAtOnce() || converting.empty() || converting.front() == row)
+    SetStatusPanelText(1, FileSizePanelText(AInfo->CurrentSize));
+  SetCellText(row, lcFrames, FramesCellText(AInfo->FrameNumber));
+  if (!SeveralAtOnce()) ProgressBar1->setValue(percent);
+  ShowBatchProgress(row, *AInfo);
 }
 
-void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
+void TForm1::VextorTerminate(TObject* ASender, const TTerminateInfo& AInfo) {
   TBatchRowState state = RowState();
-  const int row = RowOfTerminateNotice(state, AInfo.TaskIndex);
+  const int encoder = Encoders.IndexOf(ASender);
+  const int row = RowOfTerminateNotice(state, encoder, AInfo.TaskIndex);
   SetRowState(state);
   if (row >= 0) {
+    TFFEncoder& sender = Encoders.At(encoder);
     const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
     SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
-      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
+      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg);
     // The file the row's output was put in place as (the next free "-N" name when the name was
     // taken meanwhile) is the one to check.
-    RowEnded(row, end, StatusReason(row), Vextor.Task(AInfo.TaskIndex).OutputFileName(0));
+    RowEnded(row, end, StatusReason(row), sender.Task(AInfo.TaskIndex).OutputFileName(0));
   }
-  if (NoMoreFilesToConvert && AInfo.TaskIndex < 0) ProgressBar1->setValue(0);
+  if (NoMoreFilesToConvert && AInfo.TaskIndex < 0 && (!SeveralAtOnce() || EncoderRows.empty()))
+    ProgressBar1->setValue(0);
 }
 
 // ---- Stop and close ---------------------------------------------------------------------------
@@ -152,13 +172,15 @@ void TForm1::ButtonStopSmallClick() {
 
 void TForm1::ButtonStopConvertClick() {
   if (ConversionRunning) {
-    // The conversion waits while the question is open.
-    Vextor.Pause();
+    // The conversions wait while the question is open, and no further row starts.
+    Encoders.Pause();
+    TimerConvertAgain->stop();
     BatchPaused(true);
     const bool stop = Dialogs().AskConfirmation(MsgStopAllConversions);
     BatchPaused(false);
     if (!stop) {
-      Vextor.Resume();
+      TimerConvertAgain->start();
+      Encoders.Resume();
       return;
     }
     StopRequested = true;
@@ -169,8 +191,8 @@ void TForm1::ButtonStopConvertClick() {
 void TForm1::StopBatch() {
   NoMoreFilesToConvert = true;
   TimerConvertAgain->stop();
-  // The stopped row's terminate notification arrives while this waits and marks it "Abort".
-  Vextor.Stop(true);
+  // The stopped rows' terminate notifications arrive while this waits and mark them "Abort".
+  Encoders.Stop(true);
   ProgressBar1->setValue(0);
   EnableControls();
   ConversionRunning = false;
@@ -245,7 +267,7 @@ TPresetSelections TForm1::CurrentSelections(int ARow) const {
 }
 
 TBatchRowState TForm1::RowState() const {
-  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning, EncoderRow};
+  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning, EncoderRows};
 }
 
 void TForm1::SetRowState(const TBatchRowState& AState) {
@@ -253,11 +275,15 @@ void TForm1::SetRowState(const TBatchRowState& AState) {
   ThisIsTheLastItem = AState.ThisIsTheLastItem;
   NoMoreFilesToConvert = AState.NoMoreFilesToConvert;
   ConversionRunning = AState.ConversionRunning;
-  EncoderRow = AState.EncoderRow;
+  EncoderRows = AState.EncoderRows;
+}
+
+int TForm1::FilesAtOnce() const {
+  return Form4 != nullptr ? Form4->SpinFilesAtOnce->value() : 1;
 }
 
 void TForm1::ContinueWithNextRow() {
-  ProgressBar1->setValue(0);
+  if (!SeveralAtOnce()) ProgressBar1->setValue(0);
   TBatchRowState state = RowState();
   RowHandedBack(state);
   SetRowState(state);
@@ -272,7 +298,7 @@ void TForm1::FailRow(int ARow, TRowFailure AFailure, const std::string& AReason)
 }
 
 void TForm1::ConvertListRow() {
-  ProgressBar1->setValue(0);
+  if (!SeveralAtOnce()) ProgressBar1->setValue(0);
   const std::string extension = OutputExtension(CurrentOutputFormat);
   TimerConvertAgain->stop();
   TBatchRowState state = RowState();
@@ -290,12 +316,15 @@ void TForm1::ConvertListRow() {
   const TPathFileName output =
       OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
 
-  Vextor.ClearTasks();
+  // The timer moves to a row only while an encoder is free.
+  const int encoderNumber = FreeEncoder(state, FAtOnce);
+  TFFEncoder& encoder = Encoders.At(encoderNumber);
+  encoder.ClearTasks();
   TInputOptions inputOptions;
   inputOptions.FileName = input;
-  const int task = Vextor.AddTask(input, &inputOptions);
+  const int task = encoder.AddTask(input, &inputOptions);
   if (task < 0) {
-    FailRow(row, rfAddTask, Vextor.LastErrMsg());
+    FailRow(row, rfAddTask, encoder.LastErrMsg());
     return;
   }
   if (!FFDecoder.AVLibLoaded() && !FFDecoder.LoadAVLib(ProgramFolder())) {
@@ -305,28 +334,29 @@ void TForm1::ConvertListRow() {
   }
   const TProbeFacts inputFacts = ProbeFactsOf(FFDecoder, input);
   TRowRequest request =
-      BuildRowRequest(CurrentSelections(row), inputFacts, {overwrite, PendingInputs(*this, row)});
+      BuildRowRequest(CurrentSelections(row), inputFacts,
+                      {overwrite, PendingInputs(*this, row, ConvertingRows(state))});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
-    Vextor.RemoveTask(task);
+    encoder.RemoveTask(task);
     FailRow(row, *request.Failure, request.FailureReason);
     return;
   }
-  if (!Vextor.SetOutputFile(task, output, &request.Options)) {
-    const std::string reason = Vextor.LastErrMsg();
-    Vextor.RemoveTask(task);
+  if (!encoder.SetOutputFile(task, output, &request.Options)) {
+    const std::string reason = encoder.LastErrMsg();
+    encoder.RemoveTask(task);
     FailRow(row, rfSetOutputFile, reason);
     return;
   }
   state = RowState();
-  RowStarting(state);
+  RowStarting(state, encoderNumber);
   SetRowState(state);
   TimerConvertAgain->start();
   RowStarted(row, ExpectationOf(request.Options, inputFacts));
   try {
-    Vextor.Start(1);
+    encoder.Start(1);
   } catch (const std::exception& e) {
-    Vextor.Stop(true);
+    encoder.Stop(true);
     SetStatusReason(row, e.what());
     ContinueWithNextRow();
   }

@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTableWidget>
+#include <algorithm>
 #include <chrono>
 
 #include "AppTexts.h"
@@ -30,6 +32,7 @@ const QColor cFailedStatusColour(190, 30, 30);
 void TForm1::BatchStarted() {
   FBatchActive = true;
   FStartedRows.clear();
+  FRowRuns.clear();
   BatchCounts = {};
   FBatchClock.Start(Now());
   SetStatusPanelText(cBatchPanel, std::string());
@@ -37,25 +40,36 @@ void TForm1::BatchStarted() {
 
 void TForm1::RowStarted(int ARow, const TOutputExpectation& AExpected) {
   FStartedRows.push_back(ARow);
-  FRowExpected = AExpected;
-  FRowClock.Start(Now());
-  if (FBatchClock.Paused()) FRowClock.Pause(Now());
-  ShowBatchView(0, 0);
+  TRowRun& run = FRowRuns[ARow] = TRowRun();
+  run.Expected = AExpected;
+  run.Clock.Start(Now());
+  if (FBatchClock.Paused()) run.Clock.Pause(Now());
+  ShowBatchView();
 }
 
-void TForm1::ShowBatchProgress(const TProgressInfo& AInfo) {
-  if (FStartedRows.empty() || FStartedRows.back() != ListviewItem) return;
-  ShowBatchView(AInfo.CurrentDuration, AInfo.TotalDuration);
+void TForm1::ShowBatchProgress(int ARow, const TProgressInfo& AInfo) {
+  const auto found = FRowRuns.find(ARow);
+  if (found == FRowRuns.end()) return;
+  found->second.Current = AInfo.CurrentDuration;
+  found->second.Total = AInfo.TotalDuration;
+  ShowBatchView();
 }
 
-void TForm1::ShowBatchView(std::int64_t ACurrent, std::int64_t ATotal) {
+void TForm1::ShowBatchView() {
   const std::int64_t now = Now();
-  const TBatchView view =
-      BatchViewOf(BatchRows(), FStartedRows, ACurrent, ATotal, FBatchClock.Elapsed(now));
-  const std::optional<std::int64_t> rowLeft = TimeLeftOf(FRowClock.Elapsed(now), ACurrent, ATotal);
+  std::vector<TRunningRow> running;
+  for (const auto& [row, run] : FRowRuns) running.push_back({row, run.Current, run.Total});
+  const TBatchView view = BatchViewOf(BatchRows(), FStartedRows, running, FBatchClock.Elapsed(now));
+  // A row's own time left is told while it is the only one converting.
+  std::optional<std::int64_t> rowLeft;
+  if (FRowRuns.size() == 1) {
+    const TRowRun& run = FRowRuns.begin()->second;
+    rowLeft = TimeLeftOf(run.Clock.Elapsed(now), run.Current, run.Total);
+  }
   SetStatusPanelText(0, FileOfText(view));
   SetStatusPanelText(cBatchPanel, BatchPanelText(view, rowLeft));
   setWindowTitle(QString::fromStdString(BatchTitleText(view, ApplicationTitle)));
+  if (SeveralAtOnce()) ProgressBar1->setValue(view.Percent);
 }
 
 std::vector<TBatchRow> TForm1::BatchRows() const {
@@ -68,9 +82,12 @@ void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
                       const TPathFileName& AOutput) {
   TRowEnd end = AEnd;
   std::string reason = AReason;
+  const auto found = FRowRuns.find(ARow);
   if (end == reDone && !AOutput.empty()) {
+    const TOutputExpectation expected =
+        found != FRowRuns.end() ? found->second.Expected : TOutputExpectation();
     const TProbeFacts output = ProbeFactsOf(FFDecoder, AOutput);
-    if (const std::optional<std::string> failure = OutputCheckFailure(FRowExpected, output)) {
+    if (const std::optional<std::string> failure = OutputCheckFailure(expected, output)) {
       // The one case where the window changes a row's final status: a broken output must not
       // read "Done".
       end = reFail;
@@ -79,9 +96,11 @@ void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
       SetStatusReason(ARow, reason);
     }
   }
+  if (found != FRowRuns.end()) FRowRuns.erase(found);
   // A row whose request failed was never started; it is one of the batch's files all the same.
-  if (FStartedRows.empty() || FStartedRows.back() != ARow) FStartedRows.push_back(ARow);
-  if (FBatchActive) ShowBatchView(1, 1);
+  if (std::find(FStartedRows.begin(), FStartedRows.end(), ARow) == FStartedRows.end())
+    FStartedRows.push_back(ARow);
+  if (FBatchActive) ShowBatchView();
   switch (end) {
     case reDone:
       ++BatchCounts.Done;
@@ -101,7 +120,9 @@ void TForm1::RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
 
 void TForm1::BatchPaused(bool APaused) {
   const std::int64_t now = Now();
-  for (TActiveClock* clock : {&FBatchClock, &FRowClock}) {
+  std::vector<TActiveClock*> clocks{&FBatchClock};
+  for (auto& [row, run] : FRowRuns) clocks.push_back(&run.Clock);
+  for (TActiveClock* clock : clocks) {
     if (APaused)
       clock->Pause(now);
     else
@@ -118,6 +139,7 @@ void TForm1::BatchEnded(bool ACompleted) {
   SetStatusPanelText(cBatchPanel, summary);
   setWindowTitle(ApplicationTitle);
   FStartedRows.clear();
+  FRowRuns.clear();
   if (ACompleted && !isActiveWindow())
     Notifications().Notify(ApplicationTitle,
                            std::string(MsgAllConversionsCompleted) + "\n" + summary);

@@ -65,6 +65,23 @@ void TForm4::CreateControls() {
   Label1->move(72, 153);
   Label1->adjustSize();
 
+  // Below the check box, in the same column.
+  LabelFilesAtOnce = new QLabel("Convert up to", GroupBox1);
+  LabelFilesAtOnce->adjustSize();
+  SpinFilesAtOnce = new QSpinBox(GroupBox1);
+  SpinFilesAtOnce->setRange(1, cFilesAtOnceMax);
+  SpinFilesAtOnce->setValue(1);
+  SpinFilesAtOnce->adjustSize();
+  LabelFilesAtOnceEnd = new QLabel("files at once", GroupBox1);
+  LabelFilesAtOnceEnd->adjustSize();
+  constexpr int filesAtOnceCentre = 88;
+  const auto placeAt = [](QWidget* AControl, int ALeft) {
+    AControl->move(ALeft, filesAtOnceCentre - AControl->height() / 2);
+    return ALeft + AControl->width() + 6;
+  };
+  placeAt(LabelFilesAtOnceEnd, placeAt(SpinFilesAtOnce, placeAt(LabelFilesAtOnce, 60)));
+  LabelFilesAtOnce->setBuddy(SpinFilesAtOnce);
+
   Button1 = new QPushButton("Done", this);
   Button1->setGeometry(282, 162, 118, 43);
 
@@ -86,11 +103,13 @@ void TForm4::LoadSettings() {
   ::LoadSettings(settings);
   ApplySettings(settings);
   FMainForm.AddFilesFolder = LoadAddFilesFolder();
+  SpinFilesAtOnce->setValue(LoadFilesAtOnce());
 }
 
 void TForm4::SaveSettings() const {
   ::SaveSettings(ControlSettings());
   SaveAddFilesFolder(FMainForm.AddFilesFolder);
+  SaveFilesAtOnce(SpinFilesAtOnce->value());
 }
 
 TRegiSettings TForm4::ControlSettings() const {

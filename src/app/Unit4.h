@@ -23,7 +23,8 @@ class TForm4 : public QDialog {
   // Fills the controls of both forms from the settings store; a missing or damaged value ends
   // the reading and writes the states the controls then have back to the store.
   void LoadSettings();
-  // Writes the states of the five controls to the settings store, then the add-files folder.
+  // Writes the states of the five controls to the settings store, then the add-files folder and
+  // the files converted at once.
   void SaveSettings() const;
 
   void SpinEdit1Change();
@@ -36,6 +37,11 @@ class TForm4 : public QDialog {
   QSpinBox* SpinEdit1;
   QLabel* Label1;
   QPushButton* Button1;
+  // "Convert up to [N] files at once": how many rows a batch converts at the same time, 1 to
+  // cFilesAtOnceMax; 1 converts them one after the other.
+  QLabel* LabelFilesAtOnce;
+  QSpinBox* SpinFilesAtOnce;
+  QLabel* LabelFilesAtOnceEnd;
 
  private:
   void CreateControls();

@@ -35,8 +35,8 @@ struct TRowRequest {
 // Where a row's output may go.
 struct TRowOutput {
   bool Overwrite = false;  // replace a file of the output's name; else take a free "-N" name
-  // The batch's inputs still to convert after this row: the output never replaces them (nor the
-  // row's own input, which the engine knows).
+  // The batch's inputs still to convert after this row, and those of rows converting meanwhile:
+  // the output never replaces them (nor the row's own input, which the engine knows).
   std::vector<TPathFileName> PendingInputs;
 };
 

@@ -188,6 +188,39 @@ TEST_F(TAdditionalOptionsTest, ADamagedKeyIsRewrittenWithTheStatesReached) {
   EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 26);  // the count was not reached
 }
 
+// The setting of how many files a batch converts at once: below the check box inside the group,
+// its words whole, 1 (one after the other) at first, kept when the window closes and shown at
+// the next start.
+TEST_F(TAdditionalOptionsTest, FilesAtOnceIsShownStoredAndRestored) {
+  TForm4& options = Options();
+  Form().show();
+  Form().SetAdditionalOptions1->trigger();
+  const QRect group = options.GroupBox1->rect();
+  const QWidget* const parts[] = {options.LabelFilesAtOnce, options.SpinFilesAtOnce,
+                                  options.LabelFilesAtOnceEnd};
+  for (const QWidget* part : parts) {
+    EXPECT_TRUE(part->isVisible());
+    EXPECT_TRUE(group.contains(part->geometry())) << part->metaObject()->className();
+    EXPECT_FALSE(part->geometry().intersects(options.CheckBoxOverWrite->geometry()));
+    EXPECT_GE(part->width(), part->sizeHint().width());
+  }
+  EXPECT_LT(options.LabelFilesAtOnce->geometry().right(), options.SpinFilesAtOnce->x());
+  EXPECT_LT(options.SpinFilesAtOnce->geometry().right(), options.LabelFilesAtOnceEnd->x());
+  EXPECT_EQ(options.LabelFilesAtOnce->text() + " N " + options.LabelFilesAtOnceEnd->text(),
+            "Convert up to N files at once");
+  EXPECT_EQ(options.SpinFilesAtOnce->value(), 1);
+  EXPECT_EQ(options.SpinFilesAtOnce->minimum(), 1);
+  EXPECT_EQ(options.SpinFilesAtOnce->maximum(), 16);
+
+  options.SpinFilesAtOnce->setValue(2);
+  options.Button1->click();
+  EXPECT_TRUE(Form().close());
+  EXPECT_EQ(TSettingsStore(cRegiKey).ReadInteger("Files At Once"), 2);
+  EXPECT_EQ(Stored(), (TRegiSettings{"", 0, false, 27, 0}));
+  Start();
+  EXPECT_EQ(Options().SpinFilesAtOnce->value(), 2);
+}
+
 TEST(FormFont, SegoeUIRuleOnAForm) {
   TestApplication();
   QWidget form;

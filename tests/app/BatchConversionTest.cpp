@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
+#include "MediaWriter.h"
 #include "StopSignals.h"
 #include "Unit4.h"
 #include "WindowFixture.h"
@@ -494,6 +496,196 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
     EXPECT_EQ(Form().StatusPanelText(1), c.Size);
     EXPECT_EQ(Form().ProgressBar1->value(), c.Bar);
     EXPECT_EQ(Form().CellText(0, lcStatus), "");
+  }
+}
+
+// ---- Several rows at once ----------------------------------------------------------------------
+
+// The batch with "Convert up to 2 files at once": inputs of its own in a folder beside the output
+// folder, and a record of what the encoders did.
+class TBatchAtOnceTest : public TBatchConversionTest {
+ protected:
+  void SetUp() override {
+    TBatchConversionTest::SetUp();
+    FInput = FOutput.string() + "-in";
+    fs::create_directories(FInput);
+    Form().Form4->SpinFilesAtOnce->setValue(2);
+    // Progress often enough that a row shows it soon after it starts.
+    Form().Vextor.SetProgressInterval(100);
+  }
+  void TearDown() override {
+    TBatchConversionTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(FInput, ignored);
+  }
+
+  // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
+  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
+    const TPathFileName file = (FInput / AName).string();
+    WriteMedia(file, {"avi",
+                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                      TAudioSpec{"libmp3lame", 44100, 2},
+                      ASeconds,
+                      {}});
+    return file;
+  }
+  // A copy of the file in a folder of its own, under the same name.
+  TPathFileName CopyInFolder(const TPathFileName& AFile, const std::string& AFolder) {
+    const fs::path folder = FInput / AFolder;
+    fs::create_directories(folder);
+    const fs::path copy = folder / fs::path(AFile).filename();
+    fs::copy_file(AFile, copy);
+    return copy.string();
+  }
+  // Whether a row converts on any encoder of the batch.
+  int RowsConverting() {
+    int rows = 0;
+    for (int i = 0; i < Form().Encoders.Count(); ++i) {
+      TFFEncoder& encoder = Form().Encoders.At(i);
+      if (encoder.TasksCount() > 0 && encoder.Task(0).Converting()) ++rows;
+    }
+    return rows;
+  }
+
+  fs::path FInput;
+};
+
+// Two rows at once with real conversions: a long row converts while the others pass on the
+// other encoder, rows fail and are skipped meanwhile, and every row ends with its own status and
+// shows its progress in its own row; each output is checked against its own row's request,
+// inputs of one name get files of their own, "Files 1, 2 of 6" tells both rows, the bar shows
+// the batch's share, the counts add up, and the window is locked until the last row ended.
+TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
+  // The first row ends while the second, longer one converts.
+  const TPathFileName first = GeneratedAvi("clip.avi", 4);
+  const TPathFileName longRow = GeneratedAvi("long.avi", 12);
+  const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
+  ASSERT_EQ(fs::path(sameName).filename(), "avi-mpeg4-mp3.avi");
+  const TPathFileName sameNameAgain = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "again");
+  AddFiles({first, longRow, sameName, FixturePath(fxTextAsRm), FixturePath(fxWav),
+            FixturePath(fxUnknownDuration), sameNameAgain});
+  Form().SetRowChecked(4, false);
+  Form().SetCellText(4, lcStatus, "untouched");
+
+  // Whether every row that converts is known to the batch, at each event.
+  int most = 0;
+  bool clearedWhileConverting = false;
+  int lastBar = 0;
+  bool barWentBack = false;
+  const auto check = [&] {
+    const int converting = RowsConverting();
+    most = std::max(most, converting);
+    if (converting > 0 && !ConversionRunning) clearedWhileConverting = true;
+    if (converting > static_cast<int>(Form().EncoderRows.size())) clearedWhileConverting = true;
+  };
+  bool progressElsewhere = false;
+  Form().Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+    const auto row = Form().EncoderRows.find(Form().Encoders.IndexOf(ASender));
+    Form().VextorProgress(ASender, AInfo);
+    // The percentage shows in the row of the encoder that reported it.
+    progressElsewhere =
+        progressElsewhere || row == Form().EncoderRows.end() ||
+        Form().CellText(row->second, lcStatus) !=
+            ProgressStatusText(ProgressPercent(AInfo->CurrentDuration, AInfo->TotalDuration));
+    barWentBack = barWentBack || Form().ProgressBar1->value() < lastBar;
+    lastBar = Form().ProgressBar1->value();
+    check();
+  });
+  Form().Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+    Form().VextorTerminate(ASender, AInfo);
+    check();
+  });
+
+  Form().ButtonConvertClick();
+  RunUntil([this] { return Form().EncoderRows.size() == 2; });
+  TBatchRowState converting;
+  converting.EncoderRows = Form().EncoderRows;
+  EXPECT_EQ(ConvertingRows(converting), (std::vector{0, 1}));
+  EXPECT_EQ(Form().StatusPanelText(0), "Files 1, 2 of 6");
+  EXPECT_TRUE(LockState().Locked);
+  EXPECT_FALSE(Form().close());
+  RunUntil([&] {
+    check();
+    return !FDialogs.Informations.empty();
+  });
+
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done", "Fail", "untouched",
+                                "Fail-This file has no audio", "Done"}));
+  // Each output was checked against its own row's request.
+  EXPECT_EQ(Form().StatusReason(0), "");
+  EXPECT_EQ(Form().StatusReason(1), "");
+  EXPECT_NE(Form().StatusReason(3), "");
+  EXPECT_GE(most, 2) << "two rows converted at once";
+  EXPECT_FALSE(clearedWhileConverting);
+  EXPECT_FALSE(progressElsewhere);
+  EXPECT_FALSE(barWentBack);
+  EXPECT_GT(lastBar, 0);
+  EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
+  EXPECT_EQ(Form().StatusPanelText(3), "Done 4 \u00b7 Fail 2 \u00b7 Abort 0");
+  EXPECT_EQ(Form().ProgressBar1->value(), 0);
+  EXPECT_FALSE(ConversionRunning);
+  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
+  EXPECT_TRUE(LockState().Unlocked);
+  EXPECT_TRUE(Form().EncoderRows.empty());
+
+  EXPECT_EQ(OutputNames(),
+            (TTexts{"avi-mpeg4-mp3-1.avi", "avi-mpeg4-mp3.avi", "clip.avi", "long.avi"}));
+  for (const std::string& name : OutputNames())
+    EXPECT_EQ(Probe((FOutput / name).string()), (TProbedOutput{"avi", "mpeg4", "mp3"})) << name;
+}
+
+// Stop while two rows convert: the question comes once with both paused, No lets both go on, Yes
+// stops both: each ends "Abort" with its file closed and in place, nothing is left half written or
+// under a temporary name, no further row starts and no completion follows.
+TEST_F(TBatchAtOnceTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
+  const TPathFileName first = GeneratedAvi("first.avi", 40);
+  const TPathFileName second = (FInput / "second.avi").string();
+  fs::copy_file(first, second);
+  AddFiles({first, second, FixturePath(fxAviMpeg4Mp3)});
+  Form().ButtonConvertClick();
+  const auto bothShowProgress = [this] {
+    return Form().CellText(0, lcStatus).ends_with("%") &&
+           Form().CellText(1, lcStatus).ends_with("%");
+  };
+  RunUntil(bothShowProgress);
+  ASSERT_EQ(RowsConverting(), 2);
+
+  FDialogs.ConfirmAnswer = false;
+  Form().ButtonStopSmall->click();
+  EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
+  EXPECT_TRUE(ConversionRunning);
+  EXPECT_TRUE(Form().TimerConvertAgain->isActive());
+  EXPECT_FALSE(Form().Encoders.At(0).Paused());
+  EXPECT_FALSE(Form().Encoders.At(1).Paused());
+  EXPECT_EQ(RowsConverting(), 2);
+
+  FDialogs.ConfirmAnswer = true;
+  Form().ButtonStopSmall->click();
+  EXPECT_EQ(FDialogs.Confirmations.size(), 2u);
+  EXPECT_FALSE(ConversionRunning);
+  EXPECT_TRUE(StopRequested);
+  EXPECT_EQ(RowsConverting(), 0);
+  EXPECT_TRUE(LockState().Unlocked);
+  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents();
+    ProcessMainThreadCalls();
+    QThread::msleep(2);
+  }
+  EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort", ""}));
+  EXPECT_TRUE(FDialogs.Informations.empty());
+  EXPECT_EQ(Form().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");
+  // Only the two stopped rows' files, each whole: shorter than its input and readable to its end.
+  EXPECT_EQ(OutputNames(), (TTexts{"first.avi", "second.avi"}));
+  for (const std::string& name : OutputNames()) {
+    EXPECT_EQ(Probe((FOutput / name).string()), (TProbedOutput{"avi", "mpeg4", "mp3"})) << name;
+    TProbeFacts facts;
+    {
+      TFFDecoder probe(nullptr);
+      facts = ProbeFactsOf(probe, (FOutput / name).string());
+    }
+    EXPECT_GT(facts.Duration, 0) << name;
+    EXPECT_LT(facts.Duration, 40 * 1000000LL) << name;
   }
 }
 

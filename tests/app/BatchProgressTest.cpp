@@ -206,13 +206,70 @@ TEST(BatchProgress, FileNumberPercentAndTimeLeftOfTheBatch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TBatchView view = BatchViewOf(c.Rows, c.Started, c.Current, c.Total, c.Elapsed);
+    const TBatchView view =
+        BatchViewOf(c.Rows, c.Started, {{c.Started.back(), c.Current, c.Total}}, c.Elapsed);
     EXPECT_EQ(view.FileNumber, c.FileNumber);
     EXPECT_EQ(view.FileCount, c.FileCount);
     EXPECT_EQ(view.Percent, c.Percent);
     EXPECT_EQ(view.TimeLeft, c.Left);
   }
-  EXPECT_EQ(BatchViewOf({TBatchRow{true, S}}, {}, 0, 0, 0).FileNumber, 0);
+  EXPECT_EQ(BatchViewOf({TBatchRow{true, S}}, {}, {}, 0).FileNumber, 0);
+}
+
+// Rows converting side by side: each counts by its own progress, rows that ended in between count
+// whole, and the panel names the places of those converting.
+TEST(BatchProgress, SeveralRowsConvertingAtOnce) {
+  const auto row = [](std::int64_t ADuration) { return TBatchRow{true, ADuration}; };
+  const struct {
+    const char* Name;
+    std::vector<TBatchRow> Rows;
+    std::vector<int> Started;
+    std::vector<TRunningRow> Running;
+    std::int64_t Elapsed;
+    int Percent;
+    TLeft Left;
+    const char* Files;
+  } cases[] = {
+      {"the first two of four, half and a quarter done",
+       {row(10 * S), row(10 * S), row(10 * S), row(10 * S)},
+       {0, 1},
+       {{0, 5 * S, 10 * S}, {1, 2500000, 10 * S}},
+       10 * S,
+       18,
+       43333333,
+       "Files 1, 2 of 4"},
+      {"a long first row still converting while the next two ended",
+       {row(60 * S), row(10 * S), row(10 * S), row(20 * S), row(20 * S)},
+       {0, 1, 2, 3},
+       {{3, 10 * S, 20 * S}, {0, 6 * S, 60 * S}},
+       12 * S,
+       30,
+       28 * S,
+       "Files 1, 4 of 5"},
+      {"a row without a total counts as not begun",
+       {row(10 * S), row(10 * S)},
+       {0, 1},
+       {{0, 5 * S, 0}, {1, 5 * S, 10 * S}},
+       4 * S,
+       25,
+       12 * S,
+       "Files 1, 2 of 2"},
+      {"one converting, one ended: the single file's text",
+       {row(10 * S), row(10 * S)},
+       {0, 1},
+       {{1, 5 * S, 10 * S}},
+       4 * S,
+       75,
+       S + S / 3,
+       "File 2 of 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBatchView view = BatchViewOf(c.Rows, c.Started, c.Running, c.Elapsed);
+    EXPECT_EQ(view.Percent, c.Percent);
+    EXPECT_EQ(view.TimeLeft, c.Left);
+    EXPECT_EQ(FileOfText(view), c.Files);
+  }
 }
 
 TEST(BatchProgress, Texts) {

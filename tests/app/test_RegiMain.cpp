@@ -178,6 +178,35 @@ TEST(RegiMain, TheAddFilesFolderLivesBesideTheFiveValues) {
   EXPECT_EQ(settings, (TRegiSettings{"/other", 0, false, 27, 0}));
 }
 
+// "Convert up to N files at once" is stored beside the five, 1 when none or no number is stored,
+// within 1 to 16, and touches none of the five.
+TEST(RegiMain, TheFilesAtOnceLiveBesideTheFiveValues) {
+  TTempConfigFolder config;
+  EXPECT_EQ(LoadFilesAtOnce(), 1);
+  Store({S("/out"), I(3), I(1), I(30), I(1)});
+  SaveFilesAtOnce(3);
+  EXPECT_EQ(LoadFilesAtOnce(), 3);
+  ExpectStored({"/out", 3, true, 30, 1});
+  SaveSettings({"/other", 0, false, 27, 0});
+  EXPECT_EQ(LoadFilesAtOnce(), 3);
+  const struct {
+    TStored Value;
+    std::int32_t Read;
+  } cases[] = {{I(16), 16}, {I(100), 16}, {I(0), 1}, {I(-4), 1}, {S("2"), 1}};
+  for (const auto& c : cases) {
+    TSettingsStore store(cRegiKey);
+    if (c.Value.Kind == TStored::Text)
+      store.WriteString("Files At Once", c.Value.String);
+    else
+      store.WriteInteger("Files At Once", c.Value.Integer);
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(LoadFilesAtOnce(), c.Read) << c.Value.Integer << c.Value.String;
+  }
+  TRegiSettings settings;
+  LoadSettings(settings);
+  EXPECT_EQ(settings, (TRegiSettings{"/other", 0, false, 27, 0}));
+}
+
 TEST(uVista, SegoeUIRule) {
   EXPECT_FALSE(IsWindowsVistaOrLater());
   struct TCase {

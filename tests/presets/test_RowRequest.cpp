@@ -1,7 +1,9 @@
 // One row's request from the probe's findings and its paths, and the walk over the rows.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AVCodecs.h"
@@ -132,10 +134,12 @@ std::vector<TAfterRow> Walk(const std::vector<TOutcome>& ARows) {
   std::vector<TAfterRow> after;
   for (TOutcome outcome : ARows) {
     const int index = AdvanceRow(state, static_cast<int>(ARows.size()));
-    if (outcome == oStart || outcome == oStartRaises) RowStarting(state);
+    if (outcome == oStart || outcome == oStartRaises) RowStarting(state, 0);
     if (outcome != oStart) RowHandedBack(state);
     after.push_back({index, state.ConversionRunning, state.NoMoreFilesToConvert});
-    state.ConversionRunning = false;  // the row's termination, delivered before the next tick
+    // The row's termination, delivered before the next tick.
+    RowOfTerminateNotice(state, 0, 0);
+    RowOfTerminateNotice(state, 0, -1);
   }
   return after;
 }
@@ -160,29 +164,159 @@ TEST(RowCursor, TerminateNoticesBelongToTheStartedRow) {
   TBatchRowState state;
   AdvanceRow(state, 5);
   AdvanceRow(state, 5);
-  RowStarting(state);
-  EXPECT_EQ(state.EncoderRow, 1);
+  RowStarting(state, 0);
+  EXPECT_EQ(state.EncoderRows, (std::map<int, int>{{0, 1}}));
   state.ListviewItem = 3;  // wherever the batch has got to
-  EXPECT_EQ(RowOfTerminateNotice(state, 0), 1);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, 0), 1);
   EXPECT_FALSE(state.ConversionRunning);
-  EXPECT_EQ(state.EncoderRow, 1);
+  EXPECT_EQ(state.EncoderRows, (std::map<int, int>{{0, 1}}));
   state.ConversionRunning = true;
-  EXPECT_EQ(RowOfTerminateNotice(state, -1), -1);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, -1), -1);
   EXPECT_FALSE(state.ConversionRunning);
-  EXPECT_EQ(state.EncoderRow, -1);
+  EXPECT_TRUE(state.EncoderRows.empty());
 
   // Once the final notification came, a late one neither marks a row nor ends the next row's
   // conversion.
   AdvanceRow(state, 5);
   state.ConversionRunning = true;
-  EXPECT_EQ(RowOfTerminateNotice(state, 0), -1);
-  EXPECT_EQ(RowOfTerminateNotice(state, -1), -1);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, 0), -1);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, -1), -1);
   EXPECT_TRUE(state.ConversionRunning);
 
   // A row whose start raised hands the batch back: no notification belongs to it.
-  RowStarting(state);
+  RowStarting(state, 0);
   RowHandedBack(state);
-  EXPECT_EQ(state.EncoderRow, -1);
+  EXPECT_TRUE(state.EncoderRows.empty());
+}
+
+// Up to two rows at once, step by step as the window meets them: the timer fills a free encoder
+// in list order, each encoder's notices belong to its own row whatever the other does, a row
+// that is skipped or fails while another converts leaves that one running, and the batch ends
+// only once no row converts.
+TEST(RowCursor, TwoAtOnceKeepEveryRowWithItsEncoder) {
+  TBatchRowState state;
+  constexpr int rows = 5;
+  EXPECT_EQ(NextBatchStep(state, 2), bsNextRow);
+  EXPECT_EQ(AdvanceRow(state, rows), 0);
+  EXPECT_EQ(FreeEncoder(state, 2), 0);
+  RowStarting(state, 0);
+  EXPECT_EQ(NextBatchStep(state, 2), bsNextRow);  // the second encoder is free
+  EXPECT_EQ(AdvanceRow(state, rows), 1);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(FreeEncoder(state, 2), 1);
+  RowStarting(state, 1);
+  EXPECT_EQ(NextBatchStep(state, 2), bsWait);
+  EXPECT_EQ(ConvertingRows(state), (std::vector{0, 1}));
+  EXPECT_EQ(RowOfProgressNotice(state, 0), 0);
+  EXPECT_EQ(RowOfProgressNotice(state, 1), 1);
+  EXPECT_EQ(RowOfProgressNotice(state, -1), 1);  // from no encoder of the batch: ListviewItem
+
+  // Row 1 ends first; row 0 goes on.
+  EXPECT_EQ(RowOfTerminateNotice(state, 1, 0), 1);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(RowOfTerminateNotice(state, 1, -1), -1);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(ConvertingRows(state), (std::vector{0}));
+  EXPECT_EQ(NextBatchStep(state, 2), bsNextRow);
+  EXPECT_EQ(FreeEncoder(state, 2), 1);
+
+  // Row 2 is skipped and row 3's start raises: row 0 still converts.
+  EXPECT_EQ(AdvanceRow(state, rows), 2);
+  RowHandedBack(state);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(AdvanceRow(state, rows), 3);
+  RowStarting(state, 1);
+  RowHandedBack(state);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(state.EncoderRows, (std::map<int, int>{{0, 0}}));
+  // A late notice of the encoder whose start raised marks nothing.
+  EXPECT_EQ(RowOfTerminateNotice(state, 1, 0), -1);
+  EXPECT_TRUE(state.ConversionRunning);
+
+  // The last row: the batch waits for both.
+  EXPECT_EQ(AdvanceRow(state, rows), 4);
+  RowStarting(state, 1);
+  EXPECT_TRUE(state.NoMoreFilesToConvert);
+  EXPECT_EQ(NextBatchStep(state, 2), bsWait);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, 0), 0);
+  EXPECT_EQ(RowOfTerminateNotice(state, 0, -1), -1);
+  EXPECT_TRUE(state.ConversionRunning);
+  EXPECT_EQ(NextBatchStep(state, 2), bsWait);
+  EXPECT_EQ(RowOfTerminateNotice(state, 1, 0), 4);
+  EXPECT_FALSE(state.ConversionRunning);
+  EXPECT_EQ(RowOfTerminateNotice(state, 1, -1), -1);
+  EXPECT_EQ(NextBatchStep(state, 2), bsEndBatch);
+}
+
+// Each encoder delivers its notices on a thread of its own, so those of two rows ending together
+// come mixed: once both final ones came nothing converts and the batch ends, in either order.
+TEST(RowCursor, NoticesOfTwoEncodersInAnyMix) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<int, int>> Notices;  // encoder, task index
+  } cases[] = {
+      {"one after the other", {{0, 0}, {0, -1}, {1, 0}, {1, -1}}},
+      {"both task notices first", {{0, 0}, {1, 0}, {0, -1}, {1, -1}}},
+      {"crossed", {{1, 0}, {0, 0}, {0, -1}, {1, -1}}},
+      {"one inside the other", {{0, 0}, {1, 0}, {1, -1}, {0, -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBatchRowState state;
+    AdvanceRow(state, 2);
+    RowStarting(state, 0);
+    AdvanceRow(state, 2);
+    RowStarting(state, 1);
+    ASSERT_TRUE(state.NoMoreFilesToConvert);
+    std::vector<int> marked;
+    for (const auto& [encoder, task] : c.Notices) {
+      EXPECT_EQ(NextBatchStep(state, 2), bsWait);
+      const int row = RowOfTerminateNotice(state, encoder, task);
+      if (row >= 0) marked.push_back(row);
+    }
+    EXPECT_EQ(marked.size(), 2u);
+    EXPECT_FALSE(state.ConversionRunning);
+    EXPECT_TRUE(state.EncoderRows.empty());
+    EXPECT_EQ(NextBatchStep(state, 2), bsEndBatch);
+  }
+}
+
+TEST(RowCursor, NextStepAndFreeEncoder) {
+  struct TCase {
+    std::map<int, int> Rows;  // encoder -> row
+    bool Running;             // ConversionRunning
+    bool NoMore;
+    int AtOnce;
+    TBatchStep Step;
+    int Free;
+  };
+  const TCase cases[] = {
+      // One at a time: ConversionRunning alone decides, as it always did.
+      {{}, false, false, 1, bsNextRow, 0},
+      {{}, true, false, 1, bsWait, 0},  // a row is being started
+      {{{0, 3}}, true, false, 1, bsWait, -1},
+      {{}, false, true, 1, bsEndBatch, 0},
+      {{{0, 3}}, true, true, 1, bsWait, -1},
+      // Several at once.
+      {{{0, 3}}, true, false, 2, bsNextRow, 1},
+      {{{1, 3}}, true, false, 2, bsNextRow, 0},
+      {{{0, 3}, {1, 4}}, true, false, 2, bsWait, -1},
+      {{{0, 3}, {2, 4}}, true, false, 3, bsNextRow, 1},
+      {{{1, 4}}, true, true, 2, bsWait, 0},
+      {{}, false, true, 3, bsEndBatch, 0},
+      // More rows than now allowed: none starts until enough have ended.
+      {{{0, 3}, {1, 4}}, true, false, 1, bsWait, -1},
+      // A count below one counts as one.
+      {{}, false, false, 0, bsNextRow, 0},
+  };
+  for (const TCase& c : cases) {
+    TBatchRowState state;
+    state.EncoderRows = c.Rows;
+    state.ConversionRunning = c.Running;
+    state.NoMoreFilesToConvert = c.NoMore;
+    EXPECT_EQ(NextBatchStep(state, c.AtOnce), c.Step) << c.Rows.size() << " at " << c.AtOnce;
+    EXPECT_EQ(FreeEncoder(state, c.AtOnce), c.Free) << c.Rows.size() << " at " << c.AtOnce;
+  }
 }
 
 }  // namespace
