@@ -3,10 +3,25 @@
 #include "PresetConvertArgs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <thread>
 
 namespace {
 
 constexpr const char* cPresetOption = "--preset";
+constexpr int cMaxJobs = 64;
+
+// The value of --jobs: a number from 1 to cMaxJobs, or "auto" for the processor cores; 0 when it
+// is neither.
+int JobsOf(const std::string& AText) {
+  if (AText == "auto")
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, cMaxJobs);
+  int jobs = 0;
+  const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), jobs);
+  if (error != std::errc() || end != AText.data() + AText.size() || jobs < 1 || jobs > cMaxJobs)
+    return 0;
+  return jobs;
+}
 
 }  // namespace
 
@@ -25,7 +40,7 @@ std::optional<TPresetConvertArgs> ParsePresetConvertArgs(const std::vector<std::
       result.Inputs.push_back(a);
       continue;
     }
-    const bool valued = a == cPresetOption || a == "-o";
+    const bool valued = a == cPresetOption || a == "-o" || a == "--jobs";
     if (valued && i + 1 >= AArgs.size()) {
       AError = "Missing value of " + a;
       return std::nullopt;
@@ -36,6 +51,14 @@ std::optional<TPresetConvertArgs> ParsePresetConvertArgs(const std::vector<std::
       result.Overwrite = true;
     } else if (a == "-o") {
       result.OutputFolder = AArgs[++i];
+    } else if (a == "--jobs") {
+      const std::string& text = AArgs[++i];
+      result.Jobs = JobsOf(text);
+      if (result.Jobs == 0) {
+        AError = "Invalid value of --jobs: " + text + " (a number from 1 to " +
+                 std::to_string(cMaxJobs) + ", or auto)";
+        return std::nullopt;
+      }
     } else if (a == cPresetOption) {
       const std::string& text = AArgs[++i];
       result.Preset = FindAVCodec(text);

@@ -1,17 +1,21 @@
 // "vorandel-cli convert --preset": converts each input the way the window converts a checked list
-// row with the preset's default selections, one after the other, printing the progress and each
-// file's final status.
+// row with the preset's default selections, one after the other or --jobs N at once (each on an
+// encoder of its own, started in the order of the inputs), printing the progress and each file's
+// final status in the order of the inputs.
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
 #include "FFEncode.h"
+#include "FFEncodePool.h"
 #include "MainThread.h"
 #include "OutputPath.h"
 #include "PresetConvertArgs.h"
+#include "RowCursor.h"
 #include "RowRequest.h"
 #include "StopSignals.h"
 
@@ -34,63 +38,64 @@ struct TRowOutcome {
 struct TPresetBatch {
   TPresetSelections Selections;
   TFFEncoder Encoder;
+  TEncoderPool Encoders{Encoder};
   TFFDecoder Probe;
   TProgressPrinter Progress;
-  bool Stopped = false;  // a stop signal stopped a conversion
-  // The notifications of the running row: its task's, then the encoder's final one.
-  std::optional<TTerminateInfo> TaskEnd;
-  bool AllEnded = false;
+  bool Stopped = false;  // a stop signal stopped the conversions
+  // The walk over the inputs, with the inputs converting and the encoders converting them.
+  TBatchRowState Rows;
+  std::vector<std::optional<TRowOutcome>> Outcomes;  // by input, once it ended
 };
 
-// Runs the task that was set up and waits for the encoder's final notification; the task's own
-// notification tells how it ended. A stop signal stops it, waiting until the output is closed.
-TRowOutcome RunTask(TPresetBatch& ABatch) {
-  ABatch.TaskEnd.reset();
-  ABatch.AllEnded = false;
-  try {
-    ABatch.Encoder.Start(1);
-  } catch (const std::exception& e) {
-    ABatch.Encoder.Stop(true);
-    return {cFail, e.what()};
+// A terminate notification of the encoder AEncoder: the task's own tells how its input ended.
+void NoteTermination(TPresetBatch& ABatch, int AEncoder, const TTerminateInfo& AInfo) {
+  const auto started = ABatch.Rows.EncoderRows.find(AEncoder);
+  const int startedRow = started == ABatch.Rows.EncoderRows.end() ? -1 : started->second;
+  const int row = RowOfTerminateNotice(ABatch.Rows, AEncoder, AInfo.TaskIndex);
+  TFFEncoder& encoder = ABatch.Encoders.At(AEncoder);
+  if (row >= 0) {
+    ABatch.Progress.EndLine();
+    TRowOutcome outcome{cDone, ""};
+    if (AInfo.Exception)
+      outcome = {cFail, AInfo.ExceptionMsg.empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg};
+    else if (ABatch.Stopped)
+      outcome = {cAbort, ""};
+    outcome.Output = encoder.Task(AInfo.TaskIndex).OutputFileName(0);
+    ABatch.Outcomes[row] = outcome;
+  } else if (AInfo.TaskIndex < 0 && startedRow >= 0 && !ABatch.Outcomes[startedRow]) {
+    // The final notification without the task's own: the task never ran.
+    ABatch.Outcomes[startedRow] = TRowOutcome{cFail, encoder.LastErrMsg()};
   }
-  while (!ABatch.AllEnded) {
-    WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (!ABatch.Stopped && StopSignal()) {
-      ABatch.Stopped = true;
-      ABatch.Encoder.Stop(true);
-    }
-  }
-  ABatch.Progress.EndLine();
-  const std::optional<TTerminateInfo>& taskEnd = ABatch.TaskEnd;
-  if (!taskEnd) return {cFail, ABatch.Encoder.LastErrMsg()};
-  if (taskEnd->Exception)
-    return {cFail,
-            taskEnd->ExceptionMsg.empty() ? ABatch.Encoder.LastErrMsg() : taskEnd->ExceptionMsg};
-  if (ABatch.Stopped) return {cAbort, ""};
-  return {cDone, ""};
 }
 
-// The steps of the window's row: task, probe, request, output, start.
-TRowOutcome ConvertRow(TPresetBatch& ABatch, const TPathFileName& AInput,
-                       const TPathFileName& AOutput, const TRowOutput& AWhere) {
-  TFFEncoder& encoder = ABatch.Encoder;
+// The steps of the window's row on encoder AEncoder: task, probe, request, output, start. How
+// the input ended when it ended before its conversion ran; nothing once it converts (its
+// notifications tell the rest).
+std::optional<TRowOutcome> StartRow(TPresetBatch& ABatch, int AEncoder, const TPathFileName& AInput,
+                                    const TPathFileName& AOutput, const TRowOutput& AWhere) {
+  TFFEncoder& encoder = ABatch.Encoders.At(AEncoder);
   encoder.ClearTasks();
   TInputOptions inputOptions;
   inputOptions.FileName = AInput;
   const int task = encoder.AddTask(AInput, &inputOptions);
-  if (task < 0) return {std::string(RowFailureStatus(rfAddTask)), encoder.LastErrMsg()};
+  if (task < 0) return TRowOutcome{std::string(RowFailureStatus(rfAddTask)), encoder.LastErrMsg()};
   TRowRequest request =
       BuildRowRequest(ABatch.Selections, ProbeFactsOf(ABatch.Probe, AInput), AWhere);
   if (request.Failure)
-    return {std::string(RowFailureStatus(*request.Failure)), request.FailureReason};
+    return TRowOutcome{std::string(RowFailureStatus(*request.Failure)), request.FailureReason};
   if (!encoder.SetOutputFile(task, AOutput, &request.Options)) {
     TRowOutcome outcome{std::string(RowFailureStatus(rfSetOutputFile)), encoder.LastErrMsg()};
     encoder.RemoveTask(task);
     return outcome;
   }
-  TRowOutcome outcome = RunTask(ABatch);
-  outcome.Output = encoder.Task(task).OutputFileName(0);
-  return outcome;
+  RowStarting(ABatch.Rows, AEncoder);
+  try {
+    encoder.Start(1);
+  } catch (const std::exception& e) {
+    encoder.Stop(true);
+    return TRowOutcome{cFail, e.what(), encoder.Task(task).OutputFileName(0)};
+  }
+  return std::nullopt;
 }
 
 void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
@@ -110,8 +115,8 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   const std::optional<TPresetConvertArgs> args = ParsePresetConvertArgs(AArgs, error);
   if (!args) {
     std::cerr << error
-              << "\nUsage: vorandel-cli convert --preset PRESET [--overwrite] -o OUTPUT_FOLDER "
-                 "INPUT...\n";
+              << "\nUsage: vorandel-cli convert --preset PRESET [--overwrite] [--jobs N] -o "
+                 "OUTPUT_FOLDER INPUT...\n";
     return ExitUsage;
   }
   if (!DirectoryExists(args->OutputFolder)) {
@@ -123,40 +128,75 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   batch.Selections = DefaultSelectionsOf(*args->Preset);
   if (!LoadProgramLibraries(batch.Probe) || !LoadProgramLibraries(batch.Encoder))
     return ExitFailure;
-  batch.Encoder.SetOnProgress([&batch](TObject*, PProgressInfo AInfo) {
+  batch.Encoders.SetOnProgress([&batch](TObject* ASender, PProgressInfo AInfo) {
+    // With several inputs converting, the line follows the first of them.
+    const int row = RowOfProgressNotice(batch.Rows, batch.Encoders.IndexOf(ASender));
+    const std::vector<int> converting = ConvertingRows(batch.Rows);
+    if (!converting.empty() && converting.front() != row) return;
     batch.Progress.Show(ProgressLine(AInfo->FrameNumber, AInfo->FPS, AInfo->CurrentSize,
                                      AInfo->BitRate, AInfo->CurrentDuration, AInfo->TotalDuration));
   });
-  batch.Encoder.SetOnTerminate([&batch](TObject*, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex >= 0)
-      batch.TaskEnd = AInfo;
-    else
-      batch.AllEnded = true;
+  batch.Encoders.SetOnTerminate([&batch](TObject* ASender, const TTerminateInfo& AInfo) {
+    NoteTermination(batch, batch.Encoders.IndexOf(ASender), AInfo);
   });
+  const std::vector<std::string>& inputs = args->Inputs;
+  const int count = static_cast<int>(inputs.size());
   const std::string extension = OutputExtension(args->Preset->OutFormat);
+  batch.Outcomes.resize(inputs.size());
   bool allDone = true;
-  for (std::size_t i = 0; i < args->Inputs.size() && !StopSignal(); ++i) {
-    const TPathFileName& input = args->Inputs[i];
+  int printed = 0;
+  // The statuses in the order of the inputs: each as soon as the inputs before it have theirs.
+  const auto printEnded = [&] {
+    for (; printed < count && batch.Outcomes[printed]; ++printed) {
+      const TPathFileName& input = inputs[printed];
+      const TRowOutcome& outcome = *batch.Outcomes[printed];
+      batch.Progress.EndLine();
+      PrintOutcome(input,
+                   outcome.Output.empty()
+                       ? OutputPathOf(args->OutputFolder, input, extension, args->Overwrite)
+                       : outcome.Output,
+                   outcome);
+      allDone = allDone && outcome.Status == cDone;
+    }
+  };
+  for (;;) {
+    if (!batch.Stopped && StopSignal()) {
+      // No further input starts; those converting stop with their files closed and in place.
+      batch.Stopped = true;
+      batch.Rows.NoMoreFilesToConvert = true;
+      batch.Encoders.Stop(true);
+    }
+    const TBatchStep step = NextBatchStep(batch.Rows, args->Jobs);
+    if (step == bsEndBatch) break;
+    if (step == bsWait) {
+      WaitForMainThreadCalls(std::chrono::milliseconds(50));
+      printEnded();
+      continue;
+    }
+    const int row = AdvanceRow(batch.Rows, count);
+    const TPathFileName& input = inputs[row];
     // The engine takes the free "-N" name itself, unless overwriting, and never writes over an
-    // input still to come.
-    const TRowOutput where{args->Overwrite, {args->Inputs.begin() + i + 1, args->Inputs.end()}};
-    TRowOutcome outcome;
+    // input still to come or still being read.
+    TRowOutput where{args->Overwrite, {inputs.begin() + row + 1, inputs.end()}};
+    for (int converting : ConvertingRows(batch.Rows))
+      where.PendingInputs.push_back(inputs[converting]);
+    std::optional<TRowOutcome> outcome;
     try {
-      outcome =
-          ConvertRow(batch, input, OutputPathOf(args->OutputFolder, input, extension, true), where);
+      outcome = StartRow(batch, FreeEncoder(batch.Rows, args->Jobs), input,
+                         OutputPathOf(args->OutputFolder, input, extension, true), where);
     } catch (const std::exception& e) {
       batch.Progress.EndLine();
-      outcome = {cFail, e.what()};
+      outcome = TRowOutcome{cFail, e.what()};
     }
-    PrintOutcome(input,
-                 outcome.Output.empty()
-                     ? OutputPathOf(args->OutputFolder, input, extension, args->Overwrite)
-                     : outcome.Output,
-                 outcome);
-    allDone = allDone && outcome.Status == cDone;
+    if (outcome) {
+      batch.Outcomes[row] = *outcome;
+      RowHandedBack(batch.Rows);
+    }
+    printEnded();
   }
+  printEnded();
   // The events refer to the batch; none may arrive while it is taken down.
-  batch.Encoder.SetOnProgress(nullptr);
-  batch.Encoder.SetOnTerminate(nullptr);
+  batch.Encoders.SetOnProgress(nullptr);
+  batch.Encoders.SetOnTerminate(nullptr);
   return allDone ? ExitOK : ExitFailure;
 }
