@@ -85,6 +85,9 @@ TEST(CliConventions, HelpAndUsageErrorsOfEveryCommand) {
       {"convert -i a.rm --options", 2, "Missing value of --options",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset", 2, "Missing value of --preset", "Try 'vorandel-cli convert --help'."},
+      // "--preset" as the folder's value names no preset.
+      {"convert -o --preset a.rm", 2, "The preset is missing (--preset PRESET)",
+       "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv a.rm", 2, "The output folder is missing (-o OUTPUT_FOLDER)",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv -o out", 2, "At least one input file must be given",
