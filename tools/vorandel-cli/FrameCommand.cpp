@@ -166,7 +166,9 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   bool made = DisplayBitmap(probe, bitmap, error);
   if (made && args.Kind == pkBMP) bytes = BMPFileBytes(bitmap);
   if (made && args.Kind == pkPNG) made = PNGFileBytes(bitmap, bytes, error);
-  if (!made || !WriteFileSafely(output, bytes, args.Overwrite, error)) {
+  if (!made ||
+      !WriteFileSafely(output, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                       args.Overwrite, error)) {
     std::cerr << error << "\n";
     return ExitFailure;
   }
