@@ -2,8 +2,6 @@
 #pragma once
 
 constexpr const char* ApplicationTitle = "Vorandel";
-// The project's version, given by the build.
-constexpr const char* ApplicationVersion = VORANDEL_VERSION;
 // The name of the desktop entry and of the icon the installation gives the program.
 constexpr const char* DesktopEntryName = "com.ombrix.Vorandel";
 constexpr const char* CaptionInformation = "Information";

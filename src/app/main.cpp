@@ -13,6 +13,7 @@
 #include "DBusNotifications.h"
 #include "FloatingPoint.h"
 #include "HelpFile.h"
+#include "ProgramVersion.h"
 #include "QtDialogs.h"
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     return cExitUsage;
   }
   QApplication::setApplicationName(ApplicationTitle);
-  QApplication::setApplicationVersion(ApplicationVersion);
+  QApplication::setApplicationVersion(ProgramVersion);
   QGuiApplication::setDesktopFileName(DesktopEntryName);
   QApplication::setWindowIcon(QIcon::fromTheme(DesktopEntryName));
   TQtMainThreadWaker waker;

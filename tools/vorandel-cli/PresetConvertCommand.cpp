@@ -8,8 +8,9 @@
 
 #include "CliLibraries.h"
 #include "CliProgress.h"
+#include "CliUsage.h"
 #include "Commands.h"
-#include "ConvertArgs.h"
+#include "ConvertHelp.h"
 #include "FFEncode.h"
 #include "FFEncodePool.h"
 #include "MainThread.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-// The final statuses the window writes into a row when its conversion ends.
-constexpr const char* cDone = "Done";
-constexpr const char* cFail = "Fail";
-constexpr const char* cAbort = "Abort";
-
 // How one file ended: its status text, for a failure why, and the name its output got (empty
 // when no output was set).
 struct TRowOutcome {
@@ -36,11 +32,14 @@ struct TRowOutcome {
 
 // What the batch keeps from file to file.
 struct TPresetBatch {
+  TPresetBatch(const TheAVCodec& APreset, TProgressFormat AProgress)
+      : Selections(DefaultSelectionsOf(APreset)), Progress(AProgress) {}
+
   TPresetSelections Selections;
   TFFEncoder Encoder;
   TEncoderPool Encoders{Encoder};
   TFFDecoder Probe;
-  TProgressPrinter Progress;
+  TProgressReport Progress;
   bool Stopped = false;  // a stop signal stopped the conversions
   // The walk over the inputs, with the inputs converting and the encoders converting them.
   TBatchRowState Rows;
@@ -54,7 +53,6 @@ void NoteTermination(TPresetBatch& ABatch, int AEncoder, const TTerminateInfo& A
   const int row = RowOfTerminateNotice(ABatch.Rows, AEncoder, AInfo.TaskIndex);
   TFFEncoder& encoder = ABatch.Encoders.At(AEncoder);
   if (row >= 0) {
-    ABatch.Progress.EndLine();
     TRowOutcome outcome{cDone, ""};
     if (AInfo.Exception)
       outcome = {cFail, AInfo.ExceptionMsg.empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg};
@@ -98,9 +96,13 @@ std::optional<TRowOutcome> StartRow(TPresetBatch& ABatch, int AEncoder, const TP
   return std::nullopt;
 }
 
-void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
-                  const TRowOutcome& AOutcome) {
-  std::cout << AInput << " -> " << AOutput << ": " << AOutcome.Status << "\n" << std::flush;
+// The file's line on standard output (as text "INPUT -> OUTPUT: STATUS", as JSON its result)
+// and the reason of a failure on standard error.
+void PrintOutcome(TProgressReport& AProgress, int AFile, const TPathFileName& AInput,
+                  const TPathFileName& AOutput, const TRowOutcome& AOutcome) {
+  AProgress.End(AFile, AOutput, AOutcome.Status, AOutcome.Reason);
+  if (AProgress.Format() == pfText)
+    std::cout << AInput << " -> " << AOutput << ": " << AOutcome.Status << "\n" << std::flush;
   // The loader's and the engine's messages may name the file already.
   if (AOutcome.Reason.starts_with(AInput))
     std::cerr << AOutcome.Reason << "\n";
@@ -112,36 +114,34 @@ void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
 
 int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   std::string error;
-  const std::optional<TPresetConvertArgs> args = ParsePresetConvertArgs(AArgs, error);
-  if (!args) {
-    std::cerr << error
-              << "\nUsage: vorandel-cli convert --preset PRESET [--overwrite] [--jobs N] -o "
-                 "OUTPUT_FOLDER INPUT...\n";
-    return ExitUsage;
+  TPresetConvertArgs args;
+  switch (ParsePresetConvertArgs(AArgs, args, error)) {
+    case cpHelp:
+      return PrintHelp(ConvertHelp());
+    case cpError:
+      return UsageError(error, "convert");
+    case cpArguments:
+      break;
   }
-  if (!DirectoryExists(args->OutputFolder)) {
-    std::cerr << "The output folder \"" << args->OutputFolder
+  if (!DirectoryExists(args.OutputFolder)) {
+    std::cerr << "The output folder \"" << args.OutputFolder
               << "\" does not exist or has been deleted!\n";
     return ExitFailure;
   }
-  TPresetBatch batch;
-  batch.Selections = DefaultSelectionsOf(*args->Preset);
+  TPresetBatch batch(*args.Preset, args.Progress);
   if (!LoadProgramLibraries(batch.Probe) || !LoadProgramLibraries(batch.Encoder))
     return ExitFailure;
   batch.Encoders.SetOnProgress([&batch](TObject* ASender, PProgressInfo AInfo) {
-    // With several inputs converting, the line follows the first of them.
-    const int row = RowOfProgressNotice(batch.Rows, batch.Encoders.IndexOf(ASender));
-    const std::vector<int> converting = ConvertingRows(batch.Rows);
-    if (!converting.empty() && converting.front() != row) return;
-    batch.Progress.Show(ProgressLine(AInfo->FrameNumber, AInfo->FPS, AInfo->CurrentSize,
-                                     AInfo->BitRate, AInfo->CurrentDuration, AInfo->TotalDuration));
+    const int encoder = batch.Encoders.IndexOf(ASender);
+    const auto started = batch.Rows.EncoderRows.find(encoder);
+    if (started != batch.Rows.EncoderRows.end()) batch.Progress.Step(started->second, *AInfo);
   });
   batch.Encoders.SetOnTerminate([&batch](TObject* ASender, const TTerminateInfo& AInfo) {
     NoteTermination(batch, batch.Encoders.IndexOf(ASender), AInfo);
   });
-  const std::vector<std::string>& inputs = args->Inputs;
+  const std::vector<std::string>& inputs = args.Inputs;
   const int count = static_cast<int>(inputs.size());
-  const std::string extension = OutputExtension(args->Preset->OutFormat);
+  const std::string extension = OutputExtension(args.Preset->OutFormat);
   batch.Outcomes.resize(inputs.size());
   bool allDone = true;
   int printed = 0;
@@ -151,9 +151,9 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
       const TPathFileName& input = inputs[printed];
       const TRowOutcome& outcome = *batch.Outcomes[printed];
       batch.Progress.EndLine();
-      PrintOutcome(input,
+      PrintOutcome(batch.Progress, printed, input,
                    outcome.Output.empty()
-                       ? OutputPathOf(args->OutputFolder, input, extension, args->Overwrite)
+                       ? OutputPathOf(args.OutputFolder, input, extension, args.Overwrite)
                        : outcome.Output,
                    outcome);
       allDone = allDone && outcome.Status == cDone;
@@ -166,7 +166,7 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
       batch.Rows.NoMoreFilesToConvert = true;
       batch.Encoders.Stop(true);
     }
-    const TBatchStep step = NextBatchStep(batch.Rows, args->Jobs);
+    const TBatchStep step = NextBatchStep(batch.Rows, args.Jobs);
     if (step == bsEndBatch) break;
     if (step == bsWait) {
       WaitForMainThreadCalls(std::chrono::milliseconds(50));
@@ -177,13 +177,14 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
     const TPathFileName& input = inputs[row];
     // The engine takes the free "-N" name itself, unless overwriting, and never writes over an
     // input still to come or still being read.
-    TRowOutput where{args->Overwrite, {inputs.begin() + row + 1, inputs.end()}};
+    TRowOutput where{args.Overwrite, {inputs.begin() + row + 1, inputs.end()}};
     for (int converting : ConvertingRows(batch.Rows))
       where.PendingInputs.push_back(inputs[converting]);
+    batch.Progress.Begin(row, input);
     std::optional<TRowOutcome> outcome;
     try {
-      outcome = StartRow(batch, FreeEncoder(batch.Rows, args->Jobs), input,
-                         OutputPathOf(args->OutputFolder, input, extension, true), where);
+      outcome = StartRow(batch, FreeEncoder(batch.Rows, args.Jobs), input,
+                         OutputPathOf(args.OutputFolder, input, extension, true), where);
     } catch (const std::exception& e) {
       batch.Progress.EndLine();
       outcome = TRowOutcome{cFail, e.what()};
@@ -194,6 +195,7 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
     }
     printEnded();
   }
+  ProcessMainThreadCalls();
   printEnded();
   // The events refer to the batch; none may arrive while it is taken down.
   batch.Encoders.SetOnProgress(nullptr);
