@@ -550,19 +550,20 @@ class TBatchAtOnceTest : public TBatchConversionTest {
   fs::path FInput;
 };
 
-// Two rows at once with real conversions: a long row converts while the others pass on the
-// other encoder, rows fail and are skipped meanwhile, and every row ends with its own status and
-// shows its progress in its own row; each output is checked against its own row's request,
-// inputs of one name get files of their own, "Files 1, 2 of 6" tells both rows, the bar shows
-// the batch's share, the counts add up, and the window is locked until the last row ended.
+// Two rows at once with real conversions: a long first row converts while the rows after it
+// end one by one on the other encoder (out of list order), rows fail and are skipped meanwhile,
+// and every row ends with its own status and shows its progress in its own row; each output is
+// checked against its own row's request (the rows last 12 s and 4 s, so an output checked
+// against another row's request fails), inputs of one name get files of their own, "Files 1, 2
+// of 6" tells both rows, the bar shows the batch's share, the counts add up, and the window is
+// locked until the last row ended.
 TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
-  // The first row ends while the second, longer one converts.
-  const TPathFileName first = GeneratedAvi("clip.avi", 4);
   const TPathFileName longRow = GeneratedAvi("long.avi", 12);
+  const TPathFileName second = GeneratedAvi("clip.avi", 4);
   const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
   ASSERT_EQ(fs::path(sameName).filename(), "avi-mpeg4-mp3.avi");
   const TPathFileName sameNameAgain = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "again");
-  AddFiles({first, longRow, sameName, FixturePath(fxTextAsRm), FixturePath(fxWav),
+  AddFiles({longRow, second, sameName, FixturePath(fxTextAsRm), FixturePath(fxWav),
             FixturePath(fxUnknownDuration), sameNameAgain});
   Form().SetRowChecked(4, false);
   Form().SetCellText(4, lcStatus, "untouched");
@@ -591,7 +592,10 @@ TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
     lastBar = Form().ProgressBar1->value();
     check();
   });
+  std::vector<int> endOrder;  // rows in the order their conversions ended
   Form().Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+    const auto row = Form().EncoderRows.find(Form().Encoders.IndexOf(ASender));
+    if (AInfo.TaskIndex >= 0 && row != Form().EncoderRows.end()) endOrder.push_back(row->second);
     Form().VextorTerminate(ASender, AInfo);
     check();
   });
@@ -616,6 +620,11 @@ TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   EXPECT_EQ(Form().StatusReason(1), "");
   EXPECT_NE(Form().StatusReason(3), "");
   EXPECT_GE(most, 2) << "two rows converted at once";
+  // Each started row ended once, the short second one while the long first one converted.
+  ASSERT_EQ(endOrder.size(), 4u);
+  EXPECT_EQ(endOrder.front(), 1);
+  std::sort(endOrder.begin(), endOrder.end());
+  EXPECT_EQ(endOrder, (std::vector{0, 1, 2, 6}));
   EXPECT_FALSE(clearedWhileConverting);
   EXPECT_FALSE(progressElsewhere);
   EXPECT_FALSE(barWentBack);
