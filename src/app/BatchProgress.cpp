@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ConversionProgress.h"
+
 namespace {
 
 constexpr std::int64_t cSecond = 1000000;
@@ -48,14 +50,13 @@ std::int64_t TActiveClock::Elapsed(std::int64_t ANow) const {
 
 // ---- Estimates ----------------------------------------------------------------------------------
 
-std::optional<std::int64_t> TimeLeftOf(std::int64_t AElapsed, std::int64_t ADone,
-                                       std::int64_t ATotal) {
+std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t ADone,
+                                            std::int64_t ATotal) {
   if (ATotal <= 0 || AElapsed < cEstimateMinElapsed) return std::nullopt;
-  const std::int64_t done = Clamped(ADone, 0, ATotal);
   // done * 100 < total * percent, in 128 bits since both may be large.
-  if (static_cast<__int128>(done) * 100 < static_cast<__int128>(ATotal) * cEstimateMinPercent)
+  if (static_cast<__int128>(ADone) * 100 < static_cast<__int128>(ATotal) * cEstimateMinPercent)
     return std::nullopt;
-  return ScaledBy(AElapsed, ATotal - done, done);
+  return TimeLeft(AElapsed, ADone, ATotal);
 }
 
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
@@ -111,7 +112,7 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
   if (total <= 0) return view;  // every row of the batch is gone from the list
 
   view.Percent = static_cast<int>(std::min<std::int64_t>(ScaledBy(done, 100, total), 100));
-  view.TimeLeft = TimeLeftOf(AElapsed, done, total);
+  view.TimeLeft = SettledTimeLeft(AElapsed, done, total);
   return view;
 }
 

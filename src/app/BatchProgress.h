@@ -31,11 +31,11 @@ class TActiveClock {
 inline constexpr std::int64_t cEstimateMinElapsed = 2000000;  // 2 s
 inline constexpr int cEstimateMinPercent = 1;
 
-// Time left of work of which ADone out of ATotal is done after AElapsed working time: the time
-// taken so far, scaled by what remains. Done beyond the total counts as the total. Empty while
-// the total is unknown (0 or less) and until the estimate is meaningful; never negative.
-std::optional<std::int64_t> TimeLeftOf(std::int64_t AElapsed, std::int64_t ADone,
-                                       std::int64_t ATotal);
+// The time left of work of which ADone out of ATotal is done after AElapsed working time (the
+// TimeLeft of the conversion rules), once the estimate has settled: empty before the least
+// working time and share above.
+std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t ADone,
+                                            std::int64_t ATotal);
 
 // One row of the list as the batch sees it.
 struct TBatchRow {

@@ -9,13 +9,6 @@ std::string MissingOutputFolderMessage(const std::string& AFolderText) {
          "\"\n\rdoes not exist or has been deleted!\n\rPlease choose a new output folder.";
 }
 
-int ProgressPercent(std::int64_t ACurrent, std::int64_t ATotal) {
-  if (ATotal <= 0 || ACurrent <= 0) return 0;
-  if (ACurrent >= ATotal) return 100;
-  // ACurrent < ATotal, so ACurrent * 100 cannot overflow in 128 bits and the result is below 100.
-  return static_cast<int>(static_cast<__int128>(ACurrent) * 100 / ATotal);
-}
-
 std::string ProgressStatusText(int APercent) {
   return std::to_string(APercent) + "%";
 }

@@ -12,9 +12,6 @@ constexpr const char* MsgStopAllConversions = "Stop all conversions?";
 // The three lines naming an output folder that does not exist; the folder text as typed.
 std::string MissingOutputFolderMessage(const std::string& AFolderText);
 
-// The whole percent of ACurrent in ATotal, from 0 to 100; 0 when the total is unknown (0 or
-// negative).
-int ProgressPercent(std::int64_t ACurrent, std::int64_t ATotal);
 // The Status cell while converting: the percent and "%".
 std::string ProgressStatusText(int APercent);
 // The status bar's size panel: bytes in decimal megabytes, halves to the even neighbour.

@@ -20,6 +20,7 @@
 
 #include "AVCodecs.h"
 #include "BatchRules.h"
+#include "ConversionProgress.h"
 #include "Dialogs.h"
 #include "OutputPath.h"
 #include "RowRequest.h"
@@ -133,7 +134,8 @@ void TForm1::VextorProgress(TObject* ASender, PProgressInfo AInfo) {
   const TBatchRowState state = RowState();
   const int row = RowOfProgressNotice(state, Encoders.IndexOf(ASender));
   ScrollRowVisible(row);
-  const int percent = ProgressPercent(AInfo->CurrentDuration, AInfo->TotalDuration);
+  // 0 % while the expected duration is unknown.
+  const int percent = PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0);
   SetCellText(row, lcStatus, ProgressStatusText(percent));
   // With several rows converting, the size panel follows the first of them and the bar shows the
   // batch's share (ShowBatchProgress).

@@ -64,7 +64,7 @@ void TForm1::ShowBatchView() {
   std::optional<std::int64_t> rowLeft;
   if (FRowRuns.size() == 1) {
     const TRowRun& run = FRowRuns.begin()->second;
-    rowLeft = TimeLeftOf(run.Clock.Elapsed(now), run.Current, run.Total);
+    rowLeft = SettledTimeLeft(run.Clock.Elapsed(now), run.Current, run.Total);
   }
   SetStatusPanelText(0, FileOfText(view));
   SetStatusPanelText(cBatchPanel, BatchPanelText(view, rowLeft));

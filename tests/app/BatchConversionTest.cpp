@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+#include "ConversionProgress.h"
 #include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
@@ -587,7 +588,8 @@ TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
     progressElsewhere =
         progressElsewhere || row == Form().EncoderRows.end() ||
         Form().CellText(row->second, lcStatus) !=
-            ProgressStatusText(ProgressPercent(AInfo->CurrentDuration, AInfo->TotalDuration));
+            ProgressStatusText(
+                PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0));
     barWentBack = barWentBack || Form().ProgressBar1->value() < lastBar;
     lastBar = Form().ProgressBar1->value();
     check();

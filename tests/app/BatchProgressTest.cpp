@@ -71,7 +71,7 @@ TEST(BatchProgress, RowTimeLeftOverProgressSequences) {
       } else if (step.Kind == TStep::Resume) {
         clock.Resume(t0 + step.At);
       } else {
-        EXPECT_EQ(TimeLeftOf(clock.Elapsed(t0 + step.At), step.Current, step.Total), step.Left)
+        EXPECT_EQ(SettledTimeLeft(clock.Elapsed(t0 + step.At), step.Current, step.Total), step.Left)
             << "at " << step.At;
       }
     }

@@ -1,23 +1,13 @@
-// The batch controller's numbers and texts: percent, size panel, frames cell, final status.
+// The batch controller's numbers and texts: percent text, size panel, frames cell, final status.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 
 #include "BatchRules.h"
 
 namespace {
 
-TEST(BatchRules, ProgressPercent) {
-  constexpr std::int64_t cMax = std::numeric_limits<std::int64_t>::max();
-  const struct {
-    std::int64_t Current, Total;
-    int Percent;
-  } cases[] = {{0, 100, 0},          {50, 100, 50},       {999, 1000, 99}, {100, 100, 100},
-               {300, 100, 100},      {10, 0, 0},          {10, -5, 0},     {-10, 100, 0},
-               {cMax - 1, cMax, 99}, {cMax / 2, cMax, 49}};
-  for (const auto& c : cases)
-    EXPECT_EQ(ProgressPercent(c.Current, c.Total), c.Percent) << c.Current << "/" << c.Total;
+TEST(BatchRules, ProgressStatusText) {
   EXPECT_EQ(ProgressStatusText(7), "7%");
 }
 

@@ -1,4 +1,4 @@
-// The progress rules of vorandel-cli: percentage, time left and the JSON lines.
+// The progress rules of vorandel-cli: time left in seconds, the text line and the JSON lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,50 +13,21 @@ namespace {
 constexpr std::int64_t cSecond = 1000000;
 constexpr std::optional<std::int64_t> cUnknown = std::nullopt;
 
-TEST(ProgressText, PercentDone) {
+TEST(ProgressText, TimeLeftInWholeSecondsRoundsToTheNearest) {
   const struct {
-    std::int64_t Current, Total;
-    std::optional<int> Percent;
+    std::optional<std::int64_t> Time, Seconds;
   } cases[] = {
-      {0, 10 * cSecond, 0},
-      {-5, 10 * cSecond, 0},
-      {cSecond, 3 * cSecond, 33},  // whole percent, rounded down
-      {10 * cSecond - 1, 10 * cSecond, 99},
-      {10 * cSecond, 10 * cSecond, 100},
-      {11 * cSecond, 10 * cSecond, 100},  // the output ran past the expected duration
-      {std::numeric_limits<std::int64_t>::max() - 1, std::numeric_limits<std::int64_t>::max(),
-       99},                        // no overflow
-      {cSecond, 0, std::nullopt},  // no expected duration
-      {cSecond, -1, std::nullopt},
+      {6 * cSecond, 6},
+      {333333, 0},  // a third of a second rounds to 0
+      {1499999, 1},
+      {1500000, 2},  // a half rounds up
+      {0, 0},
+      {std::numeric_limits<std::int64_t>::max(), 9223372036855},  // no overflow
+      {cUnknown, cUnknown},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Current) + " of " + std::to_string(c.Total));
-    EXPECT_EQ(PercentDone(c.Current, c.Total), c.Percent);
-  }
-}
-
-TEST(ProgressText, SecondsLeftGoOnAtThePaceSoFar) {
-  const struct {
-    std::int64_t Elapsed, Current, Total;
-    std::optional<std::int64_t> Left;
-  } cases[] = {
-      {2 * cSecond, 10 * cSecond, 40 * cSecond, 6},  // 2 s for 10 s: 30 s more take 6 s
-      {10 * cSecond, 5 * cSecond, 10 * cSecond, 10},
-      {cSecond, 3 * cSecond, 4 * cSecond, 0},      // a third of a second rounds to 0
-      {3 * cSecond, 2 * cSecond, 3 * cSecond, 2},  // 1.5 s rounds up
-      {10 * cSecond, 10 * cSecond, 10 * cSecond, 0},
-      {10 * cSecond, 12 * cSecond, 10 * cSecond, 0},  // past the expected duration
-      {cSecond, 0, 10 * cSecond, cUnknown},           // nothing written yet
-      {0, cSecond, 10 * cSecond, cUnknown},           // no time gone by
-      {cSecond, cSecond, 0, cUnknown},                // no expected duration
-      // An hour for one microsecond of the longest duration: beyond 64 bits, no overflow.
-      {3600 * cSecond, 1, std::numeric_limits<std::int64_t>::max(),
-       std::numeric_limits<std::int64_t>::max()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Elapsed) + " for " + std::to_string(c.Current) + " of " +
-                 std::to_string(c.Total));
-    EXPECT_EQ(SecondsLeft(c.Elapsed, c.Current, c.Total), c.Left);
+    SCOPED_TRACE(c.Time ? std::to_string(*c.Time) : "none");
+    EXPECT_EQ(RoundedSeconds(c.Time), c.Seconds);
   }
 }
 

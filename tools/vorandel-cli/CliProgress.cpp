@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+#include "ConversionProgress.h"
+
 TProgressReport::TProgressReport(TProgressFormat AFormat)
     : FFormat(AFormat), FTerminal(isatty(STDOUT_FILENO)) {}
 
@@ -40,7 +42,7 @@ void TProgressReport::Step(int AFile, const TProgressInfo& AInfo) {
   run.Last.Percent = PercentDone(AInfo.CurrentDuration, AInfo.TotalDuration);
   run.Last.Frame = AInfo.FrameNumber >= 0 ? std::optional<int>(AInfo.FrameNumber) : std::nullopt;
   run.Last.Size = AInfo.CurrentSize;
-  run.Last.TimeLeft = SecondsLeft(elapsed, AInfo.CurrentDuration, AInfo.TotalDuration);
+  run.Last.TimeLeft = RoundedSeconds(TimeLeft(elapsed, AInfo.CurrentDuration, AInfo.TotalDuration));
   std::cout << ProgressJson(run.Last) << "\n" << std::flush;
 }
 

@@ -1,10 +1,10 @@
-// What the progress of a conversion prints: the text line, the percentage, the time left and the
-// JSON lines for scripts.
+// What the progress of a conversion prints: the text line, the time left in whole seconds and
+// the JSON lines for scripts.
 #include "ProgressText.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "ConversionProgress.h"
 #include "TextFormat.h"
 
 std::string ReadProgressFormat(const std::string& AValue, TProgressFormat& AFormat) {
@@ -17,23 +17,10 @@ std::string ReadProgressFormat(const std::string& AValue, TProgressFormat& AForm
   return "";
 }
 
-std::optional<int> PercentDone(std::int64_t ACurrentDuration, std::int64_t ATotalDuration) {
-  if (ATotalDuration <= 0) return std::nullopt;
-  if (ACurrentDuration <= 0) return 0;
-  if (ACurrentDuration >= ATotalDuration) return 100;
-  return static_cast<int>(static_cast<__int128>(ACurrentDuration) * 100 / ATotalDuration);
-}
-
-std::optional<std::int64_t> SecondsLeft(std::int64_t AElapsed, std::int64_t ACurrentDuration,
-                                        std::int64_t ATotalDuration) {
-  if (ATotalDuration <= 0 || ACurrentDuration <= 0 || AElapsed <= 0) return std::nullopt;
-  if (ACurrentDuration >= ATotalDuration) return 0;
-  // Microseconds to go, rounded to whole seconds; 128 bits hold the product.
-  const __int128 left =
-      static_cast<__int128>(AElapsed) * (ATotalDuration - ACurrentDuration) / ACurrentDuration;
-  const __int128 seconds = (left + 500000) / 1000000;
-  return static_cast<std::int64_t>(
-      std::min<__int128>(seconds, std::numeric_limits<std::int64_t>::max()));
+std::optional<std::int64_t> RoundedSeconds(std::optional<std::int64_t> ATime) {
+  if (!ATime) return std::nullopt;
+  // In two parts, so that the largest time does not overflow.
+  return *ATime / 1000000 + (*ATime % 1000000 >= 500000 ? 1 : 0);
 }
 
 std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float ABitRate,

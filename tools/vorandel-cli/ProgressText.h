@@ -1,5 +1,5 @@
-// What the progress of a conversion prints: the text line, the percentage, the time left and the
-// JSON lines for scripts.
+// What the progress of a conversion prints: the text line, the time left in whole seconds and
+// the JSON lines for scripts.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,8 @@ enum TProgressFormat { pfText, pfJson };
 // neither, else empty.
 std::string ReadProgressFormat(const std::string& AValue, TProgressFormat& AFormat);
 
-// The whole percent of the expected duration the output has reached, at most 100; none when the
-// expected duration is unknown (0 or less).
-std::optional<int> PercentDone(std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
-
-// The seconds still to go, rounded, when the rest of the output takes as long per second of media
-// as the part written so far: AElapsed wall-clock microseconds gave ACurrentDuration of
-// ATotalDuration microseconds. 0 once the expected duration is reached; none while nothing is
-// known to go by (no expected duration, nothing written, no time elapsed).
-std::optional<std::int64_t> SecondsLeft(std::int64_t AElapsed, std::int64_t ACurrentDuration,
-                                        std::int64_t ATotalDuration);
+// A time of 0 or more microseconds as whole seconds, halves rounded up; none stays none.
+std::optional<std::int64_t> RoundedSeconds(std::optional<std::int64_t> ATime);
 
 // "frame= 120 fps= 30 size= 512kB time=00:00:04.00 bitrate= 1048.6kbits/s 80%"; the frame part
 // is left out without video, the percentage without an expected duration.
