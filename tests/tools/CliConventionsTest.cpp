@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -93,6 +94,24 @@ TEST(CliConventions, HelpAndUsageErrorsOfEveryCommand) {
       {"convert --preset mkv -o out", 2, "At least one input file must be given",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv --bogus -o out a.rm", 2, "Unknown argument: --bogus",
+       "Try 'vorandel-cli convert --help'."},
+      // --jobs takes a number from 1 to 64 or "auto".
+      {"convert --preset mkv --jobs 0 -o out a.rm", 2,
+       "Invalid value of --jobs: 0 (a number from 1 to 64, or auto)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset mkv --jobs=65 -o out a.rm", 2,
+       "Invalid value of --jobs: 65 (a number from 1 to 64, or auto)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset mkv --jobs two -o out a.rm", 2,
+       "Invalid value of --jobs: two (a number from 1 to 64, or auto)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset mkv --jobs 2x -o out a.rm", 2,
+       "Invalid value of --jobs: 2x (a number from 1 to 64, or auto)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset mkv --jobs= -o out a.rm", 2,
+       "Invalid value of --jobs:  (a number from 1 to 64, or auto)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset mkv -o out a.rm --jobs", 2, "Missing value of --jobs",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset=nothing -o out a.rm", 2,
        "Unknown preset: nothing (vorandel-cli presets lists them)",
@@ -455,6 +474,44 @@ TEST_F(CliJsonProgress, PresetBatch) {
   }
   EXPECT_EQ(results,
             (std::vector<std::pair<std::string, std::string>>{{odd, "Done"}, {text, "Fail"}}));
+}
+
+// With --jobs 2 the steps of both files come mixed, each object naming its file: each file's steps
+// are its own (its percentage never goes back) and come before its result, steps of the second
+// file come before the first file's result (both convert at once), and the results follow in the
+// order of the inputs.
+TEST_F(CliJsonProgress, TwoAtOnceEachObjectNamesItsFile) {
+  const std::string first = FFolder + "first.avi", second = FFolder + "second.avi";
+  ASSERT_EQ(MakeGeneratedAvi(first, 20).Status, 0);
+  ASSERT_EQ(MakeGeneratedAvi(second, 6).Status, 0);
+  const std::string out = FFolder + "out";
+  fs::create_directories(out);
+  const TRun run = RunCli("convert --preset mp4 --progress json --jobs 2 -o " + Quoted(out) + " " +
+                          Quoted(first) + " " + Quoted(second));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::vector<TJsonObject> records = JsonRecords(run.Out);
+  std::map<std::string, std::vector<TJsonObject>> steps;     // by file
+  std::vector<std::pair<std::string, std::string>> results;  // file, output
+  bool secondBeforeFirstEnded = false;
+  for (const TJsonObject& record : records) {
+    const std::string file = Field(record, "file").Text;
+    if (Field(record, "status").Text == "Converting") {
+      for (const auto& [ended, output] : results)
+        EXPECT_NE(file, ended) << "a step after its result";
+      steps[file].push_back(record);
+      if (file == second) secondBeforeFirstEnded = true;
+      continue;
+    }
+    EXPECT_EQ(Field(record, "status").Text, "Done");
+    EXPECT_EQ(Field(record, "percent").Number, 100);
+    results.emplace_back(file, Field(record, "output").Text);
+  }
+  EXPECT_EQ(steps.size(), 2u) << run.Out;
+  ExpectProgressSteps(steps[first], first, true);
+  ExpectProgressSteps(steps[second], second, true);
+  EXPECT_TRUE(secondBeforeFirstEnded) << run.Out;
+  EXPECT_EQ(results, (std::vector<std::pair<std::string, std::string>>{
+                         {first, out + "/first.mp4"}, {second, out + "/second.mp4"}}));
 }
 
 }  // namespace

@@ -48,3 +48,12 @@ inline TRun RunProgram(const std::string& AProgram, const std::string& AArgument
 inline TRun RunCli(const std::string& AArguments) {
   return RunProgram(VORANDEL_CLI, AArguments);
 }
+
+// ASeconds of generated media (320x240 MPEG-4 video at 25 fps and a sine tone in MP3) as the AVI
+// file AFileName, made by vorandel-cli itself from the libraries' test sources.
+inline TRun MakeGeneratedAvi(const std::string& AFileName, int ASeconds) {
+  const std::string seconds = std::to_string(ASeconds);
+  return RunCli("convert --log-level quiet --input-options f=lavfi -i 'testsrc=duration=" +
+                seconds + ":size=320x240:rate=25[out0];sine=duration=" + seconds +
+                "[out1]' --options 'vcodec=mpeg4<CRLF>acodec=libmp3lame' " + Quoted(AFileName));
+}

@@ -486,6 +486,66 @@ TEST_F(CliPresetConvert, EachFileGetsItsOwnStatusAndTheOthersStillConvert) {
                                    "Fail-This file has no audio")});
 }
 
+// --jobs 2: a long first input converts while the inputs after it end on the other encoder, some
+// failing before they start; each input still gets its own status line in input order and its own
+// output (the lengths differ, so another input's output shows), an input of a name already taken
+// gets the next free name, and a failure among them gives status 1. With every input converted
+// the status is 0, "auto" included.
+TEST_F(CliPresetConvert, SeveralAtOnceKeepEachInputsStatusAndOutput) {
+  const std::string in = FFolder + "in/";
+  fs::create_directories(in + "again");
+  const std::string longer = in + "long.avi", shorter = in + "short.avi";
+  const std::string again = in + "again/short.avi";
+  ASSERT_EQ(MakeGeneratedAvi(longer, 12).Status, 0);
+  ASSERT_EQ(MakeGeneratedAvi(shorter, 3).Status, 0);
+  fs::copy_file(shorter, again);
+  const std::string text = FixturePath(fxTextAsRm), silent = FixturePath(fxUnknownDuration),
+                    wav = FixturePath(fxWav);
+  const std::string avi = "AVI - Audio Video Interleave (*.avi)";
+
+  TRun run = Convert(avi,
+                     Quoted(longer) + " " + Quoted(shorter) + " " + Quoted(text) + " " +
+                         Quoted(silent) + " " + Quoted(again) + " " + Quoted(wav),
+                     "--jobs 2");
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(
+      StatusLines(run.Out),
+      (std::vector{StatusLine(longer, Out("long.avi"), "Done"),
+                   StatusLine(shorter, Out("short.avi"), "Done"),
+                   StatusLine(text, Out("text.avi"), "Fail"),
+                   StatusLine(silent, Out("unknown-duration.avi"), "Fail-This file has no audio"),
+                   StatusLine(again, Out("short-1.avi"), "Done"),
+                   StatusLine(wav, Out("audio.avi"), "Done")}))
+      << run.Out;
+  const struct {
+    const char* Name;
+    const char* Video;
+    double Seconds;
+  } outputs[] = {
+      {"long.avi", "mpeg4", 12},
+      {"short.avi", "mpeg4", 3},
+      {"short-1.avi", "mpeg4", 3},
+      {"audio.avi", "", FixtureFacts(fxWav).Seconds},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.Name);
+    const TOutputFacts facts = ProbeOutput(Out(o.Name));
+    EXPECT_EQ(facts.Format, "avi");
+    EXPECT_EQ(facts.Video, o.Video);
+    EXPECT_EQ(facts.Audio, "mp3");
+    EXPECT_NEAR(facts.Seconds, o.Seconds, 0.5);
+  }
+  EXPECT_FALSE(fs::exists(Out("text.avi")));
+  EXPECT_FALSE(fs::exists(Out("unknown-duration.avi")));
+
+  TRun all = Convert(avi, Quoted(longer) + " " + Quoted(shorter), "--jobs auto --overwrite");
+  EXPECT_EQ(all.Status, 0) << all.Err;
+  EXPECT_EQ(StatusLines(all.Out), (std::vector{StatusLine(longer, Out("long.avi"), "Done"),
+                                               StatusLine(shorter, Out("short.avi"), "Done")}))
+      << all.Out;
+  EXPECT_NEAR(ProbeOutput(Out("long.avi")).Seconds, 12, 0.5);
+}
+
 TEST_F(CliPresetConvert, UsageErrorsAndAMissingFolder) {
   const std::string wav = Quoted(FixturePath(fxWav));
   TRun unknown = RunCli("convert --preset 'iPods' -o " + Quoted(FFolder) + " " + wav);
@@ -557,11 +617,7 @@ TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs, int AS
 TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   // Two minutes of generated media take far longer to convert than the first progress report.
   const std::string input = Out("long.avi");
-  TRun made = RunCli(
-      "convert --log-level quiet --input-options f=lavfi -i "
-      "'testsrc=duration=120:size=320x240:rate=25[out0];sine=duration=120[out1]' --options "
-      "'vcodec=mpeg4<CRLF>acodec=libmp3lame' " +
-      Quoted(input));
+  const TRun made = MakeGeneratedAvi(input, 120);
   ASSERT_EQ(made.Status, 0) << made.Err;
   const std::string wav = FixturePath(fxWav);
   TRun run = RunInterruptedAtFirstProgress(
@@ -793,6 +849,35 @@ TEST_F(CliSafety, SignalsDuringAConversion) {
 
 // A signal that came before the program could act on it (pending as it starts) still stops it:
 // nothing is converted and nothing written.
+// A stop (SIGINT) while two inputs convert at once stops both: each ends "Abort", in input order,
+// with its file closed and in place under its final name; no temporary is left, the input after
+// them does not start, and the status is 130.
+TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
+  const std::string in = FFolder + "in/";
+  fs::create_directories(in);
+  const std::string first = in + "first.avi", second = in + "second.avi";
+  const TRun made = MakeGeneratedAvi(first, 60);
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  fs::copy_file(first, second);
+  const std::string wav = FixturePath(fxWav);
+  const TRun run =
+      RunInterruptedAtFirstProgress({"convert", "--preset", "AVI - Audio Video Interleave (*.avi)",
+                                     "--jobs", "2", "-o", FFolder, first, second, wav});
+  EXPECT_EQ(run.Status, 130);
+  EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
+                                               StatusLine(second, Out("second.avi"), "Abort")}))
+      << run.Out;
+  EXPECT_EQ(Entries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
+  for (const char* name : {"first.avi", "second.avi"}) {
+    SCOPED_TRACE(name);
+    const TOutputFacts facts = ProbeOutput(Out(name));
+    EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
+    EXPECT_EQ(facts.Audio, "mp3");
+    EXPECT_GT(facts.Seconds, 0);
+    EXPECT_LT(facts.Seconds, 60);
+  }
+}
+
 TEST_F(CliSafety, ASignalPendingAtTheStartStopsTheProgram) {
   const pid_t child = ::fork();
   if (child == 0) {
