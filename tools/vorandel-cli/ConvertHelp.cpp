@@ -22,7 +22,8 @@ constexpr const char* cPresetNames =
     "Each output is named after its input with the preset's extension; when that\n"
     "file exists, the first free NAME-1, NAME-2, ... is taken, unless --overwrite\n"
     "is given. One line per input tells its output and status (Done, Fail with the\n"
-    "reason, Abort).\n";
+    "reason, Abort), in the order of the inputs also when --jobs converts several at\n"
+    "once.\n";
 
 constexpr const char* cOptionText =
     "Option text: one NAME=VALUE per line (or lines joined by <CRLF>), in order.\n"
@@ -62,7 +63,7 @@ constexpr const char* cProgressAndStatus =
     "--progress json prints one JSON object per line for each progress step and for\n"
     "each file's result: file, output, status (\"Converting\", then the result),\n"
     "percent, frame, size (bytes), time_left (seconds) and reason; null when a value\n"
-    "is not known.\n"
+    "is not known. With --jobs the steps of the files converting come mixed.\n"
     "Exit status: 0 every file converted, 1 a file failed, 2 the command line was\n"
     "not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n";
 
