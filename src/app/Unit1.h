@@ -281,6 +281,9 @@ class TForm1 : public QMainWindow {
   TPresetSelections CurrentSelections(int ARow) const;
   // A row that is skipped or failed hands the batch back to the timer.
   void ContinueWithNextRow();
+  // Convert and each tick that finds an encoder free: ConvertListRow for the next row, with
+  // several at once for as many rows as there are free encoders.
+  void ConvertNextRows();
   // The "Convert up to N files at once" setting.
   int FilesAtOnce() const;
   // Whether the batch may convert more than one row at once: then the progress bar shows the

@@ -102,7 +102,7 @@ void TForm1::ButtonConvertClick() {
   EncoderRows.clear();
   FAtOnce = FilesAtOnce();
   BatchStarted();
-  ConvertListRow();
+  ConvertNextRows();
 }
 
 void TForm1::TimerConvertAgainTimer() {
@@ -122,10 +122,20 @@ void TForm1::TimerConvertAgainTimer() {
       ConversionRunning = false;
       return;
     case bsNextRow:
-      ConversionRunning = true;
-      ConvertListRow();
+      ConvertNextRows();
       return;
   }
+}
+
+void TForm1::ConvertNextRows() {
+  // One row, as one at a time always did; with several at once the rows after it too while an
+  // encoder is free, so that short files do not wait a tick each. A row that leaves the timer off
+  // (the libraries are missing) ends the round.
+  do {
+    ConversionRunning = true;
+    ConvertListRow();
+  } while (SeveralAtOnce() && TimerConvertAgain->isActive() &&
+           NextBatchStep(RowState(), FAtOnce) == bsNextRow);
 }
 
 // ---- The encoder's events ---------------------------------------------------------------------

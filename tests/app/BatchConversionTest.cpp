@@ -96,6 +96,44 @@ class TBatchConversionTest : public TWindowFixture {
     ConversionRunning = false;
     std::error_code ignored;
     fs::remove_all(FOutput, ignored);
+    if (!FInput.empty()) fs::remove_all(FInput, ignored);
+  }
+
+  // The batch converts up to two files at once, from inputs of its own in a folder beside the
+  // output folder.
+  void ConvertTwoAtOnce() {
+    FInput = FOutput.string() + "-in";
+    fs::create_directories(FInput);
+    Form().Form4->SpinFilesAtOnce->setValue(2);
+    // Progress often enough that a row shows it soon after it starts.
+    Form().Vextor.SetProgressInterval(100);
+  }
+  // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
+  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
+    const TPathFileName file = (FInput / AName).string();
+    WriteMedia(file, {"avi",
+                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                      TAudioSpec{"libmp3lame", 44100, 2},
+                      ASeconds,
+                      {}});
+    return file;
+  }
+  // A copy of the file in a folder of its own in the input folder, under the same name.
+  TPathFileName CopyInFolder(const TPathFileName& AFile, const std::string& AFolder) {
+    const fs::path folder = FInput / AFolder;
+    fs::create_directories(folder);
+    const fs::path copy = folder / fs::path(AFile).filename();
+    fs::copy_file(AFile, copy);
+    return copy.string();
+  }
+  // The rows converting on the encoders of the batch.
+  int RowsConverting() {
+    int rows = 0;
+    for (int i = 0; i < Form().Encoders.Count(); ++i) {
+      TFFEncoder& encoder = Form().Encoders.At(i);
+      if (encoder.TasksCount() > 0 && encoder.Task(0).Converting()) ++rows;
+    }
+    return rows;
   }
 
   void AddFiles(const std::vector<TPathFileName>& AFiles) {
@@ -164,6 +202,7 @@ class TBatchConversionTest : public TWindowFixture {
   }
 
   fs::path FOutput;
+  fs::path FInput;  // empty unless the test converts its own inputs
 };
 
 TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUnchecked) {
@@ -502,55 +541,6 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
 
 // ---- Several rows at once ----------------------------------------------------------------------
 
-// The batch with "Convert up to 2 files at once": inputs of its own in a folder beside the output
-// folder, and a record of what the encoders did.
-class TBatchAtOnceTest : public TBatchConversionTest {
- protected:
-  void SetUp() override {
-    TBatchConversionTest::SetUp();
-    FInput = FOutput.string() + "-in";
-    fs::create_directories(FInput);
-    Form().Form4->SpinFilesAtOnce->setValue(2);
-    // Progress often enough that a row shows it soon after it starts.
-    Form().Vextor.SetProgressInterval(100);
-  }
-  void TearDown() override {
-    TBatchConversionTest::TearDown();
-    std::error_code ignored;
-    fs::remove_all(FInput, ignored);
-  }
-
-  // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
-  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
-    const TPathFileName file = (FInput / AName).string();
-    WriteMedia(file, {"avi",
-                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
-                      TAudioSpec{"libmp3lame", 44100, 2},
-                      ASeconds,
-                      {}});
-    return file;
-  }
-  // A copy of the file in a folder of its own, under the same name.
-  TPathFileName CopyInFolder(const TPathFileName& AFile, const std::string& AFolder) {
-    const fs::path folder = FInput / AFolder;
-    fs::create_directories(folder);
-    const fs::path copy = folder / fs::path(AFile).filename();
-    fs::copy_file(AFile, copy);
-    return copy.string();
-  }
-  // Whether a row converts on any encoder of the batch.
-  int RowsConverting() {
-    int rows = 0;
-    for (int i = 0; i < Form().Encoders.Count(); ++i) {
-      TFFEncoder& encoder = Form().Encoders.At(i);
-      if (encoder.TasksCount() > 0 && encoder.Task(0).Converting()) ++rows;
-    }
-    return rows;
-  }
-
-  fs::path FInput;
-};
-
 // Two rows at once with real conversions: a long first row converts while the rows after it
 // end one by one on the other encoder (out of list order), rows fail and are skipped meanwhile,
 // and every row ends with its own status and shows its progress in its own row; each output is
@@ -558,7 +548,8 @@ class TBatchAtOnceTest : public TBatchConversionTest {
 // against another row's request fails), inputs of one name get files of their own, "Files 1, 2
 // of 6" tells both rows, the bar shows the batch's share, the counts add up, and the window is
 // locked until the last row ended.
-TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
+TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
+  ConvertTwoAtOnce();
   const TPathFileName longRow = GeneratedAvi("long.avi", 12);
   const TPathFileName second = GeneratedAvi("clip.avi", 4);
   const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
@@ -603,6 +594,7 @@ TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   });
 
   Form().ButtonConvertClick();
+  EXPECT_EQ(Form().EncoderRows.size(), 2u) << "Convert starts a row on each encoder";
   RunUntil([this] { return Form().EncoderRows.size() == 2; });
   TBatchRowState converting;
   converting.EncoderRows = Form().EncoderRows;
@@ -648,7 +640,8 @@ TEST_F(TBatchAtOnceTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
 // Stop while two rows convert: the question comes once with both paused, No lets both go on, Yes
 // stops both: each ends "Abort" with its file closed and in place, nothing is left half written or
 // under a temporary name, no further row starts and no completion follows.
-TEST_F(TBatchAtOnceTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
+TEST_F(TBatchConversionTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
+  ConvertTwoAtOnce();
   const TPathFileName first = GeneratedAvi("first.avi", 40);
   const TPathFileName second = (FInput / "second.avi").string();
   fs::copy_file(first, second);
