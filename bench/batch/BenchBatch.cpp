@@ -1,9 +1,13 @@
 // Benchmark: 20 short files through the window's batch against vorandel-cli (one process per
-// file and one process for all), with the batch's per-row overhead and the GUI's responsiveness.
+// file and one process for all), with the batch's per-row overhead and the GUI's responsiveness;
+// and both converting 2 files at once against one at a time, in wall and CPU time.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "ScriptedDialogs.h"
 #include "TempConfigFolder.h"
 #include "Unit1.h"
+#include "Unit4.h"
 
 namespace {
 
@@ -40,18 +45,40 @@ fs::path FreshFolder(const fs::path& ARoot, const std::string& AName) {
   return folder;
 }
 
-// Runs one command line, its output discarded; returns its wall time in ms.
-double TimedRun(const std::string& ACommand) {
-  const auto start = TClock::now();
-  const int status = std::system((ACommand + " >/dev/null 2>&1").c_str());
-  const double ms = MsBetween(start, TClock::now());
-  if (status != 0) std::fprintf(stderr, "failed (%d): %s\n", status, ACommand.c_str());
-  return ms;
+// The CPU time (user and system) used so far by this process (RUSAGE_SELF), or by its children
+// that were waited for (RUSAGE_CHILDREN), in ms.
+double CpuMs(int AWho) {
+  rusage usage{};
+  getrusage(AWho, &usage);
+  const auto ms = [](const timeval& ATime) { return ATime.tv_sec * 1e3 + ATime.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-std::string CliCommand(const fs::path& AOutput, const std::vector<fs::path>& AInputs) {
-  std::string command = std::string(VORANDEL_CLI) + " convert --preset '" + cPreset + "' -o '" +
-                        AOutput.string() + "'";
+// Wall and CPU time of a run.
+struct TTimes {
+  double WallMs = 0;
+  double CpuMs = 0;
+  TTimes& operator+=(const TTimes& A) {
+    WallMs += A.WallMs;
+    CpuMs += A.CpuMs;
+    return *this;
+  }
+};
+
+// Runs one command line, its output discarded.
+TTimes TimedRun(const std::string& ACommand) {
+  const double cpu = CpuMs(RUSAGE_CHILDREN);
+  const auto start = TClock::now();
+  const int status = std::system((ACommand + " >/dev/null 2>&1").c_str());
+  const TTimes times{MsBetween(start, TClock::now()), CpuMs(RUSAGE_CHILDREN) - cpu};
+  if (status != 0) std::fprintf(stderr, "failed (%d): %s\n", status, ACommand.c_str());
+  return times;
+}
+
+std::string CliCommand(const fs::path& AOutput, const std::vector<fs::path>& AInputs,
+                       int AJobs = 1) {
+  std::string command = std::string(VORANDEL_CLI) + " convert --preset '" + cPreset + "' --jobs " +
+                        std::to_string(AJobs) + " -o '" + AOutput.string() + "'";
   for (const fs::path& input : AInputs) command += " '" + input.string() + "'";
   return command;
 }
@@ -59,6 +86,7 @@ std::string CliCommand(const fs::path& AOutput, const std::vector<fs::path>& AIn
 // What the window's batch measured.
 struct TWindowFigures {
   double TotalMs = 0;         // Convert pressed .. completion message shown
+  double CpuMs = 0;           // CPU time of the process meanwhile
   double EngineSumMs = 0;     // sum over rows of start returned .. terminate notification
   double MaxLoopGapMs = 0;    // longest gap between two ticks of a 5 ms timer
   double MaxProgressMs = 0;   // longest progress handler
@@ -69,11 +97,15 @@ struct TWindowFigures {
   int RowsTimed = 0;
 };
 
-TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::path& AOutput) {
+// The batch with "Convert up to AAtOnce files at once". The times of single rows are taken only
+// with one at a time.
+TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::path& AOutput,
+                              int AAtOnce) {
   TScriptedDialogs dialogs;
   TForm1 form;
   TWindowFigures figures;
   if (!form.LibrariesLoaded()) return figures;
+  form.Form4->SpinFilesAtOnce->setValue(AAtOnce);
   form.show();
   const int preset = form.ComboOutputFormat->findText(cPreset);
   form.ComboOutputFormat->setCurrentIndex(preset);
@@ -87,6 +119,7 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   int startedRow = -1;
   TClock::time_point rowStart;
   auto noteStart = [&] {
+    if (AAtOnce > 1) return;
     if (form.ListviewItem != startedRow && form.Vextor.Working() && !form.Vextor.Terminated()) {
       startedRow = form.ListviewItem;
       rowStart = TClock::now();
@@ -107,14 +140,14 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
       figures.MaxStartTickMs = std::max(figures.MaxStartTickMs, ms);
     }
   });
-  form.Vextor.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+  form.Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex >= 0 && startedRow >= 0) {
       figures.EngineSumMs += MsBetween(rowStart, TClock::now());
       ++figures.RowsTimed;
     }
     form.VextorTerminate(ASender, AInfo);
   });
-  form.Vextor.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+  form.Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
     const auto start = TClock::now();
     form.VextorProgress(ASender, AInfo);
     figures.MaxProgressMs = std::max(figures.MaxProgressMs, MsBetween(start, TClock::now()));
@@ -139,6 +172,7 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   });
   guard.start(1000);
 
+  const double cpu = CpuMs(RUSAGE_SELF);
   const auto start = TClock::now();
   lastTick = start;
   watch.start();
@@ -148,6 +182,7 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   const std::vector<std::string>& infos = dialogs.Informations;
   const auto end = TClock::now();
   figures.TotalMs = MsBetween(start, end);
+  figures.CpuMs = CpuMs(RUSAGE_SELF) - cpu;
   if (infos.empty() || infos.front() != "All Conversions Completed")
     std::fprintf(stderr, "the batch did not complete: %s\n",
                  infos.empty() ? "(no message)" : infos.front().c_str());
@@ -172,18 +207,23 @@ int main(int argc, char** argv) {
     fs::copy_file(FixturePath(fxAviMpeg4Mp3), files.back());
   }
 
-  const TWindowFigures window = RunWindowBatch(files, FreshFolder(root, "window"));
+  const TWindowFigures window = RunWindowBatch(files, FreshFolder(root, "window"), 1);
+  const TWindowFigures windowTwo = RunWindowBatch(files, FreshFolder(root, "window-2"), 2);
 
   const fs::path perFileOut = FreshFolder(root, "cli-each");
-  double perFileMs = 0;
-  for (const fs::path& file : files) perFileMs += TimedRun(CliCommand(perFileOut, {file}));
-  const double allInOneMs = TimedRun(CliCommand(FreshFolder(root, "cli-all"), files));
+  TTimes perFile;
+  for (const fs::path& file : files) perFile += TimedRun(CliCommand(perFileOut, {file}));
+  const TTimes allInOne = TimedRun(CliCommand(FreshFolder(root, "cli-all"), files));
+  const TTimes allTwo = TimedRun(CliCommand(FreshFolder(root, "cli-all-2"), files, 2));
 
   const double overheadMs = (window.TotalMs - window.EngineSumMs) / cFiles;
   std::printf("%d copies of a 2 s AVI, preset \"%s\"\n", cFiles, cPreset);
-  std::printf("%-52s %10s\n", "measure", "value");
-  std::printf("%-52s %10.1f ms\n", "window batch total (Convert .. completion message)",
-              window.TotalMs);
+  std::printf("%-52s %10s %10s\n", "measure", "wall", "cpu");
+  const auto times = [](const char* AWhat, double AWallMs, double ACpuMs) {
+    std::printf("%-52s %10.1f %10.1f ms\n", AWhat, AWallMs, ACpuMs);
+  };
+  times("window batch total (Convert .. completion message)", window.TotalMs, window.CpuMs);
+  times("window batch total, 2 files at once", windowTwo.TotalMs, windowTwo.CpuMs);
   std::printf("%-52s %10.1f ms\n", "window: sum of engine runs (start .. terminate)",
               window.EngineSumMs);
   std::printf("%-52s %10.1f ms\n", "window: overhead per row", overheadMs);
@@ -191,15 +231,25 @@ int main(int argc, char** argv) {
               window.StartTickSumMs / (cFiles - 1));
   std::printf("%-52s %10.1f ms\n", "window: longest timer tick starting a row",
               window.MaxStartTickMs);
-  std::printf("%-52s %10.1f ms\n", "cli: one process per file, total", perFileMs);
-  std::printf("%-52s %10.1f ms\n", "cli: one process for all 20, total", allInOneMs);
+  times("cli: one process per file, total", perFile.WallMs, perFile.CpuMs);
+  times("cli: one process for all 20, total", allInOne.WallMs, allInOne.CpuMs);
+  times("cli: one process for all 20, --jobs 2", allTwo.WallMs, allTwo.CpuMs);
   std::printf("%-52s %10.1f ms\n", "GUI: longest gap between 5 ms timer ticks",
               window.MaxLoopGapMs);
+  std::printf("%-52s %10.1f ms\n", "GUI: longest gap, 2 files at once", windowTwo.MaxLoopGapMs);
   std::printf("%-52s %10.2f ms\n", "GUI: longest progress handler", window.MaxProgressMs);
   std::printf("%-52s %10d\n", "progress handler calls", window.ProgressCalls);
   std::printf("%-52s %7d/%d\n", "rows Done / rows timed", window.RowsDone, window.RowsTimed);
+  std::printf("%-52s %7d/%d\n", "rows Done, 2 files at once", windowTwo.RowsDone, cFiles);
+  // 2 at once should take at most 0.65 of the wall time of one at a time.
+  const auto ratio = [](const char* AWhat, double ATwo, double AOne) {
+    const double r = AOne > 0 ? ATwo / AOne : 0;
+    std::printf("%-52s %10.2f   %s the 0.65 target\n", AWhat, r, r <= 0.65 ? "within" : "OVER");
+  };
+  ratio("20 short files, 2 at once / one at a time: cli", allTwo.WallMs, allInOne.WallMs);
+  ratio("20 short files, 2 at once / one at a time: window", windowTwo.TotalMs, window.TotalMs);
   std::printf("overhead per row %s the 150 ms budget\n", overheadMs <= 150 ? "within" : "OVER");
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  return window.RowsDone == cFiles ? EXIT_SUCCESS : EXIT_FAILURE;
+  return window.RowsDone == cFiles && windowTwo.RowsDone == cFiles ? EXIT_SUCCESS : EXIT_FAILURE;
 }
