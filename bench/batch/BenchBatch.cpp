@@ -31,7 +31,16 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
 constexpr int cFiles = 20;
+constexpr int cRuns = 3;  // of each way of converting the 20 whole, for the median
 const char* const cPreset = "AVI - Audio Video Interleave (*.avi)";
+
+// The run whose key is the median of the runs' keys.
+template <class TRun, class TKey>
+TRun Median(std::vector<TRun> ARuns, TKey AKey) {
+  std::sort(ARuns.begin(), ARuns.end(),
+            [&](const TRun& A, const TRun& B) { return AKey(A) < AKey(B); });
+  return ARuns[ARuns.size() / 2];
+}
 
 double MsBetween(TClock::time_point AFrom, TClock::time_point ATo) {
   return std::chrono::duration<double, std::milli>(ATo - AFrom).count();
@@ -207,17 +216,30 @@ int main(int argc, char** argv) {
     fs::copy_file(FixturePath(fxAviMpeg4Mp3), files.back());
   }
 
-  const TWindowFigures window = RunWindowBatch(files, FreshFolder(root, "window"), 1);
-  const TWindowFigures windowTwo = RunWindowBatch(files, FreshFolder(root, "window-2"), 2);
+  // One at a time and 2 at once take turns, cRuns times each, and the run of median wall time
+  // counts: the machine may be shared.
+  std::vector<TWindowFigures> windowRuns, windowTwoRuns;
+  std::vector<TTimes> allInOneRuns, allTwoRuns;
+  for (int run = 0; run < cRuns; ++run) {
+    windowRuns.push_back(RunWindowBatch(files, FreshFolder(root, "window"), 1));
+    windowTwoRuns.push_back(RunWindowBatch(files, FreshFolder(root, "window-2"), 2));
+    allInOneRuns.push_back(TimedRun(CliCommand(FreshFolder(root, "cli-all"), files)));
+    allTwoRuns.push_back(TimedRun(CliCommand(FreshFolder(root, "cli-all-2"), files, 2)));
+  }
+  const auto byTotal = [](const TWindowFigures& A) { return A.TotalMs; };
+  const auto byWall = [](const TTimes& A) { return A.WallMs; };
+  const TWindowFigures window = Median(windowRuns, byTotal);
+  const TWindowFigures windowTwo = Median(windowTwoRuns, byTotal);
+  const TTimes allInOne = Median(allInOneRuns, byWall);
+  const TTimes allTwo = Median(allTwoRuns, byWall);
 
   const fs::path perFileOut = FreshFolder(root, "cli-each");
   TTimes perFile;
   for (const fs::path& file : files) perFile += TimedRun(CliCommand(perFileOut, {file}));
-  const TTimes allInOne = TimedRun(CliCommand(FreshFolder(root, "cli-all"), files));
-  const TTimes allTwo = TimedRun(CliCommand(FreshFolder(root, "cli-all-2"), files, 2));
 
   const double overheadMs = (window.TotalMs - window.EngineSumMs) / cFiles;
-  std::printf("%d copies of a 2 s AVI, preset \"%s\"\n", cFiles, cPreset);
+  std::printf("%d copies of a 2 s AVI, preset \"%s\"; the 20 whole: median of %d runs\n", cFiles,
+              cPreset, cRuns);
   std::printf("%-52s %10s %10s\n", "measure", "wall", "cpu");
   const auto times = [](const char* AWhat, double AWallMs, double ACpuMs) {
     std::printf("%-52s %10.1f %10.1f ms\n", AWhat, AWallMs, ACpuMs);
