@@ -81,7 +81,7 @@ class TCodecCalls {
     FF.av_interleaved_write_frame = [](AVFormatContext* s, AVPacket* p) {
       {
         std::lock_guard lock(Current->FLock);
-        Current->Written.push_back(
+        Current->FWritten.push_back(
             {p->stream_index, p->dts, p->pts, p->duration, p->flags, p->size});
       }
       return Current->Real.av_interleaved_write_frame(s, p);
@@ -94,6 +94,11 @@ class TCodecCalls {
   TCodecCalls(const TCodecCalls&) = delete;
   TCodecCalls& operator=(const TCodecCalls&) = delete;
 
+  // The packets handed to muxers, in the order of the writes.
+  std::vector<TPacketRead> Written() const {
+    std::lock_guard lock(FLock);
+    return FWritten;
+  }
   // Whether decoders were fed on threads that fed no encoder.
   bool DecodedApart() const {
     std::lock_guard lock(FLock);
@@ -125,16 +130,12 @@ class TCodecCalls {
 
   inline static TCodecCalls* Current = nullptr;
   TFFEntries Real;
-
- public:
-  std::vector<TPacketRead> Written;  // in the order of the writes
-
- private:
   const TFailure FFailure;
   const int FFailAt;
   mutable std::mutex FLock;
   int FCalls = 0;
   std::set<std::thread::id> DecoderThreads, EncoderThreads;
+  std::vector<TPacketRead> FWritten;
 };
 
 // The first difference of two packet lists.
@@ -162,7 +163,8 @@ class DecodeAhead : public MediaTest {
     if (!AFilters.empty()) Job->SetExtOption("vf", AFilters);
     ASSERT_GE(Job->add_output_file(AOutput, false), 0) << Job->LastErrMsg();
   }
-  // Runs the job on a worker and serves this thread's calls until it has ended.
+  // Runs the job on a worker and serves this thread's calls until it has ended. The worker ends
+  // for good only when the job is destroyed.
   void RunOnWorker() {
     std::atomic<bool> terminated{false};
     Job->SetOnTerminate([&](TObject*) { terminated = true; });
@@ -220,7 +222,7 @@ TEST_F(DecodeAhead, WritesThePacketsOfTheLoopOnOneThread) {
       ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
       EXPECT_TRUE(Job->Finished());
       EXPECT_EQ(calls.DecodedApart(), ahead && c.Ahead);
-      written[ahead] = calls.Written;
+      written[ahead] = calls.Written();
       file[ahead] = ReadPackets(out);
     }
     EXPECT_GT(written[0].size(), 10u);
@@ -286,6 +288,7 @@ TEST_F(DecodeAhead, AStopAtAnyPointLeavesAPlayableFile) {
       ++stoppedWhileWriting;
       EXPECT_TRUE(calls.DecodedApart());
     }
+    Job.reset();  // the worker ends before the library's entries are restored
   }
   EXPECT_GE(stoppedWhileWriting, 10);
 }
@@ -318,7 +321,8 @@ TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
       EXPECT_EQ(Job->FatalException(), *c.Message != '\0');
       EXPECT_EQ(Job->FatalMessage(), c.Message);
       EXPECT_EQ(calls.DecodedApart(), ahead);
-      written[ahead] = calls.Written;
+      written[ahead] = calls.Written();
+      Job.reset();  // the worker ends before the library's entries are restored
     }
     ExpectSamePackets(written[1], written[0]);
   }
