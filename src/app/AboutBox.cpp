@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "AppTexts.h"
+#include "ProgramVersion.h"
 
 TAboutBox::TAboutBox(QWidget* AParent)
     : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
@@ -13,7 +14,7 @@ TAboutBox::TAboutBox(QWidget* AParent)
   auto* layout = new QVBoxLayout(this);
   auto* name = new QLabel(QStringLiteral("<b>%1</b>").arg(ApplicationTitle), this);
   name->setObjectName(QStringLiteral("LabelProgramName"));
-  auto* version = new QLabel(QStringLiteral("Version %1").arg(ApplicationVersion), this);
+  auto* version = new QLabel(QStringLiteral("Version %1").arg(ProgramVersion), this);
   version->setObjectName(QStringLiteral("LabelVersion"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

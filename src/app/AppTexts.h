@@ -2,12 +2,12 @@
 #pragma once
 
 constexpr const char* ApplicationTitle = "Vorandel";
-// The project's version, given by the build.
-constexpr const char* ApplicationVersion = VORANDEL_VERSION;
 // The name of the desktop entry and of the icon the installation gives the program.
 constexpr const char* DesktopEntryName = "com.ombrix.Vorandel";
 constexpr const char* CaptionInformation = "Information";
 constexpr const char* CaptionConfirmation = "Confirmation";
+// The status bar's first panel while no batch runs.
+constexpr const char* StatusReady = "Ready";
 
 constexpr const char* MsgLibrariesMissing =
     "Some files are missing. Please re-install this software";

@@ -68,6 +68,22 @@ void DrawTick(QPainter& APainter, QColor AColor) {
   APainter.drawPath(tick);
 }
 
+// A warning sign: a triangle with an exclamation mark.
+void DrawWarning(QPainter& APainter, QColor AColor) {
+  QPainterPath triangle;
+  triangle.moveTo(16, 3);
+  triangle.lineTo(30, 28);
+  triangle.lineTo(2, 28);
+  triangle.closeSubpath();
+  APainter.setPen(QPen(AColor.darker(160), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  APainter.setBrush(AColor);
+  APainter.drawPath(triangle);
+  APainter.setPen(Qt::NoPen);
+  APainter.setBrush(Qt::black);
+  APainter.drawRoundedRect(QRectF(14, 10, 4, 11), 1.5, 1.5);
+  APainter.drawEllipse(QRectF(14, 22.5, 4, 4));
+}
+
 struct TGlyphDef {
   void (*Draw)(QPainter&, QColor);
   QColor Colour;
@@ -77,7 +93,7 @@ const TGlyphDef GlyphDefs[] = {
     {DrawPlus, QColor(46, 160, 67)},  {DrawMinus, QColor(200, 60, 50)},
     {DrawPlay, QColor(40, 110, 200)}, {DrawSquare, QColor(200, 60, 50)},
     {DrawCross, QColor(200, 60, 50)}, {DrawFolder, QColor(230, 180, 60)},
-    {DrawTick, QColor(40, 110, 200)},
+    {DrawTick, QColor(40, 110, 200)}, {DrawWarning, QColor(240, 190, 30)},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The window's button glyphs, drawn at run time.
+// The window's button glyphs and the failed rows' warning sign, drawn at run time.
 #pragma once
 
 #include <QIcon>
 
-enum TGlyph { glAddFiles, glRemove, glConvert, glStop, glClear, glBrowse, glOptions };
+enum TGlyph { glAddFiles, glRemove, glConvert, glStop, glClear, glBrowse, glOptions, glWarning };
 
 QIcon MakeGlyph(TGlyph AGlyph);

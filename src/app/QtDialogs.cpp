@@ -37,8 +37,19 @@ bool TQtDialogs::AskConfirmation(const std::string& AText) {
   return box.exec() == QMessageBox::Yes;
 }
 
-bool TQtDialogs::OpenFiles(const TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) {
+namespace {
+
+QStringList QtNameFilters(const std::vector<TFileFilter>& AFilters) {
+  QStringList filters;
+  for (const TFileFilter& filter : AFilters) filters << ToQ(QtNameFilter(filter));
+  return filters;
+}
+
+}  // namespace
+
+bool TQtDialogs::OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) {
   QFileDialog dialog(QApplication::activeWindow());
+  if (!ARequest.Folder.empty()) dialog.setDirectory(ToQ(ARequest.Folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (!ARequest.FileMustExist)
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -47,15 +58,29 @@ bool TQtDialogs::OpenFiles(const TOpenDialogRequest& ARequest, std::vector<TPath
                                                  : QFileDialog::ExistingFile);
   // The descriptions already name their patterns; the appended pattern lists stay hidden.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  QStringList filters;
-  for (const TFileFilter& filter : ARequest.Filters) filters << ToQ(QtNameFilter(filter));
+  const QStringList filters = QtNameFilters(ARequest.Filters);
   dialog.setNameFilters(filters);
   if (ARequest.FilterIndex >= 0 && ARequest.FilterIndex < filters.size())
     dialog.selectNameFilter(filters[ARequest.FilterIndex]);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  ARequest.Folder = dialog.directory().absolutePath().toStdString();
+  if (!accepted) return false;
   AFiles.clear();
   for (const QString& file : dialog.selectedFiles()) AFiles.push_back(file.toStdString());
   return !AFiles.empty();
+}
+
+bool TQtDialogs::SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) {
+  QFileDialog dialog(QApplication::activeWindow(), ToQ(ARequest.Caption));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(QtNameFilters(ARequest.Filters));
+  if (!ARequest.FileName.empty()) dialog.selectFile(ToQ(ARequest.FileName));
+  // The dialog asks before an existing file is replaced.
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  AFileName = dialog.selectedFiles().first().toStdString();
+  return true;
 }
 
 bool TQtDialogs::BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) {

@@ -7,7 +7,8 @@ class TQtDialogs : public TDialogs {
  public:
   void ShowInformation(const std::string& AText) override;
   bool AskConfirmation(const std::string& AText) override;
-  bool OpenFiles(const TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) override;
+  bool OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) override;
+  bool SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) override;
   bool BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) override;
   bool ShellOpen(const std::string& AFileOrURL) override;
 };

@@ -15,6 +15,7 @@ constexpr std::string_view cComboOutputFormat = "ComboOutputFormat";
 constexpr std::string_view cOverwrite = "Overwrite";
 constexpr std::string_view cDropDownItems = "DropDownItems";
 constexpr std::string_view cLetterBox = "LetterBox";
+constexpr std::string_view cAddFilesFolder = "Add Files Folder";
 
 // A drop-down list given a row index: rows beyond the list leave it without a selection.
 std::int32_t RowWithin(std::int32_t ARow, std::size_t ARowCount) {
@@ -60,4 +61,14 @@ void SaveSettings(const TRegiSettings& ASettings) {
   store.WriteInteger(cDropDownItems, ASettings.DropDownItems);
   store.WriteInteger(cLetterBox, ASettings.LetterBox);
   store.Flush();  // an unwritable store is skipped without a word
+}
+
+std::string LoadAddFilesFolder() {
+  return TSettingsStore(cRegiKey).ReadString(cAddFilesFolder).value_or("");
+}
+
+void SaveAddFilesFolder(const std::string& AFolder) {
+  TSettingsStore store(cRegiKey);
+  store.WriteString(cAddFilesFolder, AFolder);
+  store.Flush();  // as the five values: an unwritable store is skipped
 }

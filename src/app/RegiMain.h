@@ -1,4 +1,5 @@
-// The five user settings kept between runs: their names, defaults and read and write rules.
+// The five user settings kept between runs: their names, defaults and read and write rules; and
+// beside them the folder the add-files dialog was last left in.
 #pragma once
 
 #include <cstdint>
@@ -31,3 +32,8 @@ void LoadSettings(TRegiSettings& ASettings);
 // Writes the five values ("Overwrite" as 1 or 0). A store that cannot be written is skipped
 // silently.
 void SaveSettings(const TRegiSettings& ASettings);
+
+// The folder the add-files dialog was last left in, kept beside the five values; empty when
+// none is stored (or it is not a string). Reading and writing it never touches the five.
+std::string LoadAddFilesFolder();
+void SaveAddFilesFolder(const std::string& AFolder);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AppTexts.h"
+#include "ProgramVersion.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::string StartupUsage(const TPathFileName& AHelpFile) {
 }
 
 std::string StartupVersion() {
-  return std::string("vorandel ") + ApplicationVersion + "\n";
+  return std::string("vorandel ") + ProgramVersion + "\n";
 }
 
 std::string StartupError(const TStartupArgs& AArgs) {

@@ -28,9 +28,11 @@
 #include "ComboRows.h"
 #include "Dialogs.h"
 #include "DropDownComboBox.h"
+#include "FFLog.h"
 #include "Glyphs.h"
 #include "HelpCommand.h"
 #include "HelpFile.h"
+#include "LogWindow.h"
 #include "OpenDialogFilter.h"
 #include "ProbeText.h"
 #include "UIFont.h"
@@ -110,7 +112,12 @@ TForm1::TForm1(TLibraryLoad ALoadLibraries, QWidget* AParent)
   if (FLibrariesLoaded) Form4 = new TForm4(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The log router outlives the window; its lines go nowhere from now on.
+  GetLogger().SetOnLog(nullptr);
+  // The log window follows the book, which goes before the window's children.
+  delete LogWindow;
+}
 
 void TForm1::CreateControls() {
   auto* client = new QWidget(this);
@@ -164,7 +171,7 @@ void TForm1::CreateControls() {
     FStatusPanels[i]->setFixedWidth(StatusPanelWidths[i]);
     StatusBar1->addWidget(FStatusPanels[i]);
   }
-  FStatusPanels[0]->setText("Ready");
+  FStatusPanels[0]->setText(StatusReady);
   const int statusHeight = StatusBar1->sizeHint().height();
   StatusBar1->setGeometry(0, ClientHeight - statusHeight, ClientWidth, statusHeight);
 
@@ -180,6 +187,7 @@ void TForm1::CreateControls() {
   CreateMenus();
   ConnectOutputSettings();
   ConnectBatchController();
+  ConnectCommands();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -269,29 +277,44 @@ void TForm1::CreateSettingGroups(QWidget* AClient) {
 }
 
 void TForm1::CreateMenus() {
-  File1 = menuBar()->addMenu("File");
-  AddFiles1 = File1->addAction("Add Files", this, &TForm1::ButtonAddFileClick);
+  // "&" marks each entry's accelerator; a shortcut works while its menu is enabled.
+  File1 = menuBar()->addMenu("&File");
+  AddFiles1 = File1->addAction("&Add Files", this, &TForm1::ButtonAddFileClick);
+  AddFiles1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  OpenOutputFolder1 =
+      File1->addAction("Open Output &Folder", this, &TForm1::OpenOutputFolder1Click);
   File1->addSeparator();
-  Convert1 = File1->addAction("Convert");
+  Convert1 = File1->addAction("&Convert");
+  Convert1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   File1->addSeparator();
-  Exit1 = File1->addAction("Exit", this, &TForm1::Exit1Click);
-  Options1 = menuBar()->addMenu("Options");
-  SetAdditionalOptions1 = Options1->addAction("Set Additional Options");
-  Help1 = menuBar()->addMenu("Help");
-  OpenHelpFile1 = Help1->addAction("Open Help File", this, &TForm1::OpenHelpFile1Click);
+  Exit1 = File1->addAction("E&xit", this, &TForm1::Exit1Click);
+  Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Options1 = menuBar()->addMenu("&Options");
+  SetAdditionalOptions1 = Options1->addAction("Set &Additional Options");
+  ShowLog1 = Options1->addAction("Show &Log", this, &TForm1::ShowLog1Click);
+  ShowLog1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  Help1 = menuBar()->addMenu("&Help");
+  OpenHelpFile1 = Help1->addAction("Open &Help File", this, &TForm1::OpenHelpFile1Click);
+  OpenHelpFile1->setShortcut(QKeySequence(Qt::Key_F1));
   Help1->addSeparator();
   VisitOmbrixWebsite1 =
-      Help1->addAction("Visit Ombrix Website", this, &TForm1::VisitOmbrixWebsite1Click);
-  About1 = Help1->addAction("About", this, &TForm1::About1Click);
+      Help1->addAction("&Visit Ombrix Website", this, &TForm1::VisitOmbrixWebsite1Click);
+  About1 = Help1->addAction("A&bout", this, &TForm1::About1Click);
 
   PopupListView1 = new QMenu(this);
-  CheckAllItems1 = PopupListView1->addAction("Check All Items", this, &TForm1::CheckAllItems1Click);
+  CheckAllItems1 =
+      PopupListView1->addAction("&Check All Items", this, &TForm1::CheckAllItems1Click);
   UncheckAllItems1 =
-      PopupListView1->addAction("Uncheck All Items", this, &TForm1::UncheckAllItems1Click);
+      PopupListView1->addAction("&Uncheck All Items", this, &TForm1::UncheckAllItems1Click);
   PopupListView1->addSeparator();
   DeleteSelectedItem1 =
-      PopupListView1->addAction("Remove Selected Item", this, &TForm1::DeleteSelectedItem1Click);
-  ClearAllItems1 = PopupListView1->addAction("Clear All Items", this, &TForm1::ClearAllItems1Click);
+      PopupListView1->addAction("&Remove Selected Item", this, &TForm1::DeleteSelectedItem1Click);
+  // Shown in the menu; the key itself is RemoveKey's, which follows the Remove button.
+  DeleteSelectedItem1->setShortcut(QKeySequence(Qt::Key_Delete));
+  DeleteSelectedItem1->setShortcutContext(Qt::WidgetShortcut);
+  ClearAllItems1 =
+      PopupListView1->addAction("C&lear All Items", this, &TForm1::ClearAllItems1Click);
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& APlace) {
     PopupListView1->popup(ListView1->viewport()->mapToGlobal(APlace));
@@ -351,6 +374,7 @@ void TForm1::ButtonAddFileClick() {
   if (ConversionRunning || AddFileInProgress) return;
   for (int row = 0; row < RowCount(); ++row) {
     SetCellText(row, lcStatus, std::string());
+    SetStatusReason(row, std::string());
     SetCellText(row, lcFrames, std::string());
   }
   TFlagScope inProgress(AddFileInProgress);
@@ -363,8 +387,11 @@ void TForm1::AddFilesToList() {
   request.FilterIndex = 0;
   request.AllowMultiSelect = true;
   request.FileMustExist = true;
+  request.Folder = AddFilesFolder;
   std::vector<TPathFileName> files;
-  if (!Dialogs().OpenFiles(request, files)) return;
+  const bool chosen = Dialogs().OpenFiles(request, files);
+  AddFilesFolder = request.Folder;
+  if (!chosen) return;
   AppendProbedRows(files);
 }
 
@@ -390,7 +417,9 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
 
 void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   if (!FFDecoder.LoadFile(AFileName)) {
-    SetCellText(AppendRow(AFileName), lcStatus, StatusError);
+    const int row = AppendRow(AFileName);
+    SetCellText(row, lcStatus, StatusError);
+    RowProbeFailed(row, FFDecoder.LastErrMsg());
     return;
   }
   int stream = 0;
@@ -406,6 +435,7 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   SetCellText(row, lcFramerate,
               FormatFrameRate(video.FrameRate.num, video.FrameRate.den, UserDecimalSeparator()));
   SetCellText(row, lcDuration, DurationCellText(duration));
+  SetRowDuration(row, duration);
   SetCellText(row, lcOutput, OutputFormatCode(ComboOutputFormat->currentText().toStdString()));
 }
 

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "AppLibraries.h"
+#include "BatchProgress.h"
+#include "BatchRules.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
 #include "FileListRules.h"
+#include "LogBook.h"
+#include "OutputCheck.h"
 #include "PresetRequest.h"
 #include "RowCursor.h"
 #include "RowStatus.h"
@@ -30,6 +34,7 @@ class QTimer;
 class QToolButton;
 class TAboutBox;
 class TForm4;
+class TLogWindow;
 
 // Batch state shared by the window and the batch controller.
 extern bool ConversionRunning;  // a list row's conversion is being started or is running
@@ -195,6 +200,50 @@ class TForm1 : public QMainWindow {
   QTimer* TimerConvertAgain;  // 100 ms, drives the batch from row to row
   TAboutBox* AboutBox;
 
+  // ---- Progress, reasons, checks, the log and the added commands (Unit1Progress.cpp,
+  // Unit1Commands.cpp) ----
+  // The batch controller and the add flow report here.
+  void BatchStarted();
+  // The row's task is about to start; AExpected is what its request asked of the output.
+  void RowStarted(int ARow, const TOutputExpectation& AExpected);
+  void ShowBatchProgress(const TProgressInfo& AInfo);
+  // A row of the batch ended with AEnd (a row whose request failed ends reFail). A "Done" row's
+  // output, the file AOutput, is checked first and becomes "Fail" when it falls short.
+  void RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
+                const TPathFileName& AOutput = {});
+  // The stop question holds the batch; its time does not count.
+  void BatchPaused(bool APaused);
+  // The batch ended: ACompleted after its last row, else stopped.
+  void BatchEnded(bool ACompleted);
+  // The add flow: the probe's duration of a row, and why the probe could not open its file.
+  void SetRowDuration(int ARow, std::int64_t ADuration);
+  std::int64_t RowDuration(int ARow) const;
+  void RowProbeFailed(int ARow, const std::string& AReason);
+  // A row with a failure reason stands out: a warning sign before its file name, which shows the
+  // reason too, and its Status in red. An empty reason makes it plain again.
+  void ShowRowStandsOut(int ARow, const std::string& AReason);
+
+  // File > Open Output Folder: the desktop opens the output folder.
+  void OpenOutputFolder1Click();
+  // Options > Show Log.
+  void ShowLog1Click();
+  // Files and folders dropped onto the list: the media files they name go through the add
+  // flow. False, with nothing added, while files are added or a batch converts.
+  bool DropFiles(const std::vector<TPathFileName>& APaths);
+  // A line of the log window, at the time of day now.
+  void AddLogLine(TLogLevel ALevel, const std::string& AText);
+
+  TLogBook LogBook;
+  TLogWindow* LogWindow = nullptr;  // made when first shown
+  TBatchCounts BatchCounts;         // how the rows of the last batch ended
+  TPathFileName AddFilesFolder;     // where the add-files dialog was last left; a setting
+  QAction* OpenOutputFolder1;
+  QAction* ShowLog1;
+  QAction* StopKey;    // Esc: the Stop button
+  QAction* RemoveKey;  // Delete in the list: the Remove button
+
+  // ---- end of the added parts ----
+
  protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
@@ -230,11 +279,23 @@ class TForm1 : public QMainWindow {
   void SetRowState(const TBatchRowState& AState);
   void FailRow(int ARow, TRowFailure AFailure, const std::string& AReason);
   // ---- end of the batch conversion controller ----
+  // ---- The added parts, their internals ----
+  void ConnectCommands();
+  // Shows the batch's progress after the running row reached ACurrent of ATotal.
+  void ShowBatchView(std::int64_t ACurrent, std::int64_t ATotal);
+  std::vector<TBatchRow> BatchRows() const;
+  bool FBatchActive = false;  // from Convert to the end of the batch or Stop
+  TActiveClock FBatchClock;
+  TActiveClock FRowClock;
+  std::vector<int> FStartedRows;  // rows the batch started, in order
+  TOutputExpectation FRowExpected;
+  // ---- end of the added parts ----
 
   bool FLibrariesLoaded = false;
   bool FShown = false;
   bool FExitRequested = false;
   TPathFileName FHelpFile;
   TPathFileName FBrowseFolderName;
-  QLabel* FStatusPanels[3];
+  // The three panels, then the batch's progress and summary.
+  QLabel* FStatusPanels[4];
 };

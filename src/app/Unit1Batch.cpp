@@ -93,6 +93,7 @@ void TForm1::ButtonConvertClick() {
   DisableControls();
   Vextor.ClearTasks();
   ListviewItem = -1;
+  BatchStarted();
   ConvertListRow();
 }
 
@@ -104,6 +105,7 @@ void TForm1::TimerConvertAgainTimer() {
     TimerConvertAgain->stop();
     Vextor.Stop(true);
     Vextor.ClearTasks();
+    BatchEnded(true);
     Dialogs().ShowInformation(MsgAllConversionsCompleted);
     ProgressBar1->setValue(0);
     EnableControls();
@@ -123,6 +125,7 @@ void TForm1::VextorProgress(TObject*, PProgressInfo AInfo) {
   SetStatusPanelText(1, FileSizePanelText(AInfo->CurrentSize));
   SetCellText(ListviewItem, lcFrames, FramesCellText(AInfo->FrameNumber));
   ProgressBar1->setValue(percent);
+  ShowBatchProgress(*AInfo);
 }
 
 void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
@@ -134,6 +137,9 @@ void TForm1::VextorTerminate(TObject*, const TTerminateInfo& AInfo) {
     SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
       SetStatusReason(row, AInfo.ExceptionMsg.empty() ? Vextor.LastErrMsg() : AInfo.ExceptionMsg);
+    // The file the row's output was put in place as (the next free "-N" name when the name was
+    // taken meanwhile) is the one to check.
+    RowEnded(row, end, StatusReason(row), Vextor.Task(AInfo.TaskIndex).OutputFileName(0));
   }
   if (NoMoreFilesToConvert && AInfo.TaskIndex < 0) ProgressBar1->setValue(0);
 }
@@ -148,7 +154,10 @@ void TForm1::ButtonStopConvertClick() {
   if (ConversionRunning) {
     // The conversion waits while the question is open.
     Vextor.Pause();
-    if (!Dialogs().AskConfirmation(MsgStopAllConversions)) {
+    BatchPaused(true);
+    const bool stop = Dialogs().AskConfirmation(MsgStopAllConversions);
+    BatchPaused(false);
+    if (!stop) {
       Vextor.Resume();
       return;
     }
@@ -165,6 +174,7 @@ void TForm1::StopBatch() {
   ProgressBar1->setValue(0);
   EnableControls();
   ConversionRunning = false;
+  BatchEnded(false);
 }
 
 void TForm1::StopForSignal(int ASignal) {
@@ -206,6 +216,7 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
 void TForm1::SetStatusReason(int ARow, const std::string& AReason) {
   if (QTableWidgetItem* item = ListView1->item(ARow, lcStatus))
     item->setToolTip(QString::fromStdString(AReason));
+  ShowRowStandsOut(ARow, AReason);
 }
 
 std::string TForm1::StatusReason(int ARow) const {
@@ -256,6 +267,7 @@ void TForm1::ContinueWithNextRow() {
 void TForm1::FailRow(int ARow, TRowFailure AFailure, const std::string& AReason) {
   SetCellText(ARow, lcStatus, std::string(RowFailureStatus(AFailure)));
   SetStatusReason(ARow, AReason);
+  RowEnded(ARow, reFail, AReason);
   ContinueWithNextRow();
 }
 
@@ -291,8 +303,9 @@ void TForm1::ConvertListRow() {
     Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
     return;
   }
-  TRowRequest request = BuildRowRequest(CurrentSelections(row), ProbeFactsOf(FFDecoder, input),
-                                        {overwrite, PendingInputs(*this, row)});
+  const TProbeFacts inputFacts = ProbeFactsOf(FFDecoder, input);
+  TRowRequest request =
+      BuildRowRequest(CurrentSelections(row), inputFacts, {overwrite, PendingInputs(*this, row)});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     Vextor.RemoveTask(task);
@@ -309,6 +322,7 @@ void TForm1::ConvertListRow() {
   RowStarting(state);
   SetRowState(state);
   TimerConvertAgain->start();
+  RowStarted(row, ExpectationOf(request.Options, inputFacts));
   try {
     Vextor.Start(1);
   } catch (const std::exception& e) {

@@ -85,10 +85,12 @@ void TForm4::LoadSettings() {
   TRegiSettings settings = ControlSettings();
   ::LoadSettings(settings);
   ApplySettings(settings);
+  FMainForm.AddFilesFolder = LoadAddFilesFolder();
 }
 
 void TForm4::SaveSettings() const {
   ::SaveSettings(ControlSettings());
+  SaveAddFilesFolder(FMainForm.AddFilesFolder);
 }
 
 TRegiSettings TForm4::ControlSettings() const {

@@ -23,7 +23,7 @@ class TForm4 : public QDialog {
   // Fills the controls of both forms from the settings store; a missing or damaged value ends
   // the reading and writes the states the controls then have back to the store.
   void LoadSettings();
-  // Writes the states of the five controls to the settings store.
+  // Writes the states of the five controls to the settings store, then the add-files folder.
   void SaveSettings() const;
 
   void SpinEdit1Change();

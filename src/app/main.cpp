@@ -1,5 +1,6 @@
-// The program: the command line, the application object, the main-thread waker, the dialogs and
-// the main window, which adds the files named on the command line once it is shown.
+// The program: the command line, the application object, the main-thread waker, the dialogs, the
+// desktop notifications and the main window, which adds the files named on the command line
+// once it is shown.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -9,8 +10,10 @@
 #include <system_error>
 
 #include "AppTexts.h"
+#include "DBusNotifications.h"
 #include "FloatingPoint.h"
 #include "HelpFile.h"
+#include "ProgramVersion.h"
 #include "QtDialogs.h"
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
@@ -50,12 +53,14 @@ int main(int argc, char** argv) {
     return cExitUsage;
   }
   QApplication::setApplicationName(ApplicationTitle);
-  QApplication::setApplicationVersion(ApplicationVersion);
+  QApplication::setApplicationVersion(ProgramVersion);
   QGuiApplication::setDesktopFileName(DesktopEntryName);
   QApplication::setWindowIcon(QIcon::fromTheme(DesktopEntryName));
   TQtMainThreadWaker waker;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);
+  TDBusNotifications notifications;
+  SetNotifications(&notifications);
   TQtPreviewWindows previewWindows;
   SetPreviewWindows(&previewWindows);
   int result = EXIT_FAILURE;
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
     }
   }
   SetPreviewWindows(nullptr);
+  SetNotifications(nullptr);
   SetDialogs(nullptr);
   return result;
 }

@@ -36,13 +36,12 @@ const TLibraryItem& Item(TLibrary ALibrary) {
   static const TLibraryItem Items[LibraryCount] = {
       {avCodec, "avcodec", false, LIBAVCODEC_VERSION_MAJOR, [] { return FF.avcodec_version(); },
        nullptr},
-      {avDevice, "avdevice", false, LIBAVDEVICE_VERSION_MAJOR,
-       [] { return FF.avdevice_version(); }, nullptr},
-      {avFilter, "avfilter", false, LIBAVFILTER_VERSION_MAJOR,
-       [] { return FF.avfilter_version(); },
+      {avDevice, "avdevice", false, LIBAVDEVICE_VERSION_MAJOR, [] { return FF.avdevice_version(); },
+       nullptr},
+      {avFilter, "avfilter", false, LIBAVFILTER_VERSION_MAJOR, [] { return FF.avfilter_version(); },
        "libpostproc.so." FF_STR(LIBPOSTPROC_VERSION_MAJOR)},
-      {avFormat, "avformat", false, LIBAVFORMAT_VERSION_MAJOR,
-       [] { return FF.avformat_version(); }, nullptr},
+      {avFormat, "avformat", false, LIBAVFORMAT_VERSION_MAJOR, [] { return FF.avformat_version(); },
+       nullptr},
       {avUtil, "avutil", false, LIBAVUTIL_VERSION_MAJOR, [] { return FF.avutil_version(); },
        nullptr},
       {swScale, "swscale", false, LIBSWSCALE_VERSION_MAJOR, [] { return FF.swscale_version(); },
@@ -92,8 +91,12 @@ TLoaderProcess& Process() {
 
 }  // namespace
 
-TFFLoader& FFLoader() { return Process().Loader; }
-TInterruptCB& InterruptCB() { return Process().Interrupts; }
+TFFLoader& FFLoader() {
+  return Process().Loader;
+}
+TInterruptCB& InterruptCB() {
+  return Process().Interrupts;
+}
 
 TFFLoader::TFFLoader() = default;
 TFFLoader::~TFFLoader() = default;
@@ -102,6 +105,15 @@ std::string TFFLoader::LibraryFileName(TLibrary ALibrary) {
   const TLibraryItem& item = Item(ALibrary);
   return item.Version >= 0 ? Format("lib%s.so.%d", item.Name, item.Version)
                            : Format("lib%s.so", item.Name);
+}
+
+std::string TFFLoader::LibraryName(TLibrary ALibrary) {
+  return std::string("lib") + Item(ALibrary).Name;
+}
+
+unsigned TFFLoader::RuntimeVersion(TLibrary ALibrary) const {
+  const TLibraryItem& item = Item(ALibrary);
+  return Loaded(ALibrary) && item.RuntimeVersion ? item.RuntimeVersion() : 0;
 }
 
 void* LoadLibraryFrom(const TPathFileName& AFolder, const std::string& AFileName,
@@ -163,9 +175,9 @@ void TFFLoader::Fixup(TLibrary ALibrary, const std::string& AFileName, void* AHa
     if (item.RuntimeVersion) {
       unsigned v = item.RuntimeVersion();
       if (static_cast<int>(v >> 16) != item.Version)
-        throw Exception(Format("Load library %s error: version %u.%u.%u found, version %d.x expected",
-                               AFileName.c_str(), v >> 16, (v >> 8) & 0xFF, v & 0xFF,
-                               item.Version));
+        throw Exception(
+            Format("Load library %s error: version %u.%u.%u found, version %d.x expected",
+                   AFileName.c_str(), v >> 16, (v >> 8) & 0xFF, v & 0xFF, item.Version));
     }
   } catch (...) {
     Unfix(ALibrary);
@@ -273,13 +285,17 @@ std::vector<TInterruptCB::TEntry>& TInterruptCB::LockList() {
   return FList;
 }
 
-void TInterruptCB::UnlockList() { FLock.unlock(); }
+void TInterruptCB::UnlockList() {
+  FLock.unlock();
+}
 
 int LibraryInterruptCallback(void*) {
   return InterruptCB().Interrupt(GetCurrentThreadID()) ? 1 : 0;
 }
 
-AVIOInterruptCB LibraryInterruptCB() { return AVIOInterruptCB{LibraryInterruptCallback, nullptr}; }
+AVIOInterruptCB LibraryInterruptCB() {
+  return AVIOInterruptCB{LibraryInterruptCallback, nullptr};
+}
 
 std::string FileNameToUTF8(const TPathFileName& AName) {
   // Names are UTF-8 already; a longer one than the system takes fails to open, which is
@@ -291,7 +307,11 @@ namespace {
 bool IsValidUTF8(const unsigned char* s) {
   while (*s) {
     unsigned c = *s;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    int extra = c < 0x80           ? 0
+                : (c >> 5) == 0x6  ? 1
+                : (c >> 4) == 0xE  ? 2
+                : (c >> 3) == 0x1E ? 3
+                                   : -1;
     if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
     unsigned cp = extra == 0 ? c : c & (0x3F >> extra);
     ++s;
@@ -312,4 +332,6 @@ std::string UTF8ToText(const char* AText) {
   return AText;
 }
 
-std::int64_t IOContextPosition(AVIOContext* AContext) { return FF.avio_seek(AContext, 0, SEEK_CUR); }
+std::int64_t IOContextPosition(AVIOContext* AContext) {
+  return FF.avio_seek(AContext, 0, SEEK_CUR);
+}

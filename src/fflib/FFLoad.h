@@ -65,6 +65,11 @@ class TFFLoader {
 
   // The file name of a library: its soname, "libavcodec.so.59" and so on.
   static std::string LibraryFileName(TLibrary ALibrary);
+  // The name of a library without its version: "libavcodec" and so on.
+  static std::string LibraryName(TLibrary ALibrary);
+  // The version a loaded FFmpeg library reports at run time (avcodec_version() and so on, in
+  // AV_VERSION_INT form); 0 when it is not loaded or has no version function (libc).
+  unsigned RuntimeVersion(TLibrary ALibrary) const;
 
  private:
   struct TLibraryStatus {

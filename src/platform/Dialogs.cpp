@@ -10,7 +10,8 @@ class TNoDialogs : public TDialogs {
  public:
   void ShowInformation(const std::string&) override {}
   bool AskConfirmation(const std::string&) override { return false; }
-  bool OpenFiles(const TOpenDialogRequest&, std::vector<TPathFileName>&) override { return false; }
+  bool OpenFiles(TOpenDialogRequest&, std::vector<TPathFileName>&) override { return false; }
+  bool SaveFile(const TSaveDialogRequest&, TPathFileName&) override { return false; }
   bool BrowseForFolder(const TBrowseFolderRequest&, TPathFileName&) override { return false; }
   bool ShellOpen(const std::string&) override { return false; }
 };

@@ -17,6 +17,15 @@ struct TOpenDialogRequest {
   int FilterIndex = 0;  // the entry selected when the dialog opens, from 0
   bool AllowMultiSelect = false;
   bool FileMustExist = true;
+  // The folder shown first (empty: the desktop's choice); OpenFiles sets it to the folder the
+  // dialog was left in, whether the user chose files or cancelled.
+  TPathFileName Folder;
+};
+
+struct TSaveDialogRequest {
+  std::string Caption;
+  std::vector<TFileFilter> Filters;
+  TPathFileName FileName;  // proposed: a name, or a path whose folder is shown first
 };
 
 struct TBrowseFolderRequest {
@@ -34,8 +43,10 @@ class TDialogs {
   // A question with the caption "Confirmation", the question icon, Yes and No; true on Yes.
   virtual bool AskConfirmation(const std::string& AText) = 0;
   // True with the chosen files in the dialog's order; false when cancelled.
-  virtual bool OpenFiles(const TOpenDialogRequest& ARequest,
-                         std::vector<TPathFileName>& AFiles) = 0;
+  virtual bool OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) = 0;
+  // Asks for the name of a file to write; an existing file is replaced only when the user
+  // confirmed it. True with the chosen name; false when cancelled.
+  virtual bool SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) = 0;
   // Directories only; true with the chosen folder; false when cancelled.
   virtual bool BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) = 0;
   // Asks the desktop to open a file or a URL with its associated program; false when it refuses.

@@ -160,13 +160,15 @@ TSafeOutput& TSafeOutput::operator=(TSafeOutput&& AOther) noexcept {
   return *this;
 }
 
-int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy) {
+int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect) {
   Discard();
   FRequested = FFileName = AName;
+  if (AName.empty()) return ENOENT;
+  if (AName.back() == '/') return EISDIR;
   FPolicy = APolicy;
   FIndex = 0;
   struct stat target {};
-  if (::stat(AName.c_str(), &target) == 0) {
+  if (ASpecialDirect && ::stat(AName.c_str(), &target) == 0) {
     if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode)) return 0;
     if (S_ISBLK(target.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
   }
@@ -231,30 +233,46 @@ void TSafeOutput::Discard() {
 namespace {
 
 // Writes every byte and flushes them to the disk: 0 or an errno value.
-int WriteAll(int AFile, const std::vector<std::uint8_t>& ABytes) {
-  std::size_t done = 0;
-  while (done < ABytes.size()) {
-    const ssize_t n = ::write(AFile, ABytes.data() + done, ABytes.size() - done);
+int WriteAll(int AFile, std::string_view AData) {
+  while (!AData.empty()) {
+    const ssize_t n = ::write(AFile, AData.data(), AData.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
+    AData.remove_prefix(static_cast<std::size_t>(n));
   }
   return ::fsync(AFile) == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// Flushes a folder's entries (a rename in it) to the disk.
+void SyncFolder(const TPathFileName& AFolder) {
+  const int folder =
+      ::open(AFolder.empty() ? "." : AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
 }  // namespace
 
-bool WriteFileSafely(const TPathFileName& AFileName, const std::vector<std::uint8_t>& ABytes,
-                     bool AOverwrite, std::string& AError) {
+bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
+                     std::string& AError, unsigned APermissions) {
   TSafeOutput output;
-  int error = output.Prepare(AFileName, AOverwrite ? opReplace : opKeepExisting);
+  int error = output.Prepare(AFileName, AOverwrite ? opReplace : opKeepExisting, false);
   if (error == 0) {
-    const int file = ::open(output.WriteName().c_str(),
-                            O_WRONLY | O_CLOEXEC | (output.Direct() ? 0 : O_TRUNC | O_NOFOLLOW));
-    error = file < 0 ? errno : WriteAll(file, ABytes);
+    const int file =
+        ::open(output.WriteName().c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC | O_NOFOLLOW);
+    struct stat st {};
+    if (file < 0)
+      error = errno;
+    else if (::fstat(file, &st) == 0 &&
+             ::fchmod(file, st.st_mode & static_cast<mode_t>(APermissions) & 0777) != 0)
+      error = errno;
+    else
+      error = WriteAll(file, AData);
     if (file >= 0 && ::close(file) != 0 && error == 0) error = errno;
     if (error == 0) error = output.Commit();
+    if (error == 0) SyncFolder(ExtractFilePath(output.FileName()));
   }
   if (error == 0) return true;
   AError = AFileName + ": " + std::strerror(error);

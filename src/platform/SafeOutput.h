@@ -3,9 +3,8 @@
 // only when asked, and then the name itself (a link is replaced, never followed).
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "FileSystem.h"
 
@@ -67,11 +66,13 @@ class TSafeOutput {
   TSafeOutput& operator=(const TSafeOutput&) = delete;
 
   // Prepares writing AName: removes stale temporaries of it and creates a new, empty temporary
-  // exclusively (never through a link). A character device, a FIFO or a socket (or a link to
-  // one) is written directly, as is a block device when replacing. 0, or why AName cannot be
-  // written, as an errno value: EEXIST (the name is taken and opKeepExisting, or a block device
-  // without opReplace), EISDIR (a folder), or the error of creating the temporary.
-  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy);
+  // exclusively (never through a link). With ASpecialDirect a character device, a FIFO or a
+  // socket (or a link to one) is written directly, as is a block device when replacing; without
+  // it such a name is taken like any other (a whole-file document always becomes a regular
+  // file). 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
+  // opKeepExisting, or a block device without opReplace), EISDIR (a folder), or the error of
+  // creating the temporary.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect = true);
 
   bool Direct() const { return FTemporary.empty(); }
   // The file to write: the temporary, or the name itself when written directly.
@@ -94,8 +95,11 @@ class TSafeOutput {
   long long FIndex = 0;  // opFreeName: the index of FFileName in the free-name sequence
 };
 
-// Writes a whole file through a TSafeOutput: without AOverwrite an existing name (a dangling link
-// included) is kept and the write fails; with it the name itself is replaced. False with a message
-// naming the file in AError; no temporary is left.
-bool WriteFileSafely(const TPathFileName& AFileName, const std::vector<std::uint8_t>& ABytes,
-                     bool AOverwrite, std::string& AError);
+// Writes AData as the whole file AFileName through a TSafeOutput and flushes it to the disk:
+// without AOverwrite an existing name (a dangling link included) is kept and the write fails; with
+// it the name itself (a link, a FIFO, a device node) is replaced by a regular file, which then
+// holds either its old contents or all of AData. A new
+// file gets at most APermissions (less the umask). False with a message naming the file in
+// AError; no temporary is left.
+bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
+                     std::string& AError, unsigned APermissions = 0666);

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+#include "SafeOutput.h"
+
 namespace {
 
 constexpr std::string_view cIntegerPrefix = "int:";
@@ -122,16 +124,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view AText) {
   return value;
 }
 
-bool WriteAll(int AFile, std::string_view AData) {
-  while (!AData.empty()) {
-    const ssize_t n = ::write(AFile, AData.data(), AData.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    AData.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool MakeFolders(const TPathFileName& AFolder) {
   for (std::size_t pos = 1; pos <= AFolder.size(); ++pos) {
     if (pos < AFolder.size() && AFolder[pos] != '/') continue;
@@ -164,13 +156,6 @@ std::string ReadSettingsFile(const TPathFileName& AFileName) {
   }
   ::close(file);
   return text;
-}
-
-void SyncFolder(const TPathFileName& AFolder) {
-  const int folder = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  ::fsync(folder);
-  ::close(folder);
 }
 
 }  // namespace
@@ -251,15 +236,6 @@ bool TSettingsStore::Flush() const {
     text += '\n';
   }
 
-  std::string temporary = FFileName + ".XXXXXX";
-  const int file = ::mkstemp(temporary.data());
-  if (file < 0) return false;
-  bool written = WriteAll(file, text) && ::fsync(file) == 0;
-  written = ::close(file) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), FFileName.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  std::string error;
+  return WriteFileSafely(FFileName, text, true, error, 0600);
 }

@@ -54,7 +54,12 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
-  facts.HasVideo = AProbe.FirstVideoStreamIndex() != -1;
+  for (int stream = 0; stream < AProbe.StreamCount(); ++stream) {
+    const bool picture =
+        AProbe.FileHandle()->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC;
+    if (AProbe.IsVideoStream(stream) && !picture) facts.HasVideo = true;
+  }
+  facts.Duration = AProbe.FileStreamInfo().Duration;
   AProbe.CloseFile();
   return facts;
 }

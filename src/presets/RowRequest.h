@@ -2,6 +2,7 @@
 // the reason the row fails before the engine is asked.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ struct TProbeFacts {
   int VideoWidth = -1;  // of the first video stream; -1 without one
   int VideoHeight = -1;
   bool HasAudio = false;
-  bool HasVideo = false;
+  bool HasVideo = false;       // a video stream that is not an attached picture
+  std::int64_t Duration = -1;  // of the file, microseconds; -1 when unknown
 };
 
 class TFFDecoder;

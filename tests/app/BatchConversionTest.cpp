@@ -100,17 +100,9 @@ class TBatchConversionTest : public TWindowFixture {
     Form().ButtonAddFileClick();
     ASSERT_EQ(Form().RowCount(), static_cast<int>(AFiles.size()));
   }
-  // Serves the GUI thread's events and the encoder's deliveries until the condition holds; a
-  // batch that never gets there fails the test instead of hanging it.
   template <class TCondition>
   void RunUntil(TCondition ACondition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!ACondition()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the batch did not get there";
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      ProcessMainThreadCalls();
-      QThread::msleep(2);
-    }
+    ASSERT_TRUE(RunEventsUntil(ACondition)) << "the batch did not get there";
   }
   void RunUntilCompleted() {
     RunUntil([this] { return !FDialogs.Informations.empty(); });

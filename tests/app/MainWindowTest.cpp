@@ -11,12 +11,14 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <set>
 
 #include "../platform/TempConfigFolder.h"
 #include "AboutBox.h"
@@ -127,22 +129,47 @@ TEST_F(TMainWindowTest, StartsWithItsLayoutAndTexts) {
 }
 
 TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
-  const auto texts = [](QMenu* AMenu) {
+  // An entry's text as shown, its accelerator mark taken out.
+  const auto shown = [](const QAction* AAction) {
+    return AAction->text().remove(QRegularExpression("&(?!&)")).toStdString();
+  };
+  const auto texts = [&](QMenu* AMenu) {
     std::vector<std::string> entries;
     for (QAction* action : AMenu->actions()) {
-      entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+      entries.push_back(action->isSeparator() ? "-" : shown(action));
       EXPECT_TRUE(action->isEnabled());
+      // Every entry has an accelerator, none twice in one menu.
+      if (!action->isSeparator()) {
+        EXPECT_TRUE(action->text().contains('&')) << shown(action);
+      }
     }
     return entries;
   };
   std::vector<std::string> top;
-  for (QAction* action : Form().menuBar()->actions()) top.push_back(action->text().toStdString());
+  for (QAction* action : Form().menuBar()->actions()) top.push_back(shown(action));
   EXPECT_EQ(top, (TCells{"File", "Options", "Help"}));
-  EXPECT_EQ(texts(Form().File1), (TCells{"Add Files", "-", "Convert", "-", "Exit"}));
-  EXPECT_EQ(texts(Form().Options1), (TCells{"Set Additional Options"}));
+  EXPECT_EQ(texts(Form().File1),
+            (TCells{"Add Files", "Open Output Folder", "-", "Convert", "-", "Exit"}));
+  EXPECT_EQ(texts(Form().Options1), (TCells{"Set Additional Options", "Show Log"}));
   EXPECT_EQ(texts(Form().Help1), (TCells{"Open Help File", "-", "Visit Ombrix Website", "About"}));
   EXPECT_EQ(texts(Form().PopupListView1), (TCells{"Check All Items", "Uncheck All Items", "-",
                                                   "Remove Selected Item", "Clear All Items"}));
+  for (QMenu* menu : {Form().File1, Form().Options1, Form().Help1, Form().PopupListView1}) {
+    std::set<QChar> marks;
+    for (QAction* action : menu->actions()) {
+      const qsizetype mark = action->text().indexOf(QRegularExpression("&(?!&)"));
+      if (mark >= 0) {
+        EXPECT_TRUE(marks.insert(action->text()[mark + 1].toLower()).second);
+      }
+    }
+  }
+  // The entries show their keys.
+  const std::pair<QAction*, const char*> keys[] = {
+      {Form().AddFiles1, "Ctrl+O"}, {Form().Convert1, "Ctrl+Return"},
+      {Form().Exit1, "Ctrl+Q"},     {Form().OpenHelpFile1, "F1"},
+      {Form().ShowLog1, "Ctrl+L"},  {Form().DeleteSelectedItem1, "Del"}};
+  for (const auto& [action, key] : keys)
+    EXPECT_EQ(action->shortcut().toString().toStdString(), key) << shown(action);
   EXPECT_EQ(Form().ListView1->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 

@@ -10,12 +10,19 @@ bool TScriptedDialogs::AskConfirmation(const std::string& AText) {
   return ConfirmAnswer;
 }
 
-bool TScriptedDialogs::OpenFiles(const TOpenDialogRequest& ARequest,
-                                 std::vector<TPathFileName>& AFiles) {
+bool TScriptedDialogs::OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) {
   OpenRequests.push_back(ARequest);
   if (OnOpenFiles) OnOpenFiles();
+  if (!FolderLeftIn.empty()) ARequest.Folder = FolderLeftIn;
   if (FilesToOpen.empty()) return false;
   AFiles = FilesToOpen;
+  return true;
+}
+
+bool TScriptedDialogs::SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) {
+  SaveRequests.push_back(ARequest);
+  if (FileToSave.empty()) return false;
+  AFileName = FileToSave;
   return true;
 }
 

@@ -16,14 +16,18 @@ class TScriptedDialogs : public TDialogs {
 
   void ShowInformation(const std::string& AText) override;
   bool AskConfirmation(const std::string& AText) override;
-  bool OpenFiles(const TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) override;
+  bool OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) override;
+  bool SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) override;
   bool BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) override;
   bool ShellOpen(const std::string& AFileOrURL) override;
 
   // Script: the answers. OpenFiles chooses FilesToOpen (cancelled when empty) after running
-  // OnOpenFiles; BrowseForFolder chooses FolderToChoose (cancelled when empty).
+  // OnOpenFiles, and is left in FolderLeftIn when that is set; SaveFile chooses FileToSave
+  // (cancelled when empty); BrowseForFolder chooses FolderToChoose (cancelled when empty).
   std::vector<TPathFileName> FilesToOpen;
   std::function<void()> OnOpenFiles;
+  TPathFileName FolderLeftIn;
+  TPathFileName FileToSave;
   TPathFileName FolderToChoose;
   bool ConfirmAnswer = false;
   bool ShellOpenAnswer = true;  // the desktop opens what it is asked to
@@ -31,7 +35,8 @@ class TScriptedDialogs : public TDialogs {
   // Record.
   std::vector<std::string> Informations;
   std::vector<std::string> Confirmations;
-  std::vector<TOpenDialogRequest> OpenRequests;
+  std::vector<TOpenDialogRequest> OpenRequests;  // as the dialogs were opened
+  std::vector<TSaveDialogRequest> SaveRequests;
   std::vector<TBrowseFolderRequest> BrowseRequests;
   std::vector<std::string> ShellOpened;
 };

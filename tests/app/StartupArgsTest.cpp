@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTexts.h"
+#include "ProgramVersion.h"
 #include "StartupArgs.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(StartupTexts, NameTheHelpTheVersionAndTheWayToHelp) {
   const std::string usage = StartupUsage("/usr/share/vorandel/help/index.html");
   EXPECT_TRUE(usage.starts_with("Usage: vorandel [OPTION]... [FILE]...\n")) << usage;
   EXPECT_NE(usage.find("The help: /usr/share/vorandel/help/index.html\n"), std::string::npos);
-  EXPECT_EQ(StartupVersion(), std::string("vorandel ") + ApplicationVersion + "\n");
+  EXPECT_EQ(StartupVersion(), std::string("vorandel ") + ProgramVersion + "\n");
   TStartupArgs error;
   error.Action = saError;
   error.Error = "--bogus";

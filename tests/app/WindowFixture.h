@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../platform/TempConfigFolder.h"
 #include "MainThread.h"
+#include "Notifications.h"
 #include "ScriptedDialogs.h"
 #include "TestApplication.h"
 #include "Unit1.h"
@@ -47,6 +51,35 @@ inline void Choose(QComboBox& ACombo, const std::string& AText) {
   Choose(ACombo, row);
 }
 
+// Serves the GUI thread's events and the encoder's deliveries until the condition holds; false
+// when it does not within the limit, so that a batch that never gets there fails the test
+// instead of hanging it.
+template <class TCondition>
+bool RunEventsUntil(TCondition ACondition,
+                    std::chrono::milliseconds ALimit = std::chrono::minutes(2)) {
+  const auto giveUp = std::chrono::steady_clock::now() + ALimit;
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ProcessMainThreadCalls();
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// A TNotifications that records what it was asked to show.
+class TRecordedNotifications : public TNotifications {
+ public:
+  TRecordedNotifications() { SetNotifications(this); }
+  ~TRecordedNotifications() override { SetNotifications(nullptr); }
+  TRecordedNotifications(const TRecordedNotifications&) = delete;
+  TRecordedNotifications& operator=(const TRecordedNotifications&) = delete;
+  void Notify(const std::string& ATitle, const std::string& AText) override {
+    Shown.push_back(ATitle + "|" + AText);
+  }
+  std::vector<std::string> Shown;  // title "|" text
+};
+
 class TWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,5 +101,6 @@ class TWindowFixture : public ::testing::Test {
 
   TTempConfigFolder FConfig;
   TScriptedDialogs FDialogs;
+  TRecordedNotifications FNotifications;
   std::unique_ptr<TForm1> FForm;
 };

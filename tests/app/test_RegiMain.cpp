@@ -155,6 +155,29 @@ TEST(RegiMain, UnwritableStoreIsSkippedSilently) {
   EXPECT_EQ(TSettingsStore(cRegiKey).TypeOf("Output Folder"), stMissing);
 }
 
+TEST(RegiMain, TheAddFilesFolderLivesBesideTheFiveValues) {
+  TTempConfigFolder config;
+  EXPECT_EQ(LoadAddFilesFolder(), "");
+  Store({S("/out"), I(3), I(1), I(30), I(1)});
+  SaveAddFilesFolder("/home/me/Videos");
+  EXPECT_EQ(LoadAddFilesFolder(), "/home/me/Videos");
+  ExpectStored({"/out", 3, true, 30, 1});
+  // The five are read and saved as ever; the folder stays.
+  TRegiSettings settings;
+  LoadSettings(settings);
+  EXPECT_EQ(settings, (TRegiSettings{"/out", 3, true, 30, 1}));
+  SaveSettings({"/other", 0, false, 27, 0});
+  EXPECT_EQ(LoadAddFilesFolder(), "/home/me/Videos");
+  // A folder stored as a number reads as none and stops nothing of the five.
+  TSettingsStore store(cRegiKey);
+  store.WriteInteger("Add Files Folder", 5);
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(LoadAddFilesFolder(), "");
+  settings = {};
+  LoadSettings(settings);
+  EXPECT_EQ(settings, (TRegiSettings{"/other", 0, false, 27, 0}));
+}
+
 TEST(uVista, SegoeUIRule) {
   EXPECT_FALSE(IsWindowsVistaOrLater());
   struct TCase {

@@ -36,6 +36,19 @@ TEST(FFLoad, FileNamesAreTheInstalledSonames) {
   EXPECT_EQ(TFFLoader::LibraryFileName(myUtil), "libc.so.6");
 }
 
+TEST(FFLoad, RuntimeVersionsAreThoseOfTheLoadedLibraries) {
+  TFFLoader& loader = FFLoader();
+  ASSERT_TRUE(loader.Load(TLibraries{avCodec, avUtil})) << loader.LastErrMsg();
+  loader.Unload(swScale);
+  EXPECT_EQ(loader.RuntimeVersion(avCodec), FF.avcodec_version());
+  EXPECT_EQ(loader.RuntimeVersion(avCodec) >> 16, unsigned{LIBAVCODEC_VERSION_MAJOR});
+  EXPECT_EQ(loader.RuntimeVersion(avUtil), FF.avutil_version());
+  EXPECT_EQ(loader.RuntimeVersion(swScale), 0u) << "not loaded";
+  EXPECT_EQ(loader.RuntimeVersion(myUtil), 0u) << "no version function";
+  EXPECT_EQ(TFFLoader::LibraryName(swResample), "libswresample");
+  EXPECT_EQ(TFFLoader::LibraryName(myUtil), "libc");
+}
+
 TEST(FFLoad, LoadsEveryLibraryByBareNameWhenTheFolderLacksThem) {
   TFFLoader& loader = FFLoader();
   for (const char* folder : {"", "/nonexistent/folder"}) {

@@ -53,6 +53,10 @@ done
 
 # The installed programs run from their place and find the installed help.
 [ "$("$usr/bin/vorandel-cli" presets | wc -l)" -eq 30 ] || fail "vorandel-cli presets"
+[ "$("$usr/bin/vorandel-cli" --version | head -n 1)" = "vorandel-cli $version" ] ||
+  fail "vorandel-cli --version"
+"$usr/bin/vorandel-cli" convert --help | grep -q '^Usage: vorandel-cli convert' ||
+  fail "vorandel-cli convert --help"
 [ "$("$usr/bin/vorandel" --version)" = "vorandel $version" ] || fail "vorandel --version"
 help="$("$usr/bin/vorandel" --help | sed -n 's/^The help: //p')"
 [ "$help" = "$usr/share/vorandel/help/index.html" ] || fail "vorandel --help names '$help'"

@@ -1,13 +1,17 @@
-// Safe writing of a whole output file: what happens to the names already there.
+// Safe writing of whole files: what happens to the names already there, permissions, failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "SafeOutput.h"
+#include "TempConfigFolder.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ TEST(WriteFileSafely, TheNameIsTakenOnlyWhenFreeOrWhenAskedAndNeverThroughALink)
       fs::path(::testing::TempDir()) / ("output-file-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const std::vector<std::uint8_t> bytes{'n', 'e', 'w', '\n'};
+  const std::string bytes = "new\n";
   const struct {
     const char* Name;
     bool Overwrite;
@@ -65,6 +69,59 @@ TEST(WriteFileSafely, TheNameIsTakenOnlyWhenFreeOrWhenAskedAndNeverThroughALink)
     EXPECT_EQ(names, expected);
   }
   fs::remove_all(folder);
+}
+
+// Replaces the file's contents as the settings store and the log window do.
+bool Replace(const std::string& AFileName, std::string_view AData, unsigned APermissions = 0666) {
+  std::string error;
+  return WriteFileSafely(AFileName, AData, true, error, APermissions);
+}
+
+std::string Read(const std::string& AFileName) {
+  std::ifstream in(AFileName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const std::string& AFolder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(AFolder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t Permissions(const std::string& AFileName) {
+  struct stat st {};
+  ::stat(AFileName.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+TEST(WriteFileSafely, WritesNewAndReplacesOldFilesWhole) {
+  TTempConfigFolder folder;
+  const std::string name = folder.Root() + "/run.log";
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(Replace(name, "first\n"));
+  EXPECT_EQ(Read(name), "first\n");
+  EXPECT_EQ(Permissions(name), 0644u);
+  ASSERT_TRUE(Replace(name, std::string(100000, 'x'), 0600));
+  EXPECT_EQ(Read(name), std::string(100000, 'x'));
+  EXPECT_EQ(Permissions(name), 0600u);
+  ::umask(mask);
+  EXPECT_EQ(Entries(folder.Root()), std::vector<std::string>{"run.log"});
+}
+
+TEST(WriteFileSafely, AFailureLeavesEverythingAsItWas) {
+  TTempConfigFolder folder;
+  // The name is a folder: the rename fails and the temporary file goes again.
+  const std::string taken = folder.Root() + "/taken";
+  fs::create_directories(taken + "/inside");
+  EXPECT_FALSE(Replace(taken, "text"));
+  EXPECT_EQ(Entries(folder.Root()), std::vector<std::string>{"taken"});
+  EXPECT_EQ(Entries(taken), std::vector<std::string>{"inside"});
+  // No folder of that name.
+  EXPECT_FALSE(Replace(folder.Root() + "/none/file", "text"));
+  EXPECT_FALSE(Replace("", "text"));
+  EXPECT_FALSE(Replace(folder.Root() + "/", "text"));
 }
 
 }  // namespace

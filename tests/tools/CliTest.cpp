@@ -488,9 +488,9 @@ TEST_F(CliPresetConvert, EachFileGetsItsOwnStatusAndTheOthersStillConvert) {
 
 TEST_F(CliPresetConvert, UsageErrorsAndAMissingFolder) {
   const std::string wav = Quoted(FixturePath(fxWav));
-  TRun unknown = RunCli("convert --preset 'iPod' -o " + Quoted(FFolder) + " " + wav);
+  TRun unknown = RunCli("convert --preset 'iPods' -o " + Quoted(FFolder) + " " + wav);
   EXPECT_EQ(unknown.Status, 2);
-  EXPECT_NE(unknown.Err.find("Unknown preset: iPod"), std::string::npos) << unknown.Err;
+  EXPECT_NE(unknown.Err.find("Unknown preset: iPods"), std::string::npos) << unknown.Err;
   EXPECT_EQ(RunCli("convert --preset 'iPod (*.mp4)' " + wav).Status, 2);  // no folder
   EXPECT_EQ(RunCli("convert --preset 'iPod (*.mp4)' -o " + Quoted(FFolder)).Status, 2);
   EXPECT_EQ(RunCli("convert --preset").Status, 2);

@@ -132,7 +132,8 @@ TEST_F(CliFrame, RefusedRequestsLeaveEveryFileAsItWas) {
       {Quoted(FixturePath(fxTextAsRm)) + " " + Quoted(Path("text.png")), 1,
        FixturePath(fxTextAsRm) + ": Invalid data found when processing input\n"},
       {clip + " " + Quoted(Path("picture.jpg")), 2,
-       "Unknown picture file type: " + Path("picture.jpg") + "\nUsage: vorandel-cli frame"},
+       "Unknown picture file type: " + Path("picture.jpg") +
+           "\nTry 'vorandel-cli frame --help'.\n"},
       {"--at -1 " + clip + " " + Quoted(Path("early.png")), 2, "Not a time in seconds: -1\n"},
       {"--stream x " + clip + " " + Quoted(Path("x.png")), 2, "Not a stream number: x\n"},
       {clip, 2, "An input and an output file must be given\n"},

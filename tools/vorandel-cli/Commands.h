@@ -7,26 +7,29 @@
 
 using TCommandArgs = std::vector<std::string>;
 
+// A command: "--help" or "-h" among its arguments prints its own help.
 struct TCliCommand {
   const char* Name;
-  const char* Usage;
+  const char* Summary;  // its line in the program's help
   int (*Run)(const TCommandArgs& AArgs);
 };
 
 // "probe FILE...": prints the probe's report of each file.
 int RunProbeCommand(const TCommandArgs& AArgs);
-// "convert [--input-options TEXT] -i INPUT... [--options TEXT] [--overwrite] OUTPUT": runs one
-// conversion.
+// "convert [OPTION]... -i INPUT... OUTPUT": runs one conversion.
 int RunConvertCommand(const TCommandArgs& AArgs);
-// "convert --preset PRESET [--overwrite] -o OUTPUT_FOLDER INPUT...": converts each input with the
+// "convert --preset PRESET [OPTION]... -o OUTPUT_FOLDER INPUT...": converts each input with the
 // preset's default selections.
 int RunPresetConvertCommand(const TCommandArgs& AArgs);
 // "presets": prints the texts of the presets.
 int RunPresetsCommand(const TCommandArgs& AArgs);
+// "--version": prints the program's version and the run-time versions of the FFmpeg libraries it
+// loads; fails with the loader's message when they cannot be loaded.
+int PrintVersions();
 
 // Exit statuses.
 constexpr int ExitOK = 0;
 constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
+constexpr int ExitUsage = 2;  // the command line does not fit
 // A command ended by a stop signal exits with SignalExitStatus (StopSignals.h): 130 for SIGINT,
 // 143 for SIGTERM, 129 for SIGHUP.

@@ -1,7 +1,5 @@
-// The arguments of "vorandel-cli convert" and the progress line it prints.
+// The arguments of "vorandel-cli convert" with option text.
 #include "ConvertArgs.h"
-
-#include "TextFormat.h"
 
 namespace {
 
@@ -14,65 +12,63 @@ const TLevelName LevelNames[] = {
     {"warning", llWarning}, {"info", llInfo},   {"verbose", llVerbose}, {"debug", llDebug},
 };
 
-}  // namespace
+using TArgs = TConvertArgs;
 
-std::optional<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& AArgs,
-                                             std::string& AError) {
-  TConvertArgs result;
-  for (std::size_t i = 0; i < AArgs.size(); ++i) {
-    const std::string& a = AArgs[i];
-    const bool valued =
-        a == "-i" || a == "--input-options" || a == "--options" || a == "--log-level";
-    if (valued && i + 1 >= AArgs.size()) {
-      AError = "Missing value of " + a;
-      return std::nullopt;
-    }
-    if (a == "-i") {
-      result.Inputs.push_back(AArgs[++i]);
-    } else if (a == "--input-options") {
-      result.InputOptions = AArgs[++i];
-    } else if (a == "--options") {
-      result.Options = AArgs[++i];
-    } else if (a == "--overwrite") {
-      result.Overwrite = true;
-    } else if (a == "--log-level") {
-      const std::string& name = AArgs[++i];
-      bool known = false;
-      for (const TLevelName& l : LevelNames)
-        if (name == l.Name) result.LogLevel = l.Level, known = true;
-      if (!known) {
-        AError = "Unknown log level: " + name;
-        return std::nullopt;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      AError = "Unknown argument: " + a;
-      return std::nullopt;
-    } else if (result.Output.empty()) {
-      result.Output = a;
-    } else {
-      AError = "Only one output file can be given";
-      return std::nullopt;
-    }
-  }
-  if (result.Inputs.empty())
-    AError = "At least one input file must be given with -i";
-  else if (result.Output.empty())
-    AError = "The output file is missing";
-  if (!AError.empty()) return std::nullopt;
-  return result;
+const TCliOption<TArgs> Options[] = {
+    {"-i", "INPUT", "an input file; -i again for each further input",
+     [](TArgs& A, const std::string& V) {
+       A.Inputs.push_back(V);
+       return std::string();
+     }},
+    {"--input-options", "TEXT", "option text for each input (such as f=lavfi)",
+     [](TArgs& A, const std::string& V) {
+       A.InputOptions = V;
+       return std::string();
+     }},
+    {"--options", "TEXT", "option text for the output (below)",
+     [](TArgs& A, const std::string& V) {
+       A.Options = V;
+       return std::string();
+     }},
+    {"--log-level", "LEVEL",
+     "the log's least level: quiet, panic, fatal, error,\n"
+     "warning, info (the default), verbose or debug",
+     [](TArgs& A, const std::string& V) {
+       for (const TLevelName& l : LevelNames)
+         if (V == l.Name) {
+           A.LogLevel = l.Level;
+           return std::string();
+         }
+       return "Unknown log level: " + V;
+     }},
+    {"--overwrite", nullptr, "replace an existing OUTPUT",
+     [](TArgs& A, const std::string&) {
+       A.Overwrite = true;
+       return std::string();
+     }},
+    {"--progress", "FORMAT", "text (the default) or json (below)",
+     [](TArgs& A, const std::string& V) { return ReadProgressFormat(V, A.Progress); }},
+};
+
+std::string TakeOutput(TArgs& AArgs, const std::string& AName) {
+  if (!AArgs.Output.empty()) return "Only one output file can be given";
+  AArgs.Output = AName;
+  return "";
 }
 
-std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float ABitRate,
-                         std::int64_t ACurrentDuration, std::int64_t ATotalDuration) {
-  std::string line;
-  if (AFrameNumber >= 0) line = Format("frame=%5d fps=%3d ", AFrameNumber, AFPS);
-  const std::int64_t t = std::max<std::int64_t>(ACurrentDuration, 0);
-  line +=
-      Format("size=%8.0fkB time=%02d:%02d:%02d.%02d bitrate=%6.1fkbits/s", ASize / 1024.0,
-             static_cast<int>(t / 3600000000LL), static_cast<int>(t / 60000000LL % 60),
-             static_cast<int>(t / 1000000 % 60), static_cast<int>(t % 1000000 / 10000), ABitRate);
-  if (ATotalDuration > 0)
-    line +=
-        Format(" %3d%%", static_cast<int>(std::min<std::int64_t>(100, t * 100 / ATotalDuration)));
-  return line;
+}  // namespace
+
+std::span<const TCliOption<TConvertArgs>> ConvertOptions() {
+  return Options;
+}
+
+TCliParse ParseConvertArgs(const std::vector<std::string>& AArgs, TConvertArgs& AResult,
+                           std::string& AError) {
+  const TCliParse parse = ParseCliArguments(AArgs, ConvertOptions(), TakeOutput, AResult, AError);
+  if (parse != cpArguments) return parse;
+  if (AResult.Inputs.empty())
+    AError = "At least one input file must be given with -i";
+  else if (AResult.Output.empty())
+    AError = "The output file is missing";
+  return AError.empty() ? cpArguments : cpError;
 }

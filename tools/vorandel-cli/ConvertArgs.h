@@ -1,12 +1,13 @@
-// The arguments of "vorandel-cli convert" and the progress line it prints.
+// The arguments of "vorandel-cli convert" with option text.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "CliOptions.h"
 #include "FFLog.h"
+#include "ProgressText.h"
 
 struct TConvertArgs {
   std::string InputOptions;  // option text applied before each input
@@ -15,14 +16,13 @@ struct TConvertArgs {
   std::string Output;
   TLogLevel LogLevel = llInfo;
   bool Overwrite = false;  // an existing file of the output's name may be replaced
+  TProgressFormat Progress = pfText;
 };
 
-// Parses "[--input-options TEXT] -i INPUT [-i INPUT2 ...] [--options TEXT] [--log-level LEVEL]
-// [--overwrite] OUTPUT"; nothing with AError set when the arguments do not fit.
-std::optional<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& AArgs,
-                                             std::string& AError);
+// The options: -i INPUT (repeated for more inputs), --input-options TEXT, --options TEXT,
+// --log-level LEVEL, --overwrite, --progress FORMAT.
+std::span<const TCliOption<TConvertArgs>> ConvertOptions();
 
-// "frame= 120 fps= 30 size= 512kB time=00:00:04.00 bitrate= 1048.6kbits/s 80%"; the frame part
-// is left out without video, the percentage without an expected duration.
-std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float ABitRate,
-                         std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
+// Reads "[OPTION]... -i INPUT [-i INPUT2]... OUTPUT": at least one input and exactly one output.
+TCliParse ParseConvertArgs(const std::vector<std::string>& AArgs, TConvertArgs& AResult,
+                           std::string& AError);

@@ -5,8 +5,10 @@
 
 #include "CliLibraries.h"
 #include "CliProgress.h"
+#include "CliUsage.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
+#include "ConvertHelp.h"
 #include "FFEncode.h"
 #include "FFEncodeText.h"
 #include "MainThread.h"
@@ -40,19 +42,21 @@ bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
 
 int RunConvertCommand(const TCommandArgs& AArgs) {
   std::string error;
-  const std::optional<TConvertArgs> args = ParseConvertArgs(AArgs, error);
-  if (!args) {
-    std::cerr << error
-              << "\nUsage: vorandel-cli convert [--input-options TEXT] -i INPUT "
-                 "[-i INPUT2 ...] [--options TEXT] [--log-level LEVEL] [--overwrite] OUTPUT\n";
-    return ExitUsage;
+  TConvertArgs args;
+  switch (ParseConvertArgs(AArgs, args, error)) {
+    case cpHelp:
+      return PrintHelp(ConvertHelp());
+    case cpError:
+      return UsageError(error, "convert");
+    case cpArguments:
+      break;
   }
   TFFEncoder encoder;
   if (!LoadProgramLibraries(encoder)) return ExitFailure;
   // One task holds every input and the output.
-  encoder.SetCustomMaxFiles(static_cast<int>(args->Inputs.size()) + 1);
-  TProgressPrinter progress;
-  GetLogger().SetLogLevel(args->LogLevel);
+  encoder.SetCustomMaxFiles(static_cast<int>(args.Inputs.size()) + 1);
+  TProgressReport progress(args.Progress);
+  GetLogger().SetLogLevel(args.LogLevel);
   GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
     progress.EndLine();
     std::cerr << TrimLineEnd(AMsg) << "\n";
@@ -64,10 +68,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   // The component delivers its events on this thread, in order with the log lines.
   std::optional<TTerminateInfo> taskEnd;
   bool allEnded = false;
-  encoder.SetOnProgress([&](TObject*, PProgressInfo AInfo) {
-    progress.Show(ProgressLine(AInfo->FrameNumber, AInfo->FPS, AInfo->CurrentSize, AInfo->BitRate,
-                               AInfo->CurrentDuration, AInfo->TotalDuration));
-  });
+  encoder.SetOnProgress([&](TObject*, PProgressInfo AInfo) { progress.Step(*AInfo); });
   encoder.SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex >= 0)
       taskEnd = AInfo;
@@ -80,8 +81,15 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     GetLogger().SetOnLog(nullptr);
     return AStatus;
   };
-  if (!AddConversion(encoder, *args)) return finish(ExitFailure);
-  if (StopSignal()) return finish(ExitFailure);  // stopped before the conversion began
+  progress.Begin(args.Inputs.front());
+  if (!AddConversion(encoder, args)) {
+    progress.End(args.Output, cFail, encoder.LastErrMsg());
+    return finish(ExitFailure);
+  }
+  if (StopSignal()) {  // stopped before the conversion began
+    progress.End(args.Output, cAbort, "");
+    return finish(ExitFailure);
+  }
 
   encoder.Start(1);
   bool stopping = false;
@@ -98,7 +106,9 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     const std::string message =
         taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
     if (!message.empty()) std::cerr << message << "\n";
+    progress.End(args.Output, cFail, message);
     return finish(ExitFailure);
   }
+  progress.End(args.Output, taskEnd->Finished ? cDone : cAbort, "");
   return finish(taskEnd->Finished ? ExitOK : ExitFailure);
 }

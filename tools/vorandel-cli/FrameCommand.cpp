@@ -13,6 +13,8 @@
 
 #include "BitmapFile.h"
 #include "CliLibraries.h"
+#include "CliOptions.h"
+#include "CliUsage.h"
 #include "FFDecode.h"
 #include "PictureFiles.h"
 #include "SafeOutput.h"
@@ -20,9 +22,13 @@
 
 namespace {
 
-constexpr const char* FrameUsage =
-    "Usage: vorandel-cli frame [--at SECONDS] [--stream N] [--overwrite] INPUT OUTPUT\n"
-    "OUTPUT ends in .png or .bmp\n";
+constexpr const char* cFrameHelp =
+    "Usage: vorandel-cli frame [OPTION]... INPUT OUTPUT\n"
+    "Writes the first picture of INPUT whose time reaches the given time, in its\n"
+    "display size, as a PNG or BMP file by OUTPUT's extension (.png or .bmp, in any\n"
+    "case).\n"
+    "\n"
+    "Options:\n";
 
 enum TPictureFileKind { pkPNG, pkBMP };
 
@@ -30,9 +36,33 @@ struct TFrameArgs {
   std::int64_t At = 0;  // microseconds
   int Stream = -1;      // -1: the first video stream
   bool Overwrite = false;
-  std::string Input;
-  std::string Output;
+  std::vector<std::string> Names;  // the input and the output
   TPictureFileKind Kind = pkPNG;
+};
+
+const TCliOption<TFrameArgs> FrameOptions[] = {
+    {"--at", "SECONDS", "the time of the picture (default 0)",
+     [](TFrameArgs& A, const std::string& V) {
+       char* end = nullptr;
+       const double seconds = std::strtod(V.c_str(), &end);
+       if (V.empty() || *end || !(seconds >= 0) || seconds > 1e9)
+         return "Not a time in seconds: " + V;
+       A.At = std::llround(seconds * 1000000);
+       return std::string();
+     }},
+    {"--stream", "N", "the number of the video stream (default: the first)",
+     [](TFrameArgs& A, const std::string& V) {
+       char* end = nullptr;
+       const long stream = std::strtol(V.c_str(), &end, 10);
+       if (V.empty() || *end || stream < 0 || stream > 65535) return "Not a stream number: " + V;
+       A.Stream = static_cast<int>(stream);
+       return std::string();
+     }},
+    {"--overwrite", nullptr, "replace an existing OUTPUT",
+     [](TFrameArgs& A, const std::string&) {
+       A.Overwrite = true;
+       return std::string();
+     }},
 };
 
 bool EndsWithNoCase(const std::string& AText, const char* AEnd) {
@@ -40,55 +70,23 @@ bool EndsWithNoCase(const std::string& AText, const char* AEnd) {
   return AText.size() > n && strcasecmp(AText.c_str() + AText.size() - n, AEnd) == 0;
 }
 
-std::optional<TFrameArgs> ParseFrameArgs(const TCommandArgs& AArgs, std::string& AError) {
-  TFrameArgs result;
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < AArgs.size(); ++i) {
-    const std::string& a = AArgs[i];
-    if ((a == "--at" || a == "--stream") && i + 1 >= AArgs.size()) {
-      AError = "Missing value of " + a;
-      return std::nullopt;
-    }
-    if (a == "--at") {
-      const std::string& value = AArgs[++i];
-      char* end = nullptr;
-      const double seconds = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end || !(seconds >= 0) || seconds > 1e9) {
-        AError = "Not a time in seconds: " + value;
-        return std::nullopt;
-      }
-      result.At = std::llround(seconds * 1000000);
-    } else if (a == "--stream") {
-      const std::string& value = AArgs[++i];
-      char* end = nullptr;
-      const long stream = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || stream < 0 || stream > 65535) {
-        AError = "Not a stream number: " + value;
-        return std::nullopt;
-      }
-      result.Stream = static_cast<int>(stream);
-    } else if (a == "--overwrite") {
-      result.Overwrite = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      AError = "Unknown argument: " + a;
-      return std::nullopt;
-    } else {
-      names.push_back(a);
-    }
-  }
-  if (names.size() != 2) {
+std::string TakeName(TFrameArgs& AArgs, const std::string& AName) {
+  AArgs.Names.push_back(AName);
+  return "";
+}
+
+TCliParse ParseFrameArgs(const TCommandArgs& AArgs, TFrameArgs& AResult, std::string& AError) {
+  const TCliParse parse =
+      ParseCliArguments<TFrameArgs>(AArgs, FrameOptions, TakeName, AResult, AError);
+  if (parse != cpArguments) return parse;
+  if (AResult.Names.size() != 2) {
     AError = "An input and an output file must be given";
-    return std::nullopt;
+  } else if (EndsWithNoCase(AResult.Names[1], ".bmp")) {
+    AResult.Kind = pkBMP;
+  } else if (!EndsWithNoCase(AResult.Names[1], ".png")) {
+    AError = "Unknown picture file type: " + AResult.Names[1];
   }
-  result.Input = names[0];
-  result.Output = names[1];
-  if (EndsWithNoCase(result.Output, ".bmp")) {
-    result.Kind = pkBMP;
-  } else if (!EndsWithNoCase(result.Output, ".png")) {
-    AError = "Unknown picture file type: " + result.Output;
-    return std::nullopt;
-  }
-  return result;
+  return AError.empty() ? cpArguments : cpError;
 }
 
 // Decodes up to the first picture whose time reaches AAt: from the start when that is the first
@@ -130,39 +128,47 @@ bool DisplayBitmap(TFFDecoder& AProbe, TBitmap& ABitmap, std::string& AError) {
 
 int RunFrameCommand(const TCommandArgs& AArgs) {
   std::string error;
-  const std::optional<TFrameArgs> args = ParseFrameArgs(AArgs, error);
-  if (!args) {
-    std::cerr << error << "\n" << FrameUsage;
-    return ExitUsage;
+  TFrameArgs args;
+  switch (ParseFrameArgs(AArgs, args, error)) {
+    case cpHelp:
+      return PrintHelp(cFrameHelp + CliOptionsHelp<TFrameArgs>(FrameOptions));
+    case cpError:
+      return UsageError(error, "frame");
+    case cpArguments:
+      break;
   }
+  const std::string& input = args.Names[0];
+  const std::string& output = args.Names[1];
   TFFDecoder probe;
   if (!LoadProgramLibraries(probe)) return ExitFailure;
-  if (SameFileOnDisk(args->Input, args->Output)) {
-    std::cerr << args->Output << ": the output is the input\n";
+  if (SameFileOnDisk(input, output)) {
+    std::cerr << output << ": the output is the input\n";
     return ExitFailure;
   }
   // A link there counts too, even one to nothing.
   std::error_code ignored;
-  if (!args->Overwrite &&
-      std::filesystem::exists(std::filesystem::symlink_status(args->Output, ignored))) {
-    std::cerr << args->Output << ": the file exists (--overwrite replaces it)\n";
+  if (!args.Overwrite &&
+      std::filesystem::exists(std::filesystem::symlink_status(output, ignored))) {
+    std::cerr << output << ": the file exists (--overwrite replaces it)\n";
     return ExitFailure;
   }
-  if (!probe.LoadFile(args->Input)) {
+  if (!probe.LoadFile(input)) {
     std::cerr << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
-  if (!DecodePictureAt(probe, args->Stream, args->At)) {
-    std::cerr << args->Input << ": no picture at " << Format("%.3f", args->At / 1000000.0)
+  if (!DecodePictureAt(probe, args.Stream, args.At)) {
+    std::cerr << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
               << " s: " << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
   TBitmap bitmap;
   std::vector<std::uint8_t> bytes;
   bool made = DisplayBitmap(probe, bitmap, error);
-  if (made && args->Kind == pkBMP) bytes = BMPFileBytes(bitmap);
-  if (made && args->Kind == pkPNG) made = PNGFileBytes(bitmap, bytes, error);
-  if (!made || !WriteFileSafely(args->Output, bytes, args->Overwrite, error)) {
+  if (made && args.Kind == pkBMP) bytes = BMPFileBytes(bitmap);
+  if (made && args.Kind == pkPNG) made = PNGFileBytes(bitmap, bytes, error);
+  if (!made ||
+      !WriteFileSafely(output, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                       args.Overwrite, error)) {
     std::cerr << error << "\n";
     return ExitFailure;
   }

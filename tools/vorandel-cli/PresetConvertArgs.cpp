@@ -1,57 +1,73 @@
 // The arguments of "vorandel-cli convert --preset": the preset, the overwrite choice, the output
-// folder and the inputs.
+// folder, the progress format and the inputs.
 #include "PresetConvertArgs.h"
 
 #include <algorithm>
+
+#include "PresetNames.h"
 
 namespace {
 
 constexpr const char* cPresetOption = "--preset";
 
+using TArgs = TPresetConvertArgs;
+
+std::string ChoosePreset(TArgs& AArgs, const std::string& AName) {
+  const TPresetMatch match = MatchPreset(AName);
+  AArgs.Preset = match.Preset;
+  if (match.Preset) return "";
+  if (match.Candidates.empty())
+    return "Unknown preset: " + AName + " (vorandel-cli presets lists them)";
+  std::string reason = "Ambiguous preset: " + AName + " is any of";
+  for (const TheAVCodec* candidate : match.Candidates)
+    reason += "\n  " + std::string(candidate->ComboText);
+  return reason;
+}
+
+const TCliOption<TArgs> Options[] = {
+    {cPresetOption, "PRESET", "the preset (below)", ChoosePreset},
+    {"-o", "FOLDER", "the folder of the outputs",
+     [](TArgs& A, const std::string& V) {
+       A.OutputFolder = V;
+       return std::string();
+     }},
+    {"--overwrite", nullptr, "replace an existing output instead of taking the\nnext free name",
+     [](TArgs& A, const std::string&) {
+       A.Overwrite = true;
+       return std::string();
+     }},
+    {"--progress", "FORMAT", "text (the default) or json (below)",
+     [](TArgs& A, const std::string& V) { return ReadProgressFormat(V, A.Progress); }},
+};
+
+std::string TakeInput(TArgs& AArgs, const std::string& AName) {
+  AArgs.Inputs.push_back(AName);
+  return "";
+}
+
 }  // namespace
 
 bool NamesPreset(const std::vector<std::string>& AArgs) {
   const auto end = std::find(AArgs.begin(), AArgs.end(), "--");
-  return std::find(AArgs.begin(), end, cPresetOption) != end;
+  return std::any_of(AArgs.begin(), end, [](const std::string& AArg) {
+    return AArg == cPresetOption || AArg.starts_with(std::string(cPresetOption) + "=");
+  });
 }
 
-std::optional<TPresetConvertArgs> ParsePresetConvertArgs(const std::vector<std::string>& AArgs,
-                                                         std::string& AError) {
-  TPresetConvertArgs result;
-  bool inputsOnly = false;
-  for (std::size_t i = 0; i < AArgs.size(); ++i) {
-    const std::string& a = AArgs[i];
-    if (inputsOnly || a.empty() || a[0] != '-' || a == "-") {
-      result.Inputs.push_back(a);
-      continue;
-    }
-    const bool valued = a == cPresetOption || a == "-o";
-    if (valued && i + 1 >= AArgs.size()) {
-      AError = "Missing value of " + a;
-      return std::nullopt;
-    }
-    if (a == "--") {
-      inputsOnly = true;
-    } else if (a == "--overwrite") {
-      result.Overwrite = true;
-    } else if (a == "-o") {
-      result.OutputFolder = AArgs[++i];
-    } else if (a == cPresetOption) {
-      const std::string& text = AArgs[++i];
-      result.Preset = FindAVCodec(text);
-      if (!result.Preset) {
-        AError = "Unknown preset: " + text + " (vorandel-cli presets lists them)";
-        return std::nullopt;
-      }
-    } else {
-      AError = "Unknown argument: " + a;
-      return std::nullopt;
-    }
-  }
-  if (result.OutputFolder.empty())
+std::span<const TCliOption<TPresetConvertArgs>> PresetConvertOptions() {
+  return Options;
+}
+
+TCliParse ParsePresetConvertArgs(const std::vector<std::string>& AArgs, TPresetConvertArgs& AResult,
+                                 std::string& AError) {
+  const TCliParse parse =
+      ParseCliArguments(AArgs, PresetConvertOptions(), TakeInput, AResult, AError);
+  if (parse != cpArguments) return parse;
+  if (!AResult.Preset)
+    AError = "The preset is missing (--preset PRESET)";
+  else if (AResult.OutputFolder.empty())
     AError = "The output folder is missing (-o OUTPUT_FOLDER)";
-  else if (result.Inputs.empty())
+  else if (AResult.Inputs.empty())
     AError = "At least one input file must be given";
-  if (!AError.empty()) return std::nullopt;
-  return result;
+  return AError.empty() ? cpArguments : cpError;
 }

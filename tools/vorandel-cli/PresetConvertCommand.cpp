@@ -6,8 +6,9 @@
 
 #include "CliLibraries.h"
 #include "CliProgress.h"
+#include "CliUsage.h"
 #include "Commands.h"
-#include "ConvertArgs.h"
+#include "ConvertHelp.h"
 #include "FFEncode.h"
 #include "MainThread.h"
 #include "OutputPath.h"
@@ -16,11 +17,6 @@
 #include "StopSignals.h"
 
 namespace {
-
-// The final statuses the window writes into a row when its conversion ends.
-constexpr const char* cDone = "Done";
-constexpr const char* cFail = "Fail";
-constexpr const char* cAbort = "Abort";
 
 // How one file ended: its status text, for a failure why, and the name its output got (empty
 // when no output was set).
@@ -32,10 +28,13 @@ struct TRowOutcome {
 
 // What the batch keeps from file to file.
 struct TPresetBatch {
+  TPresetBatch(const TheAVCodec& APreset, TProgressFormat AProgress)
+      : Selections(DefaultSelectionsOf(APreset)), Progress(AProgress) {}
+
   TPresetSelections Selections;
   TFFEncoder Encoder;
   TFFDecoder Probe;
-  TProgressPrinter Progress;
+  TProgressReport Progress;
   bool Stopped = false;  // a stop signal stopped a conversion
   // The notifications of the running row: its task's, then the encoder's final one.
   std::optional<TTerminateInfo> TaskEnd;
@@ -93,9 +92,14 @@ TRowOutcome ConvertRow(TPresetBatch& ABatch, const TPathFileName& AInput,
   return outcome;
 }
 
-void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
-                  const TRowOutcome& AOutcome) {
-  std::cout << AInput << " -> " << AOutput << ": " << AOutcome.Status << "\n" << std::flush;
+// The file's line on standard output (as text "INPUT -> OUTPUT: STATUS") and the reason of a
+// failure on standard error.
+void PrintOutcome(TProgressReport& AProgress, const TPathFileName& AInput,
+                  const TPathFileName& AOutput, const TRowOutcome& AOutcome) {
+  if (AProgress.Format() == pfJson)
+    AProgress.End(AOutput, AOutcome.Status, AOutcome.Reason);
+  else
+    std::cout << AInput << " -> " << AOutput << ": " << AOutcome.Status << "\n" << std::flush;
   // The loader's and the engine's messages may name the file already.
   if (AOutcome.Reason.starts_with(AInput))
     std::cerr << AOutcome.Reason << "\n";
@@ -107,50 +111,50 @@ void PrintOutcome(const TPathFileName& AInput, const TPathFileName& AOutput,
 
 int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   std::string error;
-  const std::optional<TPresetConvertArgs> args = ParsePresetConvertArgs(AArgs, error);
-  if (!args) {
-    std::cerr << error
-              << "\nUsage: vorandel-cli convert --preset PRESET [--overwrite] -o OUTPUT_FOLDER "
-                 "INPUT...\n";
-    return ExitUsage;
+  TPresetConvertArgs args;
+  switch (ParsePresetConvertArgs(AArgs, args, error)) {
+    case cpHelp:
+      return PrintHelp(ConvertHelp());
+    case cpError:
+      return UsageError(error, "convert");
+    case cpArguments:
+      break;
   }
-  if (!DirectoryExists(args->OutputFolder)) {
-    std::cerr << "The output folder \"" << args->OutputFolder
+  if (!DirectoryExists(args.OutputFolder)) {
+    std::cerr << "The output folder \"" << args.OutputFolder
               << "\" does not exist or has been deleted!\n";
     return ExitFailure;
   }
-  TPresetBatch batch;
-  batch.Selections = DefaultSelectionsOf(*args->Preset);
+  TPresetBatch batch(*args.Preset, args.Progress);
   if (!LoadProgramLibraries(batch.Probe) || !LoadProgramLibraries(batch.Encoder))
     return ExitFailure;
-  batch.Encoder.SetOnProgress([&batch](TObject*, PProgressInfo AInfo) {
-    batch.Progress.Show(ProgressLine(AInfo->FrameNumber, AInfo->FPS, AInfo->CurrentSize,
-                                     AInfo->BitRate, AInfo->CurrentDuration, AInfo->TotalDuration));
-  });
+  batch.Encoder.SetOnProgress(
+      [&batch](TObject*, PProgressInfo AInfo) { batch.Progress.Step(*AInfo); });
   batch.Encoder.SetOnTerminate([&batch](TObject*, const TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex >= 0)
       batch.TaskEnd = AInfo;
     else
       batch.AllEnded = true;
   });
-  const std::string extension = OutputExtension(args->Preset->OutFormat);
+  const std::string extension = OutputExtension(args.Preset->OutFormat);
   bool allDone = true;
-  for (std::size_t i = 0; i < args->Inputs.size() && !StopSignal(); ++i) {
-    const TPathFileName& input = args->Inputs[i];
+  for (std::size_t i = 0; i < args.Inputs.size() && !StopSignal(); ++i) {
+    const TPathFileName& input = args.Inputs[i];
     // The engine takes the free "-N" name itself, unless overwriting, and never writes over an
     // input still to come.
-    const TRowOutput where{args->Overwrite, {args->Inputs.begin() + i + 1, args->Inputs.end()}};
+    const TRowOutput where{args.Overwrite, {args.Inputs.begin() + i + 1, args.Inputs.end()}};
     TRowOutcome outcome;
+    batch.Progress.Begin(input);
     try {
       outcome =
-          ConvertRow(batch, input, OutputPathOf(args->OutputFolder, input, extension, true), where);
+          ConvertRow(batch, input, OutputPathOf(args.OutputFolder, input, extension, true), where);
     } catch (const std::exception& e) {
       batch.Progress.EndLine();
       outcome = {cFail, e.what()};
     }
-    PrintOutcome(input,
+    PrintOutcome(batch.Progress, input,
                  outcome.Output.empty()
-                     ? OutputPathOf(args->OutputFolder, input, extension, args->Overwrite)
+                     ? OutputPathOf(args.OutputFolder, input, extension, args.Overwrite)
                      : outcome.Output,
                  outcome);
     allDone = allDone && outcome.Status == cDone;

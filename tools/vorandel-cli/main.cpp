@@ -1,8 +1,11 @@
-// vorandel-cli: dispatches the command line to one of the commands.
+// vorandel-cli: dispatches the command line to one of the commands, or prints the program's help
+// or version.
 #include <iostream>
 #include <iterator>
 #include <string>
 
+#include "CliOptions.h"
+#include "CliUsage.h"
 #include "Commands.h"
 #include "Exceptions.h"
 #include "FrameCommand.h"
@@ -13,26 +16,63 @@
 namespace {
 
 const TCliCommand Commands[] = {
-    {"probe", "probe FILE...    print the streams and tags of each media file", RunProbeCommand},
-    {"convert",
-     "convert [--input-options TEXT] -i INPUT [-i INPUT2 ...] [--options TEXT] [--log-level "
-     "LEVEL] [--overwrite] OUTPUT    convert the inputs into OUTPUT\n"
-     "  convert --preset PRESET [--overwrite] -o OUTPUT_FOLDER INPUT...    convert each input "
-     "with the preset's default settings",
+    {"probe", "print the streams and tags of each media file", RunProbeCommand},
+    {"presets", "list the output presets, one per line", RunPresetsCommand},
+    {"convert", "convert files with a preset or with option text",
      [](const TCommandArgs& AArgs) {
        return NamesPreset(AArgs) ? RunPresetConvertCommand(AArgs) : RunConvertCommand(AArgs);
      }},
-    {"presets", "presets    list the presets, one per line", RunPresetsCommand},
-    {"frame",
-     "frame [--at SECONDS] [--stream N] [--overwrite] INPUT OUTPUT    write the picture shown at "
-     "SECONDS (default 0) as a PNG or BMP file, by OUTPUT's extension",
-     RunFrameCommand},
+    {"frame", "write the picture shown at a time as a PNG or BMP file", RunFrameCommand},
 };
 
-int Usage() {
-  std::cerr << "Usage: vorandel-cli COMMAND [ARGUMENTS]\nCommands:\n";
-  for (const TCliCommand& c : Commands) std::cerr << "  " << c.Usage << "\n";
-  return ExitUsage;
+std::string ProgramHelp() {
+  std::string text =
+      "Usage: vorandel-cli COMMAND [ARGUMENT]...\n"
+      "  or:  vorandel-cli --help | --version\n"
+      "Probes audio and video files, lists the output presets and converts files with\n"
+      "Vorandel's engine.\n"
+      "\n"
+      "Commands:\n";
+  for (const TCliCommand& c : Commands) {
+    std::string name = std::string("  ") + c.Name;
+    name.resize(cHelpColumn, ' ');
+    text += name + c.Summary + "\n";
+  }
+  return text +
+         "\n"
+         "  -h, --help, help    print this help and exit\n"
+         "  help COMMAND        print the help of the command (also: COMMAND --help)\n"
+         "  --version           print the version and the FFmpeg libraries' versions\n"
+         "\n"
+         "Exit status: 0 done, 1 a file failed or the FFmpeg libraries are missing, 2 the\n"
+         "command line was not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or\n"
+         "SIGTERM. 'man vorandel-cli' tells more.\n";
+}
+
+const TCliCommand* CommandNamed(const std::string& AName) {
+  for (const TCliCommand& c : Commands)
+    if (AName == c.Name) return &c;
+  return nullptr;
+}
+
+// "help" alone or followed by a command's name.
+int Help(const TCommandArgs& AArgs) {
+  if (AArgs.empty()) return PrintHelp(ProgramHelp());
+  const TCliCommand* command = CommandNamed(AArgs[0]);
+  if (!command) return UsageError("Unknown command: " + AArgs[0]);
+  if (AArgs.size() > 1) return UsageError("Unknown argument: " + AArgs[1]);
+  return command->Run({"--help"});
+}
+
+int RunCommand(const TCliCommand& ACommand, const TCommandArgs& AArgs) {
+  int status = ExitFailure;
+  try {
+    status = ACommand.Run(AArgs);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+  }
+  // A command ends early on a stop signal; the status tells which one came.
+  return StopSignal() ? SignalExitStatus(StopSignal()) : status;
 }
 
 }  // namespace
@@ -41,19 +81,14 @@ int main(int argc, char** argv) {
   // First of all: a stop signal from now on ends a conversion cleanly instead of killing it.
   InstallStopSignals();
   SetMainThread();
-  if (argc < 2) return Usage();
+  if (argc < 2) return UsageError("A command is missing");
   const std::string name = argv[1];
-  for (const TCliCommand& c : Commands) {
-    if (name != c.Name) continue;
-    int status = ExitFailure;
-    try {
-      status = c.Run(TCommandArgs(argv + 2, argv + argc));
-    } catch (const std::exception& e) {
-      std::cerr << e.what() << "\n";
-    }
-    // A command ends early on a stop signal; the status tells which one came.
-    return StopSignal() ? SignalExitStatus(StopSignal()) : status;
+  const TCommandArgs args(argv + 2, argv + argc);
+  if (name == "-h" || name == "--help" || name == "help") return Help(args);
+  if (name == "--version") {
+    if (!args.empty()) return UsageError("Unknown argument: " + args.front());
+    return PrintVersions();
   }
-  std::cerr << "Unknown command: " << name << "\n";
-  return Usage();
+  if (const TCliCommand* command = CommandNamed(name)) return RunCommand(*command, args);
+  return UsageError("Unknown command: " + name);
 }

@@ -47,10 +47,14 @@ void ApplyThreadPriority(TThreadPriority APriority) {
 
 TConvertThread::~TConvertThread() {
   if (!FThread.joinable()) return;
-  if (FThread.get_id() == std::this_thread::get_id())
+  if (FThread.get_id() == std::this_thread::get_id()) {
     FThread.detach();  // the owner is being destroyed from its own terminate handler
-  else
-    FThread.join();
+    return;
+  }
+  // After its terminate notice the worker may still deliver a log line, which waits for the
+  // main thread: a main thread that joins it serves its calls meanwhile.
+  if (IsMainThread()) FOwner.WaitServingMainThread(FOwner.FStopEvent);
+  FThread.join();
 }
 
 void TConvertThread::Start() {

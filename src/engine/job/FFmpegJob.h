@@ -312,8 +312,13 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   // Closes the I/O of an output slot, whether a file or a "unicode:" context.
   void CloseOutputIO(int ASlot);
   // The name of an output: the file it is written to (the first free "-N" name with
-  // opFreeName), the final name once it is in place, or the address it was given.
-  const TPathFileName& OutputFileName(int ASlot) const { return Foutput_file_names.at(ASlot); }
+  // opFreeName), the final name once it is in place (also after the job), or the address it was
+  // given; empty for a slot without an output.
+  TPathFileName OutputFileName(int ASlot) const {
+    return ASlot >= 0 && ASlot < static_cast<int>(Foutput_file_names.size())
+               ? Foutput_file_names[ASlot]
+               : TPathFileName();
+  }
 
   // Closes every output and input and frees the job's tables. The file of an output goes in
   // place when the run wrote its trailer and it is not empty; otherwise it is removed. Raises

@@ -294,6 +294,35 @@ TEST_F(RunControl, WaitingStopServesTheWorkersMainThreadCalls) {
   EXPECT_EQ(job.Terminations, 1);
 }
 
+TEST_F(RunControl, DestroyingAFinishedJobServesTheWorkersLastLogLine) {
+  // After its terminate notice the worker's last library call emits the notice of a repeated
+  // line, which waits for the main thread, while the main thread destroys the job. A join that
+  // does not serve the main-thread calls never returns: the alarm ends the child then.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        std::atomic<bool> repeated{false};
+        std::atomic<bool> destroying{false};
+        GetLogger().SetOnLog([](TObject*, TThreadID, TLogLevel, const std::string&) {});
+        {
+          TSeamJob job;
+          job.AddFakeFiles();
+          job.OnTerminated = [&] {
+            for (int i = 0; i < 3; ++i) FF.av_log(nullptr, AV_LOG_ERROR, "the same line\n");
+            repeated = true;
+            while (!destroying) std::this_thread::yield();
+          };
+          job.StartConvert(true)->Resume();
+          while (!repeated) WaitForMainThreadCalls(std::chrono::milliseconds(1));
+          destroying = true;
+        }
+        GetLogger().SetOnLog(nullptr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(RunControl, StopOrNotifyOnANeverStartedJob) {
   TSeamJob job;
   job.OnTerminated = [&] { CallInMainThread([] {}); };

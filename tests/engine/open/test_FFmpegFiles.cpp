@@ -421,7 +421,7 @@ TEST_F(OutputFile, UnicodeOutput) {
 // An image sequence names a file per picture, which the muxer opens itself: a "unicode:" name
 // serves those opens too and gives the pictures a plain name gives.
 TEST_F(OutputFile, UnicodeImageSequence) {
-  const auto pictures = [this](const std::string& AFolder) {
+  const auto pictures = [](const std::string& AFolder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(AFolder)) {
       std::ifstream in(entry.path(), std::ios::binary);

@@ -1,0 +1,141 @@
+// How far a batch has come and how long it still takes, and the texts that show it.
+#include "BatchProgress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t cSecond = 1000000;
+
+std::int64_t Clamped(std::int64_t AValue, std::int64_t ALow, std::int64_t AHigh) {
+  return std::min(std::max(AValue, ALow), AHigh);
+}
+
+// A * B / C without overflow for the 64-bit values involved here; C is positive.
+std::int64_t ScaledBy(std::int64_t A, std::int64_t B, std::int64_t C) {
+  return static_cast<std::int64_t>(static_cast<__int128>(A) * B / C);
+}
+
+}  // namespace
+
+// ---- TActiveClock -------------------------------------------------------------------------------
+
+void TActiveClock::Start(std::int64_t ANow) {
+  FCounted = 0;
+  FRunningSince = ANow;
+  FStarted = true;
+  FPaused = false;
+}
+
+void TActiveClock::Pause(std::int64_t ANow) {
+  if (!FStarted || FPaused) return;
+  FCounted += std::max<std::int64_t>(ANow - FRunningSince, 0);
+  FPaused = true;
+}
+
+void TActiveClock::Resume(std::int64_t ANow) {
+  if (!FStarted || !FPaused) return;
+  FRunningSince = ANow;
+  FPaused = false;
+}
+
+std::int64_t TActiveClock::Elapsed(std::int64_t ANow) const {
+  if (!FStarted) return 0;
+  if (FPaused) return FCounted;
+  return FCounted + std::max<std::int64_t>(ANow - FRunningSince, 0);
+}
+
+// ---- Estimates ----------------------------------------------------------------------------------
+
+std::optional<std::int64_t> TimeLeftOf(std::int64_t AElapsed, std::int64_t ADone,
+                                       std::int64_t ATotal) {
+  if (ATotal <= 0 || AElapsed < cEstimateMinElapsed) return std::nullopt;
+  const std::int64_t done = Clamped(ADone, 0, ATotal);
+  // done * 100 < total * percent, in 128 bits since both may be large.
+  if (static_cast<__int128>(done) * 100 < static_cast<__int128>(ATotal) * cEstimateMinPercent)
+    return std::nullopt;
+  return ScaledBy(AElapsed, ATotal - done, done);
+}
+
+TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
+                       std::int64_t ARowCurrent, std::int64_t ARowTotal, std::int64_t AElapsed) {
+  TBatchView view;
+  if (AStarted.empty()) return view;
+  const int running = AStarted.back();
+  const int rowCount = static_cast<int>(ARows.size());
+  const auto validRow = [rowCount](int ARow) { return ARow >= 0 && ARow < rowCount; };
+
+  // The rows of the batch: those started, then the checked rows still ahead.
+  std::vector<int> finished;
+  for (std::size_t i = 0; i + 1 < AStarted.size(); ++i)
+    if (validRow(AStarted[i])) finished.push_back(AStarted[i]);
+  std::vector<int> ahead;
+  for (int row = std::max(running + 1, 0); row < rowCount; ++row)
+    if (ARows[row].Checked) ahead.push_back(row);
+  view.FileNumber = static_cast<int>(AStarted.size());
+  view.FileCount = view.FileNumber + static_cast<int>(ahead.size());
+
+  std::int64_t knownSum = 0;
+  std::int64_t knownCount = 0;
+  const auto count = [&](int ARow) {
+    if (validRow(ARow) && ARows[ARow].Duration > 0) {
+      knownSum += ARows[ARow].Duration;
+      ++knownCount;
+    }
+  };
+  for (int row : finished) count(row);
+  count(running);
+  for (int row : ahead) count(row);
+  const std::int64_t fallback = knownCount > 0 ? knownSum / knownCount : cSecond;
+  const auto weight = [&](int ARow) {
+    return validRow(ARow) && ARows[ARow].Duration > 0 ? ARows[ARow].Duration : fallback;
+  };
+
+  std::int64_t done = 0;
+  for (int row : finished) done += weight(row);
+  std::int64_t total = done + weight(running);
+  for (int row : ahead) total += weight(row);
+  if (ARowTotal > 0)
+    done += ScaledBy(weight(running), Clamped(ARowCurrent, 0, ARowTotal), ARowTotal);
+
+  view.Percent = static_cast<int>(std::min<std::int64_t>(ScaledBy(done, 100, total), 100));
+  view.TimeLeft = TimeLeftOf(AElapsed, done, total);
+  return view;
+}
+
+// ---- Texts --------------------------------------------------------------------------------------
+
+std::string TimeLeftText(std::int64_t ATime) {
+  const std::int64_t seconds = (std::max<std::int64_t>(ATime, 0) + cSecond - 1) / cSecond;
+  char text[32];
+  if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+std::string FileOfText(const TBatchView& AView) {
+  return "File " + std::to_string(AView.FileNumber) + " of " + std::to_string(AView.FileCount);
+}
+
+std::string BatchPanelText(const TBatchView& AView, std::optional<std::int64_t> ARowTimeLeft) {
+  std::string text = "Batch " + std::to_string(AView.Percent) + "%";
+  if (AView.TimeLeft) text += " \u00b7 " + TimeLeftText(*AView.TimeLeft) + " left";
+  if (ARowTimeLeft) text += " (file " + TimeLeftText(*ARowTimeLeft) + ")";
+  return text;
+}
+
+std::string BatchTitleText(const TBatchView& AView, const std::string& AApplicationTitle) {
+  std::string text = std::to_string(AView.Percent) + "% \u00b7 " + FileOfText(AView);
+  if (AView.TimeLeft) text += " \u00b7 " + TimeLeftText(*AView.TimeLeft) + " left";
+  return text + " - " + AApplicationTitle;
+}
+
+std::string BatchCountsText(const TBatchCounts& ACounts) {
+  return "Done " + std::to_string(ACounts.Done) + " \u00b7 Fail " + std::to_string(ACounts.Fail) +
+         " \u00b7 Abort " + std::to_string(ACounts.Abort);
+}

@@ -1,0 +1,79 @@
+// How far a batch has come and how long it still takes: the running row's time left, "File k of
+// n", the batch's percentage by duration and its time left, and the texts that show them.
+// Times are microseconds; the caller passes the clock's readings in, so the rules are plain.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A stopwatch that counts only the time it runs: time spent paused is left out.
+class TActiveClock {
+ public:
+  // Starts counting from zero at ANow.
+  void Start(std::int64_t ANow);
+  void Pause(std::int64_t ANow);
+  void Resume(std::int64_t ANow);
+  // The time counted up to ANow; 0 before the first Start.
+  std::int64_t Elapsed(std::int64_t ANow) const;
+  bool Paused() const { return FPaused; }
+
+ private:
+  std::int64_t FCounted = 0;       // time run before the last resumption
+  std::int64_t FRunningSince = 0;  // when the clock last started or resumed
+  bool FStarted = false;
+  bool FPaused = false;
+};
+
+// An estimate is shown only after this much working time and this share of the work, since
+// before that it mostly reflects the start-up of a conversion.
+inline constexpr std::int64_t cEstimateMinElapsed = 2000000;  // 2 s
+inline constexpr int cEstimateMinPercent = 1;
+
+// Time left of work of which ADone out of ATotal is done after AElapsed working time: the time
+// taken so far, scaled by what remains. Done beyond the total counts as the total. Empty while
+// the total is unknown (0 or less) and until the estimate is meaningful; never negative.
+std::optional<std::int64_t> TimeLeftOf(std::int64_t AElapsed, std::int64_t ADone,
+                                       std::int64_t ATotal);
+
+// One row of the list as the batch sees it.
+struct TBatchRow {
+  bool Checked = false;
+  std::int64_t Duration = -1;  // probed duration; -1 or 0 when unknown
+};
+
+// What the batch shows while a row converts.
+struct TBatchView {
+  int FileNumber = 0;  // the running row's place among the rows the batch converts, from 1
+  int FileCount = 0;   // rows converted so far, the running one, and the checked rows after it
+  int Percent = 0;     // share of the batch's duration done, 0 to 100
+  std::optional<std::int64_t> TimeLeft;  // of the whole batch
+};
+
+// The batch's view. AStarted lists the rows the batch has started, in order, the running row
+// last; the rows after it count when they are checked now, since the batch converts a row when
+// it reaches it checked. Each row weighs its duration; a row without one weighs the mean of the
+// known durations (1 s when none is known). ARowCurrent of ARowTotal is the running row's own
+// progress as the engine reports it; AElapsed is the batch's working time.
+TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
+                       std::int64_t ARowCurrent, std::int64_t ARowTotal, std::int64_t AElapsed);
+
+// "m:ss" below an hour, else "h:mm:ss"; seconds rounded up, so a last second still shows.
+std::string TimeLeftText(std::int64_t ATime);
+// The first status-bar panel during a batch: "File 2 of 5".
+std::string FileOfText(const TBatchView& AView);
+// The status bar's batch panel: "Batch 43% · 1:05 left (file 0:12)", the times that are not known
+// left out.
+std::string BatchPanelText(const TBatchView& AView, std::optional<std::int64_t> ARowTimeLeft);
+// The window title while converting: "43% · File 2 of 5 · 1:05 left - Vorandel".
+std::string BatchTitleText(const TBatchView& AView, const std::string& AApplicationTitle);
+
+// How the rows of a batch ended.
+struct TBatchCounts {
+  int Done = 0;
+  int Fail = 0;
+  int Abort = 0;
+};
+// The status bar after a batch: "Done 3 · Fail 1 · Abort 0".
+std::string BatchCountsText(const TBatchCounts& ACounts);

@@ -1,0 +1,32 @@
+// The names a preset can be asked for by on the command line, besides its exact text, and the
+// lookup of a preset by any of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AVCodecs.h"
+
+// The names of a preset, from its catalogue row: the abbreviation before " - " ("MKV"), if any;
+// the title, the text before " (*." ("MKV - Matroska Video", "iPod"); and the extension, its
+// format code in lower case ("mkv"). Nothing for a separator row.
+struct TPresetNames {
+  std::string_view Abbreviation;
+  std::string_view Title;
+  std::string Extension;
+};
+TPresetNames PresetNamesOf(const TheAVCodec& AEntry);
+
+// How a name found presets: one (Preset), several (Candidates, in catalogue order) or none.
+struct TPresetMatch {
+  const TheAVCodec* Preset = nullptr;
+  std::vector<const TheAVCodec*> Candidates;
+};
+
+// The preset a name asks for. The first of these that any preset meets decides: its exact text;
+// its text in any case; its abbreviation or title in any case; its extension in any case. One
+// preset meeting it is the match, several are the candidates. So a preset's own name wins over
+// an extension that several presets share: "mp4" is "MP4 - MPEG4 Video (*.mp4)", while "mpg"
+// has five candidates.
+TPresetMatch MatchPreset(std::string_view AName);

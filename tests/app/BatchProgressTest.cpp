@@ -1,0 +1,237 @@
+// The batch's account: the working-time clock, the running row's time left over progress
+// sequences, "File k of n", the percentage by duration and the batch's time left, and their texts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BatchProgress.h"
+
+namespace {
+
+constexpr std::int64_t S = 1000000;  // one second in microseconds
+using TLeft = std::optional<std::int64_t>;
+
+// One event of a row's life at a moment: its progress, or the stop question opening or closing.
+struct TStep {
+  enum { Progress, Pause, Resume } Kind;
+  std::int64_t At;  // since the row started
+  std::int64_t Current = 0, Total = 0;
+  TLeft Left = std::nullopt;  // expected after a progress step
+};
+TStep P(std::int64_t AAt, std::int64_t ACurrent, std::int64_t ATotal, TLeft ALeft) {
+  return {TStep::Progress, AAt, ACurrent, ATotal, ALeft};
+}
+TStep Pause(std::int64_t AAt) {
+  return {TStep::Pause, AAt};
+}
+TStep Resume(std::int64_t AAt) {
+  return {TStep::Resume, AAt};
+}
+
+TEST(BatchProgress, RowTimeLeftOverProgressSequences) {
+  const std::int64_t t0 = 1000 * S;  // any reading of the steady clock
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } cases[] = {
+      {"steady: half done after 10 s leaves 10 s",
+       {P(1 * S, 5 * S, 100 * S, std::nullopt), P(10 * S, 50 * S, 100 * S, 10 * S),
+        P(15 * S, 75 * S, 100 * S, 5 * S), P(20 * S, 100 * S, 100 * S, 0)}},
+      {"shown only after 2 s of work and 1 % of the file",
+       {P(1999999, 50 * S, 100 * S, std::nullopt), P(2 * S, 50 * S, 100 * S, 2 * S),
+        P(30 * S, 999999, 100 * S, std::nullopt), P(30 * S, 1 * S, 100 * S, 2970 * S)}},
+      {"the stop question's time does not count",
+       {P(4 * S, 20 * S, 100 * S, 16 * S), Pause(5 * S), Resume(65 * S),
+        P(70 * S, 50 * S, 100 * S, 10 * S)}},
+      {"paused, the clock stands still; a second pause changes nothing",
+       {Pause(10 * S), Pause(20 * S), P(40 * S, 50 * S, 100 * S, 10 * S), Resume(40 * S),
+        P(50 * S, 80 * S, 100 * S, 5 * S)}},
+      {"progress beyond the total leaves nothing, never less",
+       {P(10 * S, 150 * S, 100 * S, 0),
+        P(12 * S, std::numeric_limits<std::int64_t>::max(), 100 * S, 0)}},
+      {"no total known: no estimate",
+       {P(10 * S, 5 * S, 0, std::nullopt), P(10 * S, 5 * S, -1, std::nullopt),
+        P(10 * S, 0, 0, std::nullopt)}},
+      {"negative progress counts as none", {P(10 * S, -5 * S, 100 * S, std::nullopt)}},
+      {"long files in microseconds do not overflow",
+       {P(3600 * S, 50 * 3600 * S, 100 * 3600 * S, 3600 * S)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TActiveClock clock;
+    EXPECT_EQ(clock.Elapsed(t0), 0);
+    clock.Start(t0);
+    for (const TStep& step : c.Steps) {
+      if (step.Kind == TStep::Pause) {
+        clock.Pause(t0 + step.At);
+      } else if (step.Kind == TStep::Resume) {
+        clock.Resume(t0 + step.At);
+      } else {
+        EXPECT_EQ(TimeLeftOf(clock.Elapsed(t0 + step.At), step.Current, step.Total), step.Left)
+            << "at " << step.At;
+      }
+    }
+  }
+}
+
+TEST(BatchProgress, ClockReadingsBeforeItsStartCountAsNone) {
+  TActiveClock clock;
+  clock.Start(100 * S);
+  EXPECT_EQ(clock.Elapsed(90 * S), 0);
+  clock.Pause(95 * S);
+  EXPECT_EQ(clock.Elapsed(200 * S), 0);
+  clock.Resume(200 * S);
+  EXPECT_EQ(clock.Elapsed(203 * S), 3 * S);
+  clock.Start(300 * S);  // a new start counts from zero again
+  EXPECT_FALSE(clock.Paused());
+  EXPECT_EQ(clock.Elapsed(301 * S), 1 * S);
+}
+
+TEST(BatchProgress, FileNumberPercentAndTimeLeftOfTheBatch) {
+  const auto row = [](bool AChecked, std::int64_t ADuration) {
+    return TBatchRow{AChecked, ADuration};
+  };
+  const struct {
+    const char* Name;
+    std::vector<TBatchRow> Rows;
+    std::vector<int> Started;
+    std::int64_t Current, Total, Elapsed;
+    int FileNumber, FileCount, Percent;
+    TLeft Left;
+  } cases[] = {
+      {"first of three equal rows, half done",
+       {row(true, 10 * S), row(true, 10 * S), row(true, 10 * S)},
+       {0},
+       5 * S,
+       10 * S,
+       10 * S,
+       1,
+       3,
+       16,
+       50 * S},
+      {"weighed by duration: the long row done is most of the batch",
+       {row(true, 90 * S), row(true, 10 * S)},
+       {0, 1},
+       0,
+       10 * S,
+       30 * S,
+       2,
+       2,
+       90,
+       3333333},
+      {"unchecked rows do not count, neither ahead nor skipped",
+       {row(false, 50 * S), row(true, 10 * S), row(false, 50 * S), row(true, 10 * S)},
+       {1},
+       10 * S,
+       10 * S,
+       4 * S,
+       1,
+       2,
+       50,
+       4 * S},
+      {"a row ahead unticked during the batch leaves it, one ticked joins it",
+       {row(true, 10 * S), row(false, 10 * S), row(true, 30 * S)},
+       {0},
+       10 * S,
+       10 * S,
+       1 * S,
+       1,
+       2,
+       25,
+       std::nullopt},
+      {"a started row unticked later still counts as converted",
+       {row(false, 10 * S), row(true, 10 * S)},
+       {0, 1},
+       5 * S,
+       10 * S,
+       15 * S,
+       2,
+       2,
+       75,
+       5 * S},
+      {"progress beyond the row's total stays within the batch: never above 100 %",
+       {row(true, 10 * S)},
+       {0},
+       50 * S,
+       10 * S,
+       3 * S,
+       1,
+       1,
+       100,
+       0},
+      {"no total for the running row: it counts as not begun",
+       {row(true, 10 * S), row(true, 10 * S)},
+       {0, 1},
+       5 * S,
+       0,
+       3 * S,
+       2,
+       2,
+       50,
+       3 * S},
+      {"rows of unknown duration weigh the mean of the known ones",
+       {row(true, -1), row(true, 20 * S), row(true, 0), row(true, 40 * S)},
+       {0, 1},
+       0,
+       20 * S,
+       4 * S,
+       2,
+       4,
+       25,
+       12 * S},
+      {"no duration known at all: each row weighs the same",
+       {row(true, -1), row(true, -1), row(true, -1), row(true, -1)},
+       {0},
+       0,
+       0,
+       4 * S,
+       1,
+       4,
+       0,
+       std::nullopt},
+      {"started rows that are gone from the list weigh nothing",
+       {row(true, 10 * S)},
+       {7, 0},
+       0,
+       10 * S,
+       1 * S,
+       2,
+       2,
+       0,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBatchView view = BatchViewOf(c.Rows, c.Started, c.Current, c.Total, c.Elapsed);
+    EXPECT_EQ(view.FileNumber, c.FileNumber);
+    EXPECT_EQ(view.FileCount, c.FileCount);
+    EXPECT_EQ(view.Percent, c.Percent);
+    EXPECT_EQ(view.TimeLeft, c.Left);
+  }
+  EXPECT_EQ(BatchViewOf({TBatchRow{true, S}}, {}, 0, 0, 0).FileNumber, 0);
+}
+
+TEST(BatchProgress, Texts) {
+  const struct {
+    std::int64_t Time;
+    const char* Text;
+  } times[] = {{0, "0:00"},           {1, "0:01"},      {S, "0:01"},
+               {S + 1, "0:02"},       {65 * S, "1:05"}, {3599 * S, "59:59"},
+               {3600 * S, "1:00:00"}, {-5 * S, "0:00"}, {100 * 3600 * S + 61 * S, "100:01:01"}};
+  for (const auto& t : times) EXPECT_EQ(TimeLeftText(t.Time), t.Text) << t.Time;
+
+  TBatchView view{2, 5, 43, 65 * S};
+  EXPECT_EQ(FileOfText(view), "File 2 of 5");
+  EXPECT_EQ(BatchPanelText(view, 12 * S), "Batch 43% \u00b7 1:05 left (file 0:12)");
+  EXPECT_EQ(BatchTitleText(view, "Vorandel"), "43% \u00b7 File 2 of 5 \u00b7 1:05 left - Vorandel");
+  view.TimeLeft.reset();
+  EXPECT_EQ(BatchPanelText(view, std::nullopt), "Batch 43%");
+  EXPECT_EQ(BatchTitleText(view, "Vorandel"), "43% \u00b7 File 2 of 5 - Vorandel");
+  EXPECT_EQ(BatchCountsText({3, 1, 0}), "Done 3 \u00b7 Fail 1 \u00b7 Abort 0");
+}
+
+}  // namespace

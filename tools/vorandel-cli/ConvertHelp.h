@@ -1,0 +1,7 @@
+// The help of "vorandel-cli convert": both forms, their options, the preset names and the
+// common names of the option text.
+#pragma once
+
+#include <string>
+
+std::string ConvertHelp();

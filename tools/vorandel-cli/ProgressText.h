@@ -1,0 +1,58 @@
+// What the progress of a conversion prints: the text line, the percentage, the time left and the
+// JSON lines for scripts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum TProgressFormat { pfText, pfJson };
+
+// Reads the value of "--progress" ("text" or "json") into AFormat; the reason when it is
+// neither, else empty.
+std::string ReadProgressFormat(const std::string& AValue, TProgressFormat& AFormat);
+
+// The whole percent of the expected duration the output has reached, at most 100; none when the
+// expected duration is unknown (0 or less).
+std::optional<int> PercentDone(std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
+
+// The seconds still to go, rounded, when the rest of the output takes as long per second of media
+// as the part written so far: AElapsed wall-clock microseconds gave ACurrentDuration of
+// ATotalDuration microseconds. 0 once the expected duration is reached; none while nothing is
+// known to go by (no expected duration, nothing written, no time elapsed).
+std::optional<std::int64_t> SecondsLeft(std::int64_t AElapsed, std::int64_t ACurrentDuration,
+                                        std::int64_t ATotalDuration);
+
+// "frame= 120 fps= 30 size= 512kB time=00:00:04.00 bitrate= 1048.6kbits/s 80%"; the frame part
+// is left out without video, the percentage without an expected duration.
+std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float ABitRate,
+                         std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
+
+// The text as a JSON string: in quotes, with quotes, backslashes and control characters
+// escaped; a byte that does not belong to a UTF-8 character becomes U+FFFD.
+std::string JsonString(std::string_view AText);
+
+// One progress step or the result of one file.
+struct TProgressRecord {
+  std::string File;                   // the input
+  std::optional<std::string> Output;  // the output file, once known
+  std::string Status;                 // cConverting while it runs, then the file's final status
+  std::optional<int> Percent;
+  std::optional<int> Frame;              // frames written; none without video
+  std::optional<std::int64_t> Size;      // bytes written
+  std::optional<std::int64_t> TimeLeft;  // seconds
+  std::optional<std::string> Reason;     // why it failed
+};
+
+// The status of a progress step, and the final statuses of a file: those the window writes into
+// a row when its conversion ends.
+inline constexpr const char* cConverting = "Converting";
+inline constexpr const char* cDone = "Done";
+inline constexpr const char* cFail = "Fail";
+inline constexpr const char* cAbort = "Abort";
+
+// The record as one line of JSON, every field present (null when it has no value):
+// {"file":"a.rm","output":null,"status":"Converting","percent":42,"frame":120,"size":524288,
+// "time_left":12,"reason":null}
+std::string ProgressJson(const TProgressRecord& ARecord);
