@@ -1,6 +1,10 @@
-// Engine speed and memory against the minimal transcoder: a 720p H.264 source of 30 s (made once
-// with the fixtures' writer), converted by each in a child process, median of three wall times
-// and the peak resident memory of the children, with one and with automatic threads.
+// Engine speed and memory against the minimal transcoder, on two sources made once with the
+// fixtures' writer: 720p H.264 + AAC, and CIF RealMedia (RealVideo 2.0 + AC-3). Each conversion
+// runs in a child process: the engine as it runs jobs (decoding ahead where it may), the engine
+// with decoding on the loop's thread, and the minimal transcoder. Per row: the median wall time
+// and CPU time (user + system) of the runs and the peak resident memory of the children, with one
+// and with automatic threads, and how busy the rest of the machine was meanwhile (in cores).
+//   bench_engine [RUNS]            the table, RUNS runs per cell (default 3)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,57 +26,81 @@
 
 namespace {
 
-struct TCase {
+struct TSource {
+  const char* Name;
+  const char* File;  // in the temporary folder
+  TMediaSpec Spec;
+};
+
+const TSource Sources[] = {
+    {"720p H.264+AAC",
+     "vorandel-bench-720p-h264-20s.mp4",
+     {"mp4",
+      TVideoSpec{"libx264", 1280, 720, {30, 1}, AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}}},
+      TAudioSpec{"aac", 44100, 2},
+      20.0,
+      {}}},
+    {"CIF RealMedia",
+     "vorandel-bench-cif-rv20-60s.rm",
+     {"rm",
+      TVideoSpec{"rv20", 352, 288, {25, 1}, AV_PIX_FMT_YUV420P, {{"b", "800000"}}},
+      TAudioSpec{"ac3", 48000, 2},
+      60.0,
+      {}}},
+};
+
+struct TWorkload {
   const char* Name;
   const char* Extension;
   const char* EngineOptions;  // option lines
   TMinimalSettings Minimal;   // the same settings for the minimal transcoder
 };
 
-const TCase Cases[] = {
-    {"AVI mpeg4 1M + mp3 128k, 640x360",
+const TWorkload Workloads[] = {
+    {"AVI mpeg4+mp3",
      "avi",
-     "vcodec=mpeg4\nb=1000000\nacodec=libmp3lame\nab=128000\ns=640x360",
-     {"", "", "mpeg4", "libmp3lame", 1000000, 128000, 640, 360, 0, {}}},
-    {"MP4 libx264 ultrafast + aac 128k",
+     "vcodec=mpeg4\nb=1000000\nacodec=libmp3lame\nab=128000",
+     {"", "", "mpeg4", "libmp3lame", 1000000, 128000, 0, 0, 0, {}}},
+    {"MP4 x264 medium+aac",
      "mp4",
-     "vcodec=libx264\npreset=ultrafast\nacodec=aac\nab=128000",
-     {"", "", "libx264", "aac", 0, 128000, 0, 0, 0, {{"preset", "ultrafast"}}}},
+     "vcodec=libx264\npreset=medium\nacodec=aac\nab=128000",
+     {"", "", "libx264", "aac", 0, 128000, 0, 0, 0, {{"preset", "medium"}}}},
 };
 
-std::string SourceFile() {
-  return (std::filesystem::temp_directory_path() / "vorandel-bench-720p-30s.mp4").string();
+enum TMode { mdEngine, mdSerial, mdMinimal };
+const char* const ModeNames[] = {"engine", "serial", "minimal"};
+
+std::string SourceFile(int ASource) {
+  return (std::filesystem::temp_directory_path() / Sources[ASource].File).string();
 }
 
-void MakeSource(const std::string& AFile) {
-  if (std::filesystem::exists(AFile)) return;
-  std::printf("generating %s ...\n", AFile.c_str());
+void MakeSource(int ASource) {
+  const std::string file = SourceFile(ASource);
+  if (std::filesystem::exists(file)) return;
+  std::printf("generating %s ...\n", file.c_str());
   std::fflush(stdout);
-  WriteMedia(
-      AFile,
-      {"mp4",
-       TVideoSpec{"libx264", 1280, 720, {30, 1}, AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}}},
-       TAudioSpec{"aac", 44100, 2},
-       30.0,
-       {}});
+  WriteMedia(file, Sources[ASource].Spec);
 }
 
 // Child: one conversion by the engine.
-int RunEngine(const TCase& ACase, const std::string& AIn, const std::string& AOut, int AThreads) {
+int RunEngine(const TWorkload& AWork, const std::string& AIn, const std::string& AOut, int AThreads,
+              bool ADecodeAhead) {
   TCustomFFmpeg job(4);
+  job.FDecodeAhead = ADecodeAhead;
   const auto set = [&job](const std::string& n, const std::string& v) { job.SetExtOption(n, v); };
   const std::string threads = "threads=" + std::to_string(AThreads);
   ApplyOptionLines(threads, true, set);
   if (!job.add_input_file(AIn)) return 2;
-  ApplyOptionLines(threads + "\n" + ACase.EngineOptions, true, set);
+  ApplyOptionLines(threads + "\n" + AWork.EngineOptions, true, set);
   if (job.add_output_file(AOut, false) < 0) return 3;
   job.StartConvert(false);
   if (job.FatalException()) std::fprintf(stderr, "%s\n", job.FatalMessage().c_str());
   return job.Finished() ? 0 : 4;
 }
 
-int RunMinimal(const TCase& ACase, const std::string& AIn, const std::string& AOut, int AThreads) {
-  TMinimalSettings s = ACase.Minimal;
+int RunMinimal(const TWorkload& AWork, const std::string& AIn, const std::string& AOut,
+               int AThreads) {
+  TMinimalSettings s = AWork.Minimal;
   s.Input = AIn;
   s.Output = AOut;
   s.Threads = AThreads;
@@ -81,16 +109,22 @@ int RunMinimal(const TCase& ACase, const std::string& AIn, const std::string& AO
 
 struct TRun {
   double Seconds;
+  double CpuSeconds;
   long PeakKiB;
 };
 
-// Runs this program as a child in the given mode; wall time and peak RSS of the child.
-TRun Child(const char* AMode, int ACase, int AThreads, const std::string& AOut) {
+double Seconds(const timeval& ATime) {
+  return static_cast<double>(ATime.tv_sec) + ATime.tv_usec / 1e6;
+}
+
+// Runs this program as a child in the given mode; wall time, CPU time and peak RSS of the child.
+TRun Child(TMode AMode, int ASource, int AWork, int AThreads, const std::string& AOut) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string c = std::to_string(ACase), t = std::to_string(AThreads);
-    execl("/proc/self/exe", "bench_engine", AMode, c.c_str(), t.c_str(), SourceFile().c_str(),
+    const std::string m = std::to_string(AMode), s = std::to_string(ASource),
+                      w = std::to_string(AWork), t = std::to_string(AThreads);
+    execl("/proc/self/exe", "bench_engine", m.c_str(), s.c_str(), w.c_str(), t.c_str(),
           AOut.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -100,20 +134,28 @@ TRun Child(const char* AMode, int ACase, int AThreads, const std::string& AOut) 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "%s run of case %d failed (status %d)\n", AMode, ACase, status);
-  return {seconds, usage.ru_maxrss};
+    std::fprintf(stderr, "%s run of %s, %s failed (status %d)\n", ModeNames[AMode],
+                 Sources[ASource].Name, Workloads[AWork].Name, status);
+  return {seconds, Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-TRun Median(const char* AMode, int ACase, int AThreads, const std::string& AOut, int ARuns) {
-  std::vector<double> times;
-  long peak = 0;
-  for (int i = 0; i < ARuns; ++i) {
-    const TRun r = Child(AMode, ACase, AThreads, AOut);
-    times.push_back(r.Seconds);
-    peak = std::max(peak, r.PeakKiB);
-  }
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], peak};
+double Median(std::vector<double> AValues) {
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
+// CPU time the whole machine has spent busy, seconds (/proc/stat).
+double MachineBusySeconds() {
+  std::FILE* f = std::fopen("/proc/stat", "r");
+  if (!f) return 0;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                     steal = 0;
+  const int read = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
+                               &system, &idle, &iowait, &irq, &softirq, &steal);
+  std::fclose(f);
+  if (read < 4) return 0;
+  return static_cast<double>(user + nice + system + irq + softirq + steal) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
@@ -123,31 +165,63 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
     return 1;
   }
-  if (argc == 6) {  // child: MODE CASE THREADS INPUT OUTPUT
+  if (argc == 6) {  // child: MODE SOURCE WORKLOAD THREADS OUTPUT
     SetMainThread();
     GetLogger().SetLogLevel(llQuiet);
-    const TCase& c = Cases[std::atoi(argv[2])];
-    const int threads = std::atoi(argv[3]);
-    return std::strcmp(argv[1], "engine") == 0 ? RunEngine(c, argv[4], argv[5], threads)
-                                               : RunMinimal(c, argv[4], argv[5], threads);
+    const TMode mode = static_cast<TMode>(std::atoi(argv[1]));
+    const int source = std::atoi(argv[2]);
+    const TWorkload& work = Workloads[std::atoi(argv[3])];
+    const int threads = std::atoi(argv[4]);
+    return mode == mdMinimal
+               ? RunMinimal(work, SourceFile(source), argv[5], threads)
+               : RunEngine(work, SourceFile(source), argv[5], threads, mode == mdEngine);
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  MakeSource(SourceFile());
-  std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s\n", "case", "threads", "engine s", "minimal s",
-              "ratio", "eng MiB", "min MiB", "ratio");
-  for (int c = 0; c < static_cast<int>(std::size(Cases)); ++c)
-    for (const int threads : {1, 0}) {
-      const std::string out = (std::filesystem::temp_directory_path() /
-                               (std::string("vorandel-bench-out.") + Cases[c].Extension))
-                                  .string();
-      const TRun engine = Median("engine", c, threads, out, runs);
-      const TRun minimal = Median("minimal", c, threads, out, runs);
-      std::printf("%-36s %7s %9.2f %9.2f %7.3f %9.1f %9.1f %7.3f\n", Cases[c].Name,
-                  threads ? "1" : "auto", engine.Seconds, minimal.Seconds,
-                  engine.Seconds / minimal.Seconds, engine.PeakKiB / 1024.0,
-                  minimal.PeakKiB / 1024.0, static_cast<double>(engine.PeakKiB) / minimal.PeakKiB);
-      std::fflush(stdout);
-      std::filesystem::remove(out);
-    }
+  for (int s = 0; s < static_cast<int>(std::size(Sources)); ++s) MakeSource(s);
+  std::printf(
+      "engine: decoding ahead; serial: decoding on the loop's thread; minimal: one loop on the "
+      "libraries. Wall and CPU: medians of %d runs, seconds; memory: peak RSS, MiB.\n",
+      runs);
+  std::printf("%-16s %-20s %4s | %6s %6s %6s %5s | %6s %6s %6s %5s | %5s %5s %5s %5s | %5s\n",
+              "source", "workload", "thr", "eng", "ser", "min", "e/m", "eCPU", "sCPU", "mCPU",
+              "e/m", "eMiB", "sMiB", "mMiB", "e/s", "other");
+  for (int s = 0; s < static_cast<int>(std::size(Sources)); ++s)
+    for (int w = 0; w < static_cast<int>(std::size(Workloads)); ++w)
+      for (const int threads : {1, 0}) {
+        const std::string out = (std::filesystem::temp_directory_path() /
+                                 (std::string("vorandel-bench-out.") + Workloads[w].Extension))
+                                    .string();
+        // The modes take turns, so that a change of the machine's load meets each of them.
+        std::vector<double> wall[3], cpu[3];
+        long peak[3] = {0, 0, 0};
+        // What the rest of the machine used meanwhile: busy CPU time besides the children's,
+        // per second of the row (in cores).
+        double others = 0, rowWall = 0;
+        for (int r = 0; r < runs; ++r)
+          for (const TMode mode : {mdEngine, mdSerial, mdMinimal}) {
+            const double busy = MachineBusySeconds();
+            const TRun run = Child(mode, s, w, threads, out);
+            others += MachineBusySeconds() - busy - run.CpuSeconds;
+            rowWall += run.Seconds;
+            wall[mode].push_back(run.Seconds);
+            cpu[mode].push_back(run.CpuSeconds);
+            peak[mode] = std::max(peak[mode], run.PeakKiB);
+          }
+        double mw[3], mc[3];
+        for (int m = 0; m < 3; ++m) {
+          mw[m] = Median(wall[m]);
+          mc[m] = Median(cpu[m]);
+        }
+        std::printf(
+            "%-16s %-20s %4s | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2f %5.2f | %5.0f %5.0f "
+            "%5.0f %5.2f | %5.2f\n",
+            Sources[s].Name, Workloads[w].Name, threads ? "1" : "auto", mw[mdEngine], mw[mdSerial],
+            mw[mdMinimal], mw[mdEngine] / mw[mdMinimal], mc[mdEngine], mc[mdSerial], mc[mdMinimal],
+            mc[mdEngine] / mc[mdMinimal], peak[mdEngine] / 1024.0, peak[mdSerial] / 1024.0,
+            peak[mdMinimal] / 1024.0, static_cast<double>(peak[mdEngine]) / peak[mdSerial],
+            std::max(0.0, others / rowWall));
+        std::fflush(stdout);
+        std::filesystem::remove(out);
+      }
   return 0;
 }

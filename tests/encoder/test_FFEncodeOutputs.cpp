@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TestFiles.h"
 #include "EncoderTestSupport.h"
 #include "FFDecode.h"
 
@@ -17,24 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
-
-std::string Bytes(const std::string& AFile) {
-  std::ifstream in(AFile, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every entry of the folder: "name" for a file or folder, "name->target" for a link.
-TNames Entries(const std::string& AFolder) {
-  TNames names;
-  for (const auto& entry : fs::directory_iterator(AFolder)) {
-    std::string name = entry.path().filename();
-    if (fs::is_symlink(fs::symlink_status(entry.path())))
-      name += "->" + fs::read_symlink(entry.path()).string();
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A WAV output of the WAV fixture, as the probe reads it.
 void ExpectValidOutput(const std::string& AFile) {
@@ -126,7 +109,7 @@ TEST_F(ComponentOutputs, EveryCaseKeepsTheInputsAndLeavesExactlyTheFilesExpected
     std::ofstream(Out("taken.wav")) << "taken";
     fs::create_symlink("in.wav", Out("link.wav"));
     fs::create_symlink("gone/x.wav", Out("dangling.wav"));
-    const std::string input = Bytes(Out("in.wav"));
+    const std::string input = FileBytes(Out("in.wav"));
 
     TFFEncoder encoder;
     ASSERT_EQ(encoder.AddTask(Out("in.wav")), 0) << encoder.LastErrMsg();
@@ -147,15 +130,15 @@ TEST_F(ComponentOutputs, EveryCaseKeepsTheInputsAndLeavesExactlyTheFilesExpected
       ExpectValidOutput(Out(c.Written));
     }
     encoder.ClearTasks();
-    EXPECT_EQ(Bytes(Out("in.wav")), input);
-    EXPECT_EQ(Bytes(Out("next.wav")), input);
+    EXPECT_EQ(FileBytes(Out("in.wav")), input);
+    EXPECT_EQ(FileBytes(Out("next.wav")), input);
     if (std::string(c.Written) != "taken.wav") {
-      EXPECT_EQ(Bytes(Out("taken.wav")), "taken");
+      EXPECT_EQ(FileBytes(Out("taken.wav")), "taken");
     }
     TNames after = c.After;
     after.insert(after.end(), {"gone", "in.wav", "next.wav"});
     std::sort(after.begin(), after.end());
-    EXPECT_EQ(Entries(Folder), after);
+    EXPECT_EQ(FolderEntries(Folder), after);
     EXPECT_TRUE(fs::is_empty(Out("gone"))) << "nothing written through the dangling link";
   }
 }
@@ -182,7 +165,7 @@ TEST_F(ComponentOutputs, SimultaneousTasksOfOneNameGetFilesOfTheirOwn) {
   for (int n = 1; n < cTasks * cRounds; ++n)
     expected.push_back("same-" + std::to_string(n) + ".wav");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Entries(Folder), expected);
+  EXPECT_EQ(FolderEntries(Folder), expected);
   for (const std::string& name : expected) ExpectValidOutput(Out(name));
 }
 

@@ -14,28 +14,15 @@
 
 #include "SettingsStore.h"
 #include "TempConfigFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
 constexpr const char* cKey = "Software\\Ombrix\\Vorandel";
 
-std::string ReadFile(const std::string& AName) {
-  std::ifstream file(AName, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 void WriteFile(const std::string& AName, const std::string& AText) {
   std::filesystem::create_directories(std::filesystem::path(AName).parent_path());
   std::ofstream(AName, std::ios::binary) << AText;
-}
-
-std::vector<std::string> FolderEntries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(AFolder))
-    names.push_back(entry.path().filename());
-  return names;
 }
 
 TEST(SettingsFileName, MapsTheKeyBelowTheConfigFolder) {
@@ -241,14 +228,14 @@ TEST(SettingsStore, FailedWriteLeavesTheOldFileIntact) {
     store.WriteInteger("ComboOutputFormat", 3);
     ASSERT_TRUE(store.Flush());
   }
-  const std::string before = ReadFile(config.VorandelFile());
+  const std::string before = FileBytes(config.VorandelFile());
   {
     TSettingsStore store(cKey);
     store.WriteString("Output Folder", std::string(256 * 1024, 'n'));
     TFileSizeLimit limit(16 * 1024);  // the disk "fills up" in the middle of the write
     EXPECT_FALSE(store.Flush());
   }
-  EXPECT_EQ(ReadFile(config.VorandelFile()), before);
+  EXPECT_EQ(FileBytes(config.VorandelFile()), before);
   EXPECT_EQ(FolderEntries(config.Root() + "/Ombrix"), std::vector<std::string>{"Vorandel.conf"});
   TSettingsStore store(cKey);
   EXPECT_EQ(store.ReadString("Output Folder"), "/old");

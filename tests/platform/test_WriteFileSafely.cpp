@@ -12,6 +12,7 @@
 
 #include "SafeOutput.h"
 #include "TempConfigFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -77,19 +78,6 @@ bool Replace(const std::string& AFileName, std::string_view AData, unsigned APer
   return WriteFileSafely(AFileName, AData, true, error, APermissions);
 }
 
-std::string Read(const std::string& AFileName) {
-  std::ifstream in(AFileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(AFolder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 mode_t Permissions(const std::string& AFileName) {
   struct stat st {};
   ::stat(AFileName.c_str(), &st);
@@ -101,13 +89,13 @@ TEST(WriteFileSafely, WritesNewAndReplacesOldFilesWhole) {
   const std::string name = folder.Root() + "/run.log";
   const mode_t mask = ::umask(022);
   ASSERT_TRUE(Replace(name, "first\n"));
-  EXPECT_EQ(Read(name), "first\n");
+  EXPECT_EQ(FileBytes(name), "first\n");
   EXPECT_EQ(Permissions(name), 0644u);
   ASSERT_TRUE(Replace(name, std::string(100000, 'x'), 0600));
-  EXPECT_EQ(Read(name), std::string(100000, 'x'));
+  EXPECT_EQ(FileBytes(name), std::string(100000, 'x'));
   EXPECT_EQ(Permissions(name), 0600u);
   ::umask(mask);
-  EXPECT_EQ(Entries(folder.Root()), std::vector<std::string>{"run.log"});
+  EXPECT_EQ(FolderEntries(folder.Root()), std::vector<std::string>{"run.log"});
 }
 
 TEST(WriteFileSafely, AFailureLeavesEverythingAsItWas) {
@@ -116,8 +104,8 @@ TEST(WriteFileSafely, AFailureLeavesEverythingAsItWas) {
   const std::string taken = folder.Root() + "/taken";
   fs::create_directories(taken + "/inside");
   EXPECT_FALSE(Replace(taken, "text"));
-  EXPECT_EQ(Entries(folder.Root()), std::vector<std::string>{"taken"});
-  EXPECT_EQ(Entries(taken), std::vector<std::string>{"inside"});
+  EXPECT_EQ(FolderEntries(folder.Root()), std::vector<std::string>{"taken"});
+  EXPECT_EQ(FolderEntries(taken), std::vector<std::string>{"inside"});
   // No folder of that name.
   EXPECT_FALSE(Replace(folder.Root() + "/none/file", "text"));
   EXPECT_FALSE(Replace("", "text"));

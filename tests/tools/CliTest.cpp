@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TestFiles.h"
 #include "AVCodecs.h"
 #include "CliRun.h"
 #include "FFDecode.h"
@@ -633,19 +634,6 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
 
 // ---- nothing of the user's is lost -------------------------------------------------------------
 
-// Every entry of a folder: "name" for a file or folder, "name->target" for a link.
-std::vector<std::string> Entries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(AFolder)) {
-    std::string name = entry.path().filename();
-    if (fs::is_symlink(fs::symlink_status(entry.path())))
-      name += "->" + fs::read_symlink(entry.path()).string();
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Ten minutes of generated video: a conversion that is still running when the test acts.
 const std::vector<std::string> cLongConvert = {"convert",
                                                "--log-level",
@@ -718,7 +706,7 @@ TEST_F(CliSafety, EveryRequestKeepsTheInputsAndLeavesExactlyTheFilesExpected) {
     }
     EXPECT_TRUE(ReadFile(FFolder + "clip.mp4") == clip) << "the input's bytes are unchanged";
     EXPECT_TRUE(ReadFile(FFolder + "tone.wav") == tone) << "the input's bytes are unchanged";
-    EXPECT_EQ(Entries(FFolder), c.After);
+    EXPECT_EQ(FolderEntries(FFolder), c.After);
     EXPECT_TRUE(fs::is_empty(FFolder + "gone")) << "nothing written through the dangling link";
     if (c.Status == 0) {
       const std::string written = c.Arguments.substr(c.Arguments.rfind(' ') + 1);
@@ -752,14 +740,14 @@ TEST_F(CliSafety, APresetBatchNeverWritesOverItsLaterInputs) {
       << overwrite.Err;
   EXPECT_TRUE(ReadFile(first) == avi) << "the input's bytes are unchanged";
   EXPECT_TRUE(ReadFile(second) == mp4) << "the input's bytes are unchanged";
-  EXPECT_EQ(Entries(FFolder), (std::vector<std::string>{"a", "clip.mp4"}));
+  EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"a", "clip.mp4"}));
 
   TRun unique = Convert(preset, Quoted(first) + " " + Quoted(second));
   EXPECT_EQ(unique.Status, 0) << unique.Err;
   EXPECT_EQ(StatusLines(unique.Out), (std::vector{StatusLine(first, Out("clip-1.mp4"), "Done"),
                                                   StatusLine(second, Out("clip-2.mp4"), "Done")}));
   EXPECT_TRUE(ReadFile(second) == mp4) << "the input's bytes are unchanged";
-  EXPECT_EQ(Entries(FFolder),
+  EXPECT_EQ(FolderEntries(FFolder),
             (std::vector<std::string>{"a", "clip-1.mp4", "clip-2.mp4", "clip.mp4"}));
   EXPECT_EQ(ProbeOutput(Out("clip-2.mp4")).Video, "mpeg4");
 }
@@ -807,7 +795,7 @@ TEST_F(CliSafety, SimultaneousConversionsOfOneNameGetFilesOfTheirOwn) {
   std::sort(lines.begin(), lines.end());
   std::sort(printed.begin(), printed.end());
   EXPECT_EQ(printed, lines) << "each names the file it wrote";
-  EXPECT_EQ(Entries(FFolder), expected);
+  EXPECT_EQ(FolderEntries(FFolder), expected);
   for (const std::string& name : expected) {
     const TOutputFacts facts = ProbeOutput(Out(name));
     EXPECT_EQ(facts.Audio, "mp3") << name;
@@ -831,20 +819,20 @@ TEST_F(CliSafety, SignalsDuringAConversion) {
     EXPECT_EQ(facts.Video, "mpeg4");
     EXPECT_GT(facts.Seconds, 0);
     EXPECT_LT(facts.Seconds, 600);
-    EXPECT_EQ(Entries(FFolder), std::vector<std::string>{"long.avi"});
+    EXPECT_EQ(FolderEntries(FFolder), std::vector<std::string>{"long.avi"});
     fs::remove(out);
   }
   std::vector<std::string> args = cLongConvert;
   args.push_back(Out("killed.avi"));
   TRun killed = RunInterruptedAtFirstProgress(args, SIGKILL);
   EXPECT_EQ(killed.Status, -1);
-  const std::vector<std::string> left = Entries(FFolder);
+  const std::vector<std::string> left = FolderEntries(FFolder);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left[0].starts_with(".killed.avi.") && left[0].ends_with(".part")) << left[0];
   TRun next = RunCli("convert --log-level error -i " + Quoted(FixturePath(fxWav)) + " " +
                      Quoted(Out("killed.avi")));
   EXPECT_EQ(next.Status, 0) << next.Err;
-  EXPECT_EQ(Entries(FFolder), std::vector<std::string>{"killed.avi"});
+  EXPECT_EQ(FolderEntries(FFolder), std::vector<std::string>{"killed.avi"});
 }
 
 // A signal that came before the program could act on it (pending as it starts) still stops it:
@@ -867,7 +855,7 @@ TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
   EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
                                                StatusLine(second, Out("second.avi"), "Abort")}))
       << run.Out;
-  EXPECT_EQ(Entries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
+  EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
   for (const char* name : {"first.avi", "second.avi"}) {
     SCOPED_TRACE(name);
     const TOutputFacts facts = ProbeOutput(Out(name));
@@ -895,7 +883,7 @@ TEST_F(CliSafety, ASignalPendingAtTheStartStopsTheProgram) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_TRUE(Entries(FFolder).empty());
+  EXPECT_TRUE(FolderEntries(FFolder).empty());
 }
 
 }  // namespace

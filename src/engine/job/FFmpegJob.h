@@ -231,6 +231,9 @@ struct TFFmpegFields {
 
   std::int64_t FTotalOutputDuration = -1;
   bool FJoinMode = false;
+  // Decoding runs ahead of the output on a thread of its own wherever that writes the same
+  // packets; tests and benchmarks switch it off to compare with the loop on one thread.
+  bool FDecodeAhead = true;
 };
 
 class TCustomFFmpeg;

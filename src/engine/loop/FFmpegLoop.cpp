@@ -1,41 +1,21 @@
-// The transcode loop: input choice, packet reading and timestamp correction, decoding, stream
-// copy, the wind-down.
+// The transcode loop: its two sides on one thread or with decoding ahead, and its output side:
+// stream copy, decoded audio and video, subtitles, progress, the wind-down.
 #include "loop/FFmpegLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "FFLog.h"
 #include "FFUtils.h"
 #include "MainThread.h"
 #include "TextFormat.h"
 #include "loop/AudioSamples.h"
-#include "loop/InputTimestamps.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
-
-int KindIndex(AVMediaType AKind) {
-  switch (AKind) {
-    case AVMEDIA_TYPE_VIDEO:
-      return mfVideo;
-    case AVMEDIA_TYPE_AUDIO:
-      return mfAudio;
-    case AVMEDIA_TYPE_SUBTITLE:
-      return mfSubtitle;
-    default:
-      return mfData;
-  }
-}
-
-// Timestamp conversions that keep "no value" as it is.
-std::int64_t ToMicro(std::int64_t AValue, AVRational ABase) {
-  return AValue == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : FF.av_rescale_q(AValue, ABase, AV_TIME_BASE_Q);
-}
-std::int64_t FromMicro(std::int64_t AValue, AVRational ABase) {
-  return AValue == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : FF.av_rescale_q(AValue, AV_TIME_BASE_Q, ABase);
-}
 
 TPacketPtr NewPacket() {
   TPacketPtr packet(FF.av_packet_alloc());
@@ -49,6 +29,22 @@ TFramePtr NewFrame() {
 }
 
 }  // namespace
+
+std::int64_t ToMicro(std::int64_t AValue, AVRational ABase) {
+  return AValue == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : FF.av_rescale_q(AValue, ABase, AV_TIME_BASE_Q);
+}
+
+std::int64_t FromMicro(std::int64_t AValue, AVRational ABase) {
+  return AValue == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : FF.av_rescale_q(AValue, AV_TIME_BASE_Q, ABase);
+}
+
+int PackedAudioBytes(const AVFrame& AFrame) {
+  const int bps = FF.av_get_bytes_per_sample(
+      FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(AFrame.format)));
+  const int channels = AFrame.ch_layout.nb_channels;
+  if (bps <= 0 || channels <= 0 || AFrame.sample_rate <= 0) return 0;
+  return AFrame.nb_samples * bps * channels;
+}
 
 void TCustomFFmpeg::run_transcode() {
   TTranscodeState state;
@@ -76,13 +72,15 @@ void TCustomFFmpeg::run_transcode() {
 TTranscodeLoop::TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState)
     : Job(AJob),
       State(AState),
+      FClocks(AJob.Fnb_input_streams),
+      FPacket(NewPacket()),
+      FSentPacket(NewPacket()),
+      FDecoded(NewFrame()),
       FWriter(AJob),
       FOutputRuns(AState.ost_table.size()),
       FInputRuns(AJob.Fnb_input_streams),
-      FPacket(NewPacket()),
       FWorkPacket(NewPacket()),
       FEncoded(NewPacket()),
-      FDecoded(NewFrame()),
       FFiltered(NewFrame()),
       FInputPicture(NewFrame()),
       FOutputPicture(NewFrame()) {
@@ -99,6 +97,9 @@ TTranscodeLoop::TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState)
                               ? Job.Finput_streams[i].st->time_base
                               : AV_TIME_BASE_Q;
     }
+  FFrameLimited = std::any_of(Job.Fmax_frames.begin(), Job.Fmax_frames.end(),
+                              [](int ALimit) { return ALimit != INT32_MAX; });
+  SyncClocks();
 }
 
 TOutputRun& TTranscodeLoop::RunOf(const TAVOutputStream& AOst) {
@@ -110,179 +111,131 @@ TInputRun& TTranscodeLoop::RunOf(const TAVInputStream& AIst) {
   return FInputRuns[&AIst - Job.Finput_streams.data()];
 }
 
-// ---- the loop ------------------------------------------------------------------------------
-
-bool TTranscodeLoop::ChooseInput(int& AFile) {
-  const std::size_t n = State.block_size;
-  if (Job.FJoinMode) {
-    for (std::size_t o = n * AFile; o < n * AFile + n && o < State.ost_table.size(); ++o) {
-      const TAVOutputStream& ost = *State.ost_table[o];
-      if (ost.frame_number >= Job.Fmax_frames[KindIndex(ost.enc_ctx->codec_type)]) return false;
-    }
-    return true;
+void TTranscodeLoop::SyncClocks() {
+  for (int i = 0; i < Job.Fnb_input_streams; ++i) {
+    FClocks[i].pts = Job.Finput_streams[i].pts;
+    FClocks[i].next_pts = Job.Finput_streams[i].next_pts;
   }
-  double opts_min = 1e100, ipts_min = 1e100;
-  int chosen = -1;
-  for (const TAVOutputStream* ost : State.ost_table) {
-    const TAVInputStream& ist = Job.Finput_streams[ost->source_index];
-    if (ist.is_past_recording_time || State.no_packet[ist.file_index]) continue;
-    const double opts = FWriter.OutputTime(*ost) / 1e6;
-    const double ipts = static_cast<double>(ist.pts);
-    if (!Job.Finput_files[ist.file_index].eof_reached) {
-      if (ipts < ipts_min) {
-        ipts_min = ipts;
-        if (Job.Finput_sync) chosen = ist.file_index;
-      }
-      if (opts < opts_min) {
-        opts_min = opts;
-        if (!Job.Finput_sync) chosen = ist.file_index;
-      }
-    }
-    if (ost->frame_number >= Job.Fmax_frames[KindIndex(ost->enc_ctx->codec_type)]) {
-      chosen = -1;
-      break;
-    }
-  }
-  AFile = chosen;
-  return chosen >= 0;
 }
+
+// ---- the loop ------------------------------------------------------------------------------
 
 int TTranscodeLoop::Loop() {
   Job.Ftimer_start = FF.av_gettime();
   FLastReport = Job.Ftimer_start;
   std::fill(State.no_packet.begin(), State.no_packet.end(), 0);
-  int current = 0;  // join mode: the input being played
-  while (!Job.Broken()) {
-    Job.CheckPaused();
-    if (Job.Broken()) break;
-    int file = current;
-    if (!ChooseInput(file)) {
-      if (Job.FJoinMode || State.no_packet_count == 0) break;
-      std::fill(State.no_packet.begin(), State.no_packet.end(), 0);
-      State.no_packet_count = 0;
-      FF.av_usleep(10000);
-      continue;
-    }
-    if (Job.Flimit_filesize != 0) {
-      AVIOContext* pb = Job.OutputContext(0)->pb;
-      if (pb && IOContextPosition(pb) >= Job.Flimit_filesize) break;
-    }
-    TAVInputFile& in = Job.Finput_files[file];
-    AVPacket* pkt = FPacket.get();
-    const int ret = FF.av_read_frame(in.ctx.get(), pkt);
-    if (ret == AVERROR(EAGAIN)) {
-      State.no_packet[file] = 1;
-      ++State.no_packet_count;
-      continue;
-    }
-    if (ret < 0) {
-      in.eof_reached = 1;
-      if (Job.FJoinMode) {
-        bool leave = false;
-        SwitchJoinedFile(current, leave);
-        if (leave) break;
-        continue;
-      }
-      if (Job.Fopt_shortest) break;
-      continue;
-    }
-    std::fill(State.no_packet.begin(), State.no_packet.end(), 0);
-    if (Job.Fdo_pkt_dump)
-      FF.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Job.Fdo_hex_dump,
-                          in.ctx->streams[pkt->stream_index]);
-    bool decoded = true;
-    if (pkt->stream_index < in.nb_streams) {
-      const int index = in.ist_index + pkt->stream_index;
-      TAVInputStream& ist = Job.Finput_streams[index];
-      if (!ist.discard) decoded = ProcessReadPacket(index, file);
-    }
-    FF.av_packet_unref(pkt);
-    if (!decoded) continue;
-    const std::int64_t now = FF.av_gettime();
-    if (now - FLastReport > Job.ReportInterval) {
-      FLastReport = now;
-      report_progress(false, current);
-    }
+  if (!DecodeAhead()) return ReadInputs();
+  TDecodePipeline pipeline(Job);
+  FPipeline = &pipeline;
+  try {
+    pipeline.Start([this] { ReadInputs(); });
+    ConsumeInputEvents(pipeline);
+  } catch (...) {
+    pipeline.Finish();
+    FPipeline = nullptr;
+    throw;
   }
-  return current;
+  pipeline.Finish();
+  FPipeline = nullptr;
+  // The wind-down goes on on this thread, from the clocks the output side kept.
+  SyncClocks();
+  return 0;
 }
 
-bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
-  AVPacket* pkt = FPacket.get();
-  TAVInputStream& ist = Job.Finput_streams[AIndex];
-  TAVInputFile& in = Job.Finput_files[AFile];
-  const AVRational base = ist.st->time_base;
-  // Offset and scale of the file's timestamps.
-  const std::int64_t offset = FromMicro(Job.Finput_files_ts_offset[AFile], base);
-  if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
-  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
-  if (pkt->stream_index < Job.Fnb_input_files_ts_scale[AFile]) {
-    const double scale = Job.Finput_files_ts_scale[AFile][pkt->stream_index];
-    if (scale != 0) {
-      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = std::llrint(scale * pkt->pts);
-      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = std::llrint(scale * pkt->dts);
-    }
-  }
-  // Discontinuities of demuxers that declare them move the file's offset. Elsewhere a
-  // timestamp further from the stream's clock than the whole file lasts is damage (a flipped
-  // bit of a packet header), not a gap to fill with hours of repeated pictures: the packet goes
-  // on without timestamps and its stream's clock times it.
-  if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
-    const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
-    const auto beyond = [&](std::int64_t ATimestamp) {
-      return BeyondTheFile(ATimestamp, ist.next_pts, in.ctx->duration, threshold, AV_NOPTS_VALUE);
-    };
-    const std::int64_t dts = ToMicro(pkt->dts, base), pts = ToMicro(pkt->pts, base);
-    const std::int64_t damaged = beyond(dts) ? dts : beyond(pts) ? pts : AV_NOPTS_VALUE;
-    if (damaged != AV_NOPTS_VALUE) {
-      GetLogger().Log(&Job, llWarning,
-                      "Input stream #%d.%d: timestamp %0.3f s lies %0.3f s from the stream's %0.3f "
-                      "s, further than the file lasts; the packet is timed by its stream",
-                      ist.file_index, ist.st->index, damaged / 1e6, (damaged - ist.next_pts) / 1e6,
-                      ist.next_pts / 1e6);
-      pkt->dts = pkt->pts = AV_NOPTS_VALUE;
-    }
-  } else if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE) {
-    const std::int64_t pkt_dts = ToMicro(pkt->dts, base);
-    const std::int64_t delta = pkt_dts - ist.next_pts;
-    if ((std::llabs(delta) > 1000000LL * Job.Fdts_delta_threshold || pkt_dts + 1 < ist.pts) &&
-        !Job.Fcopy_ts) {
-      Job.Finput_files_ts_offset[AFile] -= delta;
-      if (Job.Fverbose > 2)
-        GetLogger().Log(&Job, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
-                        static_cast<long long>(delta),
-                        static_cast<long long>(Job.Finput_files_ts_offset[AFile]));
-      pkt->dts -= FromMicro(delta, base);
-      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= FromMicro(delta, base);
-    }
-  }
-  // Recording time.
-  if (Job.Frecording_time != NoTimeLimit) {
-    const std::int64_t limit = Job.Frecording_time + Job.Fstart_time;
-    int past = -1;
-    if (pkt->pts != AV_NOPTS_VALUE)
-      past = FF.av_compare_ts(pkt->pts, base, limit, AV_TIME_BASE_Q) >= 0;
-    else if (ist.pts != AV_NOPTS_VALUE)
-      past = ist.pts >= limit;
-    else if (pkt->dts != AV_NOPTS_VALUE)
-      past = FF.av_compare_ts(pkt->dts, base, limit, AV_TIME_BASE_Q) >= 0;
-    else
-      GetLogger().Log(&Job, llDebug,
-                      "no timestamp information to check whether recording time exhausted or "
-                      "not.");
-    if (past == 1) {
-      ist.is_past_recording_time = 1;
+bool TTranscodeLoop::DecodeAhead() const {
+  if (!Job.FDecodeAhead) return false;
+  // Which file to read next, and whether to read on, depend on what was written when there are
+  // several inputs (the lagging output), a frame limit or a size limit; in join mode the file
+  // switch drains and reopens the encoders. Then reading waits for the output, as on one
+  // thread.
+  if (Job.FJoinMode || Job.Fnb_input_files != 1 || FFrameLimited || Job.Flimit_filesize != 0)
+    return false;
+  // Filters may retime pictures, and the output side then leaves the retimed pts in the stream's
+  // record, where the discontinuity check and the recording-time check of a packet without pts
+  // would read it: with filters, those checks must not be in use.
+  if (Job.FEnableFilter && ((Job.Finput_files[0].ctx->iformat->flags & AVFMT_TS_DISCONT) ||
+                            Job.Frecording_time != NoTimeLimit))
+    return false;
+  // Something to decode, besides subtitles, which the output side decodes.
+  for (int i = 0; i < Job.Fnb_input_streams; ++i) {
+    const TAVInputStream& ist = Job.Finput_streams[i];
+    const AVMediaType kind = ist.st->codecpar->codec_type;
+    if (ist.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO))
       return true;
-    }
   }
-  if (process_input_packet(AIndex, pkt) < 0) {
+  return false;
+}
+
+void TTranscodeLoop::ConsumeInputEvents(TDecodePipeline& APipeline) {
+  for (;;) {
+    const TInputEvent& event = APipeline.Front();
+    if (event.Kind == ieEnd || Job.Broken()) return;
+    Job.CheckPaused();
+    if (Job.Broken()) return;
+    Deliver(event);
+    APipeline.Next();
+  }
+}
+
+// ---- output side ---------------------------------------------------------------------------
+
+void TTranscodeLoop::Deliver(const TInputEvent& AEvent) {
+  switch (AEvent.Kind) {
+    case iePacket:
+      OutputPacket(AEvent);
+      break;
+    case ieFrame:
+      if (Job.Finput_streams[AEvent.Index].st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        OutputAudio(AEvent);
+      else
+        OutputVideo(AEvent);
+      break;
+    case ieDrained:
+      FlushOutputs(AEvent.Index);
+      break;
+    case ieMessage:
+      GetLogger().Log(&Job, AEvent.Level, AEvent.Message);
+      break;
+    case ieDone:
+      PacketDone(AEvent);
+      break;
+    case ieFailed:
+      std::rethrow_exception(AEvent.Failure);
+    case ieEnd:
+      break;
+  }
+}
+
+void TTranscodeLoop::OutputPacket(const TInputEvent& AEvent) {
+  TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
+  ist.pts = AEvent.Pts;
+  ist.next_pts = AEvent.NextPts;
+  if (!AEvent.Packet) return;
+  const AVPacket& packet = *AEvent.Packet;
+  const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time;
+  for (TAVOutputStream* ost : State.ost_table)
+    if (ost->source_index == AEvent.Index && !ost->encoding_needed && started)
+      CopyPacket(*ost, ist, packet);
+  if (ist.decoding_needed && ist.st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE &&
+      !DecodeSubtitle(AEvent.Index, packet))
+    FPacketFailed = true;
+}
+
+void TTranscodeLoop::PacketDone(const TInputEvent& AEvent) {
+  const bool failed = AEvent.Failed || std::exchange(FPacketFailed, false);
+  if (failed) {
+    const TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
     const std::string message = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
                                        ist.st->index, MediaKindName(ist.st->codecpar->codec_type));
     if (Job.Fexit_on_error) throw FFmpegException(message);
     if (Job.Fverbose >= 0) GetLogger().Log(&Job, llVerbose, message);
-    return false;
+    return;
   }
-  return true;
+  const std::int64_t now = FF.av_gettime();
+  if (now - FLastReport > Job.ReportInterval) {
+    FLastReport = now;
+    report_progress(false, AEvent.File);
+  }
 }
 
 // ---- wind-down -----------------------------------------------------------------------------
@@ -309,150 +262,43 @@ void TTranscodeLoop::WindDown(int AFile) {
   Job.FFinished = !Job.Broken();
 }
 
-// ---- one packet ----------------------------------------------------------------------------
+// ---- decoded frames ------------------------------------------------------------------------
 
-int TTranscodeLoop::process_input_packet(int AIndex, const AVPacket* APacket) {
-  TAVInputStream& ist = Job.Finput_streams[AIndex];
-  TInputRun& run = FInputRuns[AIndex];
-  if (ist.next_pts == AV_NOPTS_VALUE) ist.next_pts = ist.pts;
-  if (APacket) {
-    if (APacket->dts != AV_NOPTS_VALUE)
-      ist.next_pts = ist.pts = ToMicro(APacket->dts, ist.st->time_base);
-    if (APacket->pts != AV_NOPTS_VALUE) run.pending_pts = ToMicro(APacket->pts, ist.st->time_base);
-    run.packet_pts = APacket->pts;
-  }
-  ist.pts = ist.next_pts;
-  // Copied outputs take the packet as it is.
-  if (APacket) {
-    const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time;
-    for (TAVOutputStream* ost : State.ost_table)
-      if (ost->source_index == AIndex && !ost->encoding_needed && started)
-        CopyPacket(*ost, ist, *APacket);
-    if (!ist.decoding_needed) {
-      AdvanceWithoutDecoding(ist, *APacket);
-      return 0;
-    }
-  }
-  if (!ist.decoding_needed) return 0;
-  const int ret = ist.st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE
-                      ? DecodeSubtitle(AIndex, APacket)
-                      : DecodeFrames(AIndex, APacket);
-  if (ret < 0) return ret;
-  if (!APacket) {
-    FF.avcodec_flush_buffers(ist.dec_ctx.get());
-    FlushOutputs(AIndex);
-  }
-  return 0;
-}
-
-void TTranscodeLoop::AdvanceWithoutDecoding(TAVInputStream& AIst, const AVPacket& APacket) {
-  const AVCodecParameters* par = AIst.st->codecpar;
-  if (APacket.duration > 0) {
-    AIst.next_pts += ToMicro(APacket.duration, AIst.st->time_base);
-  } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0) {
-    AIst.next_pts += 1000000LL * par->frame_size / par->sample_rate;
-  } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst.st->r_frame_rate.num > 0) {
-    AIst.next_pts += 1000000LL * AIst.st->r_frame_rate.den / AIst.st->r_frame_rate.num;
-  }
-}
-
-int TTranscodeLoop::DecodeFrames(int AIndex, const AVPacket* APacket) {
-  TAVInputStream& ist = Job.Finput_streams[AIndex];
-  TInputRun& run = FInputRuns[AIndex];
-  AVCodecContext* dec = ist.dec_ctx.get();
-  const bool video = dec->codec_type == AVMEDIA_TYPE_VIDEO;
-  if (!video && dec->codec_type != AVMEDIA_TYPE_AUDIO) return -1;
-  AVPacket* sent = nullptr;
-  if (APacket) {
-    sent = FWorkPacket.get();
-    if (FF.av_packet_ref(sent, APacket) < 0) return -1;
-    sent->pts = video ? run.pending_pts : ToMicro(APacket->pts, ist.st->time_base);
-    sent->dts = ist.pts;
-    sent->duration = ToMicro(APacket->duration, ist.st->time_base);
-    if (video) run.pending_pts = AV_NOPTS_VALUE;
-  }
-  int frames = 0;
-  // Outputs every frame the decoder has ready; AVERROR(EAGAIN) or AVERROR_EOF when it has no
-  // more, another negative code when it failed (or >= 0 after a stop request).
-  const auto receive = [&] {
-    AVFrame* frame = FDecoded.get();
-    int ret;
-    while ((ret = FF.avcodec_receive_frame(dec, frame)) >= 0) {
-      if (++frames == 2 && APacket &&
-          ((!ist.showed_multi_packet_warning && Job.Fverbose > 0) || Job.Fverbose > 1)) {
-        GetLogger().Log(&Job, llError, "Multiple frames in a packet from stream %d",
-                        APacket->stream_index);
-        ist.showed_multi_packet_warning = 1;
-      }
-      if (video)
-        OutputVideo(AIndex, frame);
-      else
-        OutputAudio(AIndex, *frame);
-      FF.av_frame_unref(frame);
-      if (Job.Broken()) break;
-    }
-    return ret;
-  };
-  const auto failed = [](int ARet) {
-    return ARet < 0 && ARet != AVERROR(EAGAIN) && ARet != AVERROR_EOF;
-  };
-  int ret = FF.avcodec_send_packet(dec, sent);
-  // The decoder may want its frames taken before it takes the packet: they are output, and the
-  // packet is sent again, so that none is lost. A decoder that has none to give cannot take it.
-  while (ret == AVERROR(EAGAIN) && sent) {
-    const int before = frames;
-    if (failed(receive()) || frames == before) break;
-    ret = FF.avcodec_send_packet(dec, sent);
-  }
-  if (sent) FF.av_packet_unref(sent);
-  if (failed(ret) || (ret == AVERROR(EAGAIN) && sent)) return -1;
-  return failed(receive()) ? -1 : 0;
-}
-
-void TTranscodeLoop::OutputAudio(int AIndex, const AVFrame& AFrame) {
-  TAVInputStream& ist = Job.Finput_streams[AIndex];
+void TTranscodeLoop::OutputAudio(const TInputEvent& AEvent) {
+  TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
+  const AVFrame& frame = *AEvent.Frame;
   const AVSampleFormat format =
-      FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(AFrame.format));
+      FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame.format));
   const int bps = FF.av_get_bytes_per_sample(format);
-  const int channels = AFrame.ch_layout.nb_channels;
-  if (bps <= 0 || channels <= 0 || AFrame.sample_rate <= 0) return;
-  const int size = AFrame.nb_samples * bps * channels;
+  const int channels = frame.ch_layout.nb_channels;
+  const int size = PackedAudioBytes(frame);
   if (static_cast<int>(Fsamples.size()) < size) Fsamples.resize(std::max(size, 192000));
-  if (FF.av_sample_fmt_is_planar(static_cast<AVSampleFormat>(AFrame.format)))
-    InterleaveSamples(AFrame.extended_data, channels, AFrame.nb_samples, bps, Fsamples.data());
+  if (FF.av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format)))
+    InterleaveSamples(frame.extended_data, channels, frame.nb_samples, bps, Fsamples.data());
   else
-    std::memcpy(Fsamples.data(), AFrame.extended_data[0], size);
-  ist.pts = ist.next_pts;
-  ist.next_pts +=
-      1000000LL / bps * size / (static_cast<std::int64_t>(AFrame.sample_rate) * channels);
+    std::memcpy(Fsamples.data(), frame.extended_data[0], size);
+  ist.pts = AEvent.Pts;
+  ist.next_pts = AEvent.NextPts;
   if (Job.FOnAudioHook)
-    Job.FOnAudioHook(&Job, ist.pts, Fsamples.data(), size, AFrame.sample_rate, channels, format);
+    Job.FOnAudioHook(&Job, ist.pts, Fsamples.data(), size, frame.sample_rate, channels, format);
   if (Job.Faudio_volume != 256) ApplyVolume(Fsamples.data(), size, format, Job.Faudio_volume);
   if (Job.Frate_emu) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
     if (ahead > 1000) FF.av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
   }
   if (Job.Fstart_time != 0 && ist.pts < Job.Fstart_time) return;
-  const TDecodedAudio decoded{format, AFrame.sample_rate, channels, &AFrame.ch_layout};
+  const TDecodedAudio decoded{format, frame.sample_rate, channels, &frame.ch_layout};
   for (TAVOutputStream* ost : State.ost_table)
-    if (ost->source_index == AIndex && ost->encoding_needed)
+    if (ost->source_index == AEvent.Index && ost->encoding_needed)
       do_audio_out(*ost, ist, Fsamples.data(), size, decoded);
 }
 
-void TTranscodeLoop::OutputVideo(int AIndex, AVFrame* AFrame) {
-  TAVInputStream& ist = Job.Finput_streams[AIndex];
-  AVCodecContext* dec = ist.dec_ctx.get();
-  if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
-    ist.next_pts = ist.pts = AFrame->best_effort_timestamp;
-  if (dec->framerate.num != 0 && dec->framerate.den != 0) {
-    const AVCodecParserContext* parser = FF.av_stream_get_parser(ist.st);
-    const int tpf = std::max(dec->ticks_per_frame, 1);
-    const int ticks = parser ? parser->repeat_pict + 1 : tpf;
-    ist.next_pts += FF.av_rescale(1000000LL * dec->framerate.den, ticks,
-                                  static_cast<std::int64_t>(dec->framerate.num) * tpf);
-  }
-  RunOf(ist).quality = static_cast<float>(AFrame->quality);
-  AVFrame* picture = AFrame;
+void TTranscodeLoop::OutputVideo(const TInputEvent& AEvent) {
+  TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
+  if (AEvent.Timed) ist.pts = AEvent.Pts;
+  ist.next_pts = AEvent.NextPts;
+  AVFrame* picture = AEvent.Frame;
+  RunOf(ist).quality = static_cast<float>(picture->quality);
   prepare_decoded_picture(ist, picture);
   if (Job.Frate_emu) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
@@ -460,7 +306,8 @@ void TTranscodeLoop::OutputVideo(int AIndex, AVFrame* AFrame) {
   }
   if (Job.Fstart_time != 0 && ist.pts < Job.Fstart_time) return;
   for (TAVOutputStream* ost : State.ost_table)
-    if (ost->source_index == AIndex && ost->encoding_needed) FilterAndEncode(*ost, ist, picture);
+    if (ost->source_index == AEvent.Index && ost->encoding_needed)
+      FilterAndEncode(*ost, ist, picture);
 }
 
 void TTranscodeLoop::FilterAndEncode(TAVOutputStream& AOst, TAVInputStream& AIst, AVFrame* AFrame) {
@@ -490,23 +337,22 @@ void TTranscodeLoop::FilterAndEncode(TAVOutputStream& AOst, TAVInputStream& AIst
   }
 }
 
-int TTranscodeLoop::DecodeSubtitle(int AIndex, const AVPacket* APacket) {
-  if (!APacket) return 0;
+bool TTranscodeLoop::DecodeSubtitle(int AIndex, const AVPacket& APacket) {
   TAVInputStream& ist = Job.Finput_streams[AIndex];
   AVSubtitle sub{};
   int got = 0;
   AVPacket* copy = FWorkPacket.get();
-  if (FF.av_packet_ref(copy, APacket) < 0) return -1;
+  if (FF.av_packet_ref(copy, &APacket) < 0) return false;
   const int ret = FF.avcodec_decode_subtitle2(ist.dec_ctx.get(), &sub, &got, copy);
   FF.av_packet_unref(copy);
-  if (ret < 0) return -1;
-  if (!got) return 0;
+  if (ret < 0) return false;
+  if (!got) return true;
   if (Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time)
     for (TAVOutputStream* ost : State.ost_table)
       if (ost->source_index == AIndex && ost->encoding_needed)
-        encode_subtitle(*ost, ist, sub, RunOf(ist).packet_pts);
+        encode_subtitle(*ost, ist, sub, APacket.pts);
   FF.avsubtitle_free(&sub);
-  return 0;
+  return true;
 }
 
 void TTranscodeLoop::FlushOutputs(int AIndex) {

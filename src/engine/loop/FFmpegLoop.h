@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "FFLog.h"
+#include "TextFormat.h"
+#include "loop/DecodePipeline.h"
 #include "loop/PacketWriter.h"
 #include "setup/FFmpegSetup.h"
 
@@ -24,11 +27,17 @@ struct TOutputRun {
   std::int64_t block_shift = AV_NOPTS_VALUE;
 };
 
-// What the loop keeps of one input stream besides its record.
+// What the output side keeps of one input stream besides its record.
 struct TInputRun {
-  std::int64_t pending_pts = AV_NOPTS_VALUE;  // pts of the packet, microseconds
-  std::int64_t packet_pts = AV_NOPTS_VALUE;   // pts of the packet as read, stream time base
-  float quality = 0;                          // quality of the last decoded picture
+  float quality = 0;  // quality of the last decoded picture
+};
+
+// The input side's view of one input stream: the record's pts and next_pts as the input side
+// moves them (microseconds), and the pts of the packet waiting for its picture.
+struct TInputClock {
+  std::int64_t pts = 0;
+  std::int64_t next_pts = AV_NOPTS_VALUE;
+  std::int64_t pending_pts = AV_NOPTS_VALUE;
 };
 
 // Format of one chunk of decoded audio, interleaved.
@@ -39,12 +48,26 @@ struct TDecodedAudio {
   const AVChannelLayout* layout;
 };
 
+// Timestamp conversions between a time base and microseconds that keep "no value" as it is.
+std::int64_t ToMicro(std::int64_t AValue, AVRational ABase);
+std::int64_t FromMicro(std::int64_t AValue, AVRational ABase);
+// Bytes of a chunk of decoded audio once interleaved; 0 when its format, channels or rate are
+// unknown.
+int PackedAudioBytes(const AVFrame& AFrame);
+
 // Makes AFrame a writable picture of that geometry, keeping its buffer when it fits and nobody
 // else holds it; false when it cannot be allocated.
 bool MakeWritablePicture(AVFrame* AFrame, int AWidth, int AHeight, int AFormat);
 // The plane addresses and line sizes of a frame.
 TPicture PictureOf(const AVFrame* AFrame);
 
+// The loop has two sides. The input side chooses the input, reads packets, corrects their
+// timestamps and decodes them; it owns the decoders and keeps its own clock of each input stream
+// (TInputClock). The output side copies packets, runs hooks, filters and encoders, writes the
+// packets and reports progress; it owns everything of the outputs and the records' pts and
+// next_pts, which it sets from the clocks the input side's events carry. The input side hands
+// each step to the output side as an event (Emit): on one thread at once, or through a
+// TDecodePipeline when decoding may run ahead (DecodeAhead).
 class TTranscodeLoop {
  public:
   TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState);
@@ -54,7 +77,8 @@ class TTranscodeLoop {
   // Drains decoders and encoders, writes the trailers, gives the final report, closes codecs.
   void WindDown(int AFile);
 
-  // FFmpegLoop.cpp
+  // FFmpegReading.cpp: one packet (nullptr: drains the stream's decoder); -1 when decoding
+  // failed.
   int process_input_packet(int AIndex, const AVPacket* APacket);
   // FFmpegProgress.cpp
   void report_progress(bool AIsLast, int AFile);
@@ -76,20 +100,55 @@ class TTranscodeLoop {
   TInputRun& RunOf(const TAVInputStream& AIst);
 
  private:
+  // ---- the two sides together (FFmpegLoop.cpp) ----
+  // Whether the input side may run ahead on a thread of its own without changing what the
+  // loop writes.
+  bool DecodeAhead() const;
+  // The output side's turn of the pipelined loop: every event in order, until the input side
+  // ends or the loop must stop.
+  void ConsumeInputEvents(TDecodePipeline& APipeline);
+  // The input side's clocks from the records, which the output side has kept.
+  void SyncClocks();
+
+  // ---- input side (FFmpegReading.cpp) ----
+  // Reads and decodes until no input is left or the loop must stop; returns the current input
+  // file (join mode: the one played last).
+  int ReadInputs();
+  bool InputStopped() const;
   bool ChooseInput(int& AFile);
   // Timestamp correction, recording time and decoding of the packet just read; false when
   // decoding failed.
   bool ProcessReadPacket(int AIndex, int AFile);
+  void AdvanceWithoutDecoding(TInputClock& AClock, const TAVInputStream& AIst,
+                              const AVPacket& APacket);
+  int DecodeFrames(int AIndex, const AVPacket* APacket);
+  // Moves the stream's clock past a decoded frame; false for audio of no known format, which
+  // is not output.
+  bool AdvanceClock(int AIndex, const AVFrame& AFrame);
+  // Hands a step to the output side. On one thread the input side then goes on from the clock
+  // the output side left (filters may retime pictures), as one loop does.
+  void Emit(const TInputEvent& AEvent);
+  void EmitMessage(TLogLevel ALevel, const std::string& AMessage);
+  // The message made from a printf format and its arguments, formatted only when it is logged.
+  template <typename A1, typename... A>
+  void EmitMessage(TLogLevel ALevel, const char* AFormat, A1 AArg1, A... AArgs) {
+    if (GetLogger().Passes(ALevel)) EmitMessage(ALevel, Format(AFormat, AArg1, AArgs...));
+  }
+  // FFmpegJoin.cpp
   void SwitchJoinedFile(int& AFile, bool& ALeave);
+
+  // ---- output side (FFmpegLoop.cpp and the others) ----
+  void Deliver(const TInputEvent& AEvent);
+  void OutputPacket(const TInputEvent& AEvent);
+  void OutputAudio(const TInputEvent& AEvent);
+  void OutputVideo(const TInputEvent& AEvent);
+  void PacketDone(const TInputEvent& AEvent);
   // Replaces the encoders of block 0 (shared by every block) by fresh ones from their
   // templates; the records of block ANext count from where the previous block stopped.
   void ReopenEncoders(int ANext);
   void CopyPacket(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket);
-  void AdvanceWithoutDecoding(TAVInputStream& AIst, const AVPacket& APacket);
-  int DecodeFrames(int AIndex, const AVPacket* APacket);
-  void OutputAudio(int AIndex, const AVFrame& AFrame);
-  void OutputVideo(int AIndex, AVFrame* AFrame);
-  int DecodeSubtitle(int AIndex, const AVPacket* APacket);
+  // False when decoding failed.
+  bool DecodeSubtitle(int AIndex, const AVPacket& APacket);
   void FlushOutputs(int AIndex);
   void FilterAndEncode(TAVOutputStream& AOst, TAVInputStream& AIst, AVFrame* AFrame);
   // Converts the samples through the context into the output stream's FIFO; false when the
@@ -117,17 +176,24 @@ class TTranscodeLoop {
 
   TCustomFFmpeg& Job;
   TTranscodeState& State;
+  // Input side.
+  std::vector<TInputClock> FClocks;      // parallel to the input streams
+  bool FFrameLimited = false;            // an output has a frame limit
+  TPacketPtr FPacket;                    // packet being read
+  TPacketPtr FSentPacket;                // copies sent to decoders
+  TFramePtr FDecoded;                    // frames from decoders
+  TDecodePipeline* FPipeline = nullptr;  // while decoding runs ahead
+  // Output side.
   TPacketWriter FWriter;                // every packet goes out through it
   std::vector<TOutputRun> FOutputRuns;  // parallel to the output-stream list
   std::vector<TInputRun> FInputRuns;    // parallel to the input streams
-  TPacketPtr FPacket;                   // packet being read
-  TPacketPtr FWorkPacket;               // copies sent to decoders and muxers
+  TPacketPtr FWorkPacket;               // copies sent to subtitle decoders and muxers
   TPacketPtr FEncoded;                  // packets from encoders
-  TFramePtr FDecoded;                   // frames from decoders
   TFramePtr FFiltered;                  // frames from filter graphs
   TFramePtr FInputPicture;             // decoded picture deinterlaced or copied for the input hooks
   TFramePtr FOutputPicture;            // picture to encode copied for the output hooks
   std::vector<std::uint8_t> Fsamples;  // decoded audio, interleaved
   std::vector<std::uint8_t> Finput_tmp;  // a chunk preceded by inserted silence
   std::int64_t FLastReport = 0;
+  bool FPacketFailed = false;  // the subtitle decoder refused the packet being output
 };

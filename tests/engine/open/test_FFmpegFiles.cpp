@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "../platform/TestFiles.h"
 #include "EngineMediaSupport.h"
 #include "LibraryURL.h"
 #include "MainThread.h"
@@ -453,19 +454,6 @@ TEST_F(OutputFile, UnicodeImageSequence) {
   EXPECT_EQ(results[1], results[0]);
 }
 
-std::string Bytes(const std::string& AFile) {
-  std::ifstream in(AFile, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const std::string& AFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(AFolder))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // An output is never a file an input of the job, or a protected file, is on disk, whatever the
 // spelling; the refusal comes before anything is written and names both files.
 TEST_F(OutputFile, NeverAnInputOrAProtectedFile) {
@@ -476,7 +464,7 @@ TEST_F(OutputFile, NeverAnInputOrAProtectedFile) {
   fs::create_directory(Out("sub"));
   fs::create_symlink(input, Out("link.wav"));
   fs::create_hard_link(input, Out("hard.wav"));
-  const std::string before = Bytes(input);
+  const std::string before = FileBytes(input);
   struct TCase {
     std::string Output;
     TOutputPolicy Policy;
@@ -510,9 +498,10 @@ TEST_F(OutputFile, NeverAnInputOrAProtectedFile) {
       EXPECT_EQ(Job->nb_output_files(), 0);
     }
     Job.reset();
-    EXPECT_EQ(Bytes(input), before);
-    EXPECT_EQ(Entries(Folder),
-              (std::vector<std::string>{"hard.wav", "in.wav", "link.wav", "next.wav", "sub"}));
+    EXPECT_EQ(FileBytes(input), before);
+    EXPECT_EQ(
+        FolderEntries(Folder),
+        (std::vector<std::string>{"hard.wav", "in.wav", "link.wav->" + input, "next.wav", "sub"}));
   }
   // An input added after an output that would replace it is refused the same way.
   Job = std::make_unique<TCustomFFmpeg>(4);
@@ -533,13 +522,14 @@ TEST_F(OutputFile, WrittenUnderATemporaryName) {
   ASSERT_EQ(AddOutput("new.wav"), 1) << Job->LastErrMsg();
   EXPECT_EQ(Job->Foutput_policy, opReplace) << "the policy is consumed by its output";
   EXPECT_EQ(Job->OutputFileName(0), Out("new.wav"));
-  EXPECT_EQ(Entries(Folder), (std::vector<std::string>{
-                                 ".new.wav." + std::to_string(::getpid()) + ".part", "taken.wav"}));
+  EXPECT_EQ(
+      FolderEntries(Folder),
+      (std::vector<std::string>{".new.wav." + std::to_string(::getpid()) + ".part", "taken.wav"}));
   EXPECT_EQ(std::string(Job->OutputContext(0)->url),
             "file:" + TemporaryName(Out("new.wav"), ::getpid(), 0));
   Job.reset();
-  EXPECT_EQ(Entries(Folder), (std::vector<std::string>{"taken.wav"}));
-  EXPECT_EQ(Bytes(Out("taken.wav")), "taken");
+  EXPECT_EQ(FolderEntries(Folder), (std::vector<std::string>{"taken.wav"}));
+  EXPECT_EQ(FileBytes(Out("taken.wav")), "taken");
 }
 
 TEST_F(OutputFile, JoinDropsKindsOneInputLacks) {

@@ -1,0 +1,55 @@
+// The main window with sample files, for the screenshot programs.
+#include "SampleWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTableWidget>
+#include <iostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ShownPreset = "iPod (*.mp4)";
+
+}  // namespace
+
+TSampleWindow::TSampleWindow(const char* AFolderName, std::initializer_list<TSample> ASamples)
+    : FFolder(fs::temp_directory_path() / AFolderName) {
+  std::error_code ignored;
+  fs::remove_all(FFolder, ignored);
+  fs::create_directories(FFolder / "Converted");
+  for (const auto& [fixture, name] : ASamples) {
+    fs::copy_file(FixturePath(fixture), FFolder / name, fs::copy_options::overwrite_existing);
+    FFiles.push_back(FFolder / name);
+  }
+}
+
+TSampleWindow::~TSampleWindow() {
+  std::error_code ignored;
+  fs::remove_all(FFolder, ignored);
+}
+
+void TSampleWindow::Show(TForm1& AForm) const {
+  AForm.show();
+  QApplication::processEvents();
+  const int preset = AForm.ComboOutputFormat->findText(ShownPreset);
+  AForm.ComboOutputFormat->setCurrentIndex(preset);
+  emit AForm.ComboOutputFormat->activated(preset);
+  AForm.EditOutputFolder->setText(QString::fromStdString((FFolder / "Converted").string()));
+  AForm.AddStartupFiles(FFiles);
+  AForm.ListView1->clearSelection();
+}
+
+bool SaveWidgetPicture(QWidget& AWidget, const fs::path& AFile) {
+  QApplication::processEvents();
+  if (!AWidget.grab().save(QString::fromStdString(AFile.string()), "PNG")) {
+    std::cerr << "Cannot write " << AFile.string() << "\n";
+    return false;
+  }
+  std::cout << "Wrote " << AFile.string() << "\n";
+  return true;
+}

@@ -1,0 +1,331 @@
+// Decoding ahead on a thread of its own: the packets written are those of the loop on one
+// thread, in the same order with the same timestamps; a stop at any point leaves a playable file;
+// a failure on either side ends the job with the message of the loop on one thread.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "EngineMediaSupport.h"
+#include "FFDecode.h"
+#include "options/FFmpegOptionText.h"
+
+namespace {
+
+// One packet of a file as read back, in file order.
+struct TPacketRead {
+  int Stream;
+  std::int64_t Dts, Pts, Duration;
+  int Flags, Size;
+  bool operator==(const TPacketRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& AOut, const TPacketRead& APacket) {
+  return AOut << "#" << APacket.Stream << " dts " << APacket.Dts << " pts " << APacket.Pts
+              << " dur " << APacket.Duration << " flags " << APacket.Flags << " size "
+              << APacket.Size;
+}
+
+std::vector<TPacketRead> ReadPackets(const std::string& AFile) {
+  std::vector<TPacketRead> packets;
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, AFile.c_str(), nullptr, nullptr) < 0) {
+    ADD_FAILURE() << "cannot open " << AFile;
+    return packets;
+  }
+  const TInputFormatPtr ic(opened);
+  const TPacketPtr pkt(FF.av_packet_alloc());
+  while (FF.av_read_frame(ic.get(), pkt.get()) >= 0) {
+    packets.push_back(
+        {pkt->stream_index, pkt->dts, pkt->pts, pkt->duration, pkt->flags, pkt->size});
+    FF.av_packet_unref(pkt.get());
+  }
+  return packets;
+}
+
+// The codec of each stream of a file.
+std::vector<AVCodecID> StreamCodecs(const std::string& AFile) {
+  std::vector<AVCodecID> codecs;
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, AFile.c_str(), nullptr, nullptr) < 0) return codecs;
+  const TInputFormatPtr ic(opened);
+  for (unsigned i = 0; i < ic->nb_streams; ++i)
+    codecs.push_back(ic->streams[i]->codecpar->codec_id);
+  return codecs;
+}
+
+// Records which threads send to decoders and to encoders, and every packet handed to a muxer,
+// while it lives; optionally makes one call of either kind fail, by an error code or by an
+// exception.
+class TCodecCalls {
+ public:
+  enum TFailure { fNone, fDecoderError, fEncoderError, fDecoderThrows };
+
+  explicit TCodecCalls(TFailure AFailure = fNone, int AFailAt = 0)
+      : FFailure(AFailure), FFailAt(AFailAt) {
+    Real = FF;
+    Current = this;
+    FF.avcodec_send_packet = [](AVCodecContext* c, const AVPacket* p) {
+      return Current->Call(Current->DecoderThreads, c, p != nullptr, fDecoderError,
+                           [&] { return Current->Real.avcodec_send_packet(c, p); });
+    };
+    FF.avcodec_send_frame = [](AVCodecContext* c, const AVFrame* f) {
+      return Current->Call(Current->EncoderThreads, c, f != nullptr, fEncoderError,
+                           [&] { return Current->Real.avcodec_send_frame(c, f); });
+    };
+    FF.av_interleaved_write_frame = [](AVFormatContext* s, AVPacket* p) {
+      {
+        std::lock_guard lock(Current->FLock);
+        Current->FWritten.push_back(
+            {p->stream_index, p->dts, p->pts, p->duration, p->flags, p->size});
+      }
+      return Current->Real.av_interleaved_write_frame(s, p);
+    };
+  }
+  ~TCodecCalls() {
+    FF = Real;
+    Current = nullptr;
+  }
+  TCodecCalls(const TCodecCalls&) = delete;
+  TCodecCalls& operator=(const TCodecCalls&) = delete;
+
+  // The packets handed to muxers, in the order of the writes.
+  std::vector<TPacketRead> Written() const {
+    std::lock_guard lock(FLock);
+    return FWritten;
+  }
+  // Whether decoders were fed on threads that fed no encoder.
+  bool DecodedApart() const {
+    std::lock_guard lock(FLock);
+    if (DecoderThreads.empty() || EncoderThreads.empty()) return false;
+    for (std::thread::id id : DecoderThreads)
+      if (EncoderThreads.count(id)) return false;
+    return true;
+  }
+
+ private:
+  template <typename F>
+  int Call(std::set<std::thread::id>& AThreads, const AVCodecContext* ACodec, bool AData,
+           TFailure AKind, F AReal) {
+    bool fail = false;
+    {
+      std::lock_guard lock(FLock);
+      // Drains at the end run on the loop's thread: only feeding counts.
+      if (AData) AThreads.insert(std::this_thread::get_id());
+      // Counted on the video codec of the side, so that the failing call is the same each run.
+      const bool counted =
+          AData && ACodec->codec_type == AVMEDIA_TYPE_VIDEO &&
+          (FFailure == AKind || (FFailure == fDecoderThrows && AKind == fDecoderError));
+      fail = counted && ++FCalls == FFailAt;
+    }
+    if (fail && FFailure == fDecoderThrows) throw std::runtime_error("decoder thrown out");
+    if (fail) return AVERROR_INVALIDDATA;
+    return AReal();
+  }
+
+  inline static TCodecCalls* Current = nullptr;
+  TFFEntries Real;
+  const TFailure FFailure;
+  const int FFailAt;
+  mutable std::mutex FLock;
+  int FCalls = 0;
+  std::set<std::thread::id> DecoderThreads, EncoderThreads;
+  std::vector<TPacketRead> FWritten;
+};
+
+// The first difference of two packet lists.
+void ExpectSamePackets(const std::vector<TPacketRead>& AActual,
+                       const std::vector<TPacketRead>& AExpected) {
+  EXPECT_EQ(AActual.size(), AExpected.size());
+  const auto [actual, expected] =
+      std::mismatch(AActual.begin(), AActual.end(), AExpected.begin(), AExpected.end());
+  if (actual != AActual.end() && expected != AExpected.end())
+    ADD_FAILURE() << "packet " << actual - AActual.begin() << ": " << *actual << ", expected "
+                  << *expected;
+}
+
+class DecodeAhead : public MediaTest {
+ protected:
+  // Makes a job of the input and the output with its options and video filters.
+  void Prepare(TFixture AInput, const std::string& AOptions, const std::string& AFilters,
+               const std::string& AOutput, bool AAhead) {
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    Job->FDecodeAhead = AAhead;
+    ASSERT_TRUE(Job->add_input_file(FixturePath(AInput))) << Job->LastErrMsg();
+    ApplyOptionLines(AOptions, true, [this](const std::string& n, const std::string& v) {
+      Job->SetExtOption(n, v);
+    });
+    if (!AFilters.empty()) Job->SetExtOption("vf", AFilters);
+    ASSERT_GE(Job->add_output_file(AOutput, false), 0) << Job->LastErrMsg();
+  }
+  // Runs the job on a worker and serves this thread's calls until it has ended. The worker ends
+  // for good only when the job is destroyed.
+  void RunOnWorker() {
+    std::atomic<bool> terminated{false};
+    Job->SetOnTerminate([&](TObject*) { terminated = true; });
+    TConvertThread* worker = Job->StartConvert(true);
+    ASSERT_NE(worker, nullptr);
+    worker->Resume();
+    while (!terminated) WaitForMainThreadCalls(std::chrono::milliseconds(5));
+    Job->Stop(true);
+  }
+};
+
+struct TComparedCase {
+  TFixture Input;
+  const char* Options;
+  const char* Filters;
+  const char* Output;
+  bool Ahead;  // decoding may run ahead
+};
+
+// Encoders whose output depends on their input only: libx264 is left out, since its packets
+// differ from run to run of the same job even on one thread.
+TEST_F(DecodeAhead, WritesThePacketsOfTheLoopOnOneThread) {
+  const TComparedCase cases[] = {
+      {fxMp4H264Aac, "vcodec=mpeg4\nacodec=libmp3lame", "", "h264.avi", true},
+      {fxRealMediaRv10Ac3, "vcodec=mpeg4\nacodec=aac", "", "rm.mp4", true},
+      // A copied stream beside a decoded one; audio synced by dropping and inserting.
+      {fxAviVbrMp3, "vcodec=mpeg4\nacodec=copy", "", "vbr.mkv", true},
+      {fxAviVbrMp3, "vcodec=copy\nasync=1\nacodec=libvorbis", "", "vbr-async.mkv", true},
+      // Audio synced to the video stream's clock.
+      {fxMp4H264Aac, "map=0:0\nmap=0:1:0:0\nasync=1\nvcodec=mpeg4\nacodec=mp2", "", "sync.mpg",
+       true},
+      // Subtitles decoded and encoded by the output side, between decoded video and audio.
+      {fxMkvSubtitles, "vcodec=mpeg4\nacodec=aac\nscodec=ass", "", "subs.mkv", true},
+      // A demuxer with discontinuous timestamps; damaged timestamps of another.
+      {fxMpegTs, "vcodec=mpeg4\nacodec=libmp3lame", "", "ts.avi", true},
+      {fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libmp3lame", "", "jump.avi", true},
+      // Reordered pictures with frame-rate conversion; filters, one of them the engine's own.
+      {fxMp4H264BFrames, "vsync=1\nr=30\nvcodec=mpeg4", "", "bframes.avi", true},
+      {fxMp4H264Aac, "vcodec=mpeg4\nacodec=aac", "hflip,rotate=90", "vf.mp4", true},
+      // Start and recording time, a volume.
+      {fxMp4H264Aac, "ss=0.4\nt=1\nvol=512\nvcodec=mpeg4\nacodec=libmp3lame", "", "cut.avi", true},
+      // Where the output decides about the reading, decoding waits for it.
+      {fxMp4H264Aac, "vframes=20\nvcodec=mpeg4\nacodec=libmp3lame", "", "vframes.avi", false},
+      {fxMpegTs, "vcodec=mpeg4\nacodec=libmp3lame", "hflip", "ts-vf.avi", false},
+  };
+  for (const TComparedCase& c : cases) {
+    SCOPED_TRACE(c.Output);
+    std::vector<TPacketRead> written[2], file[2];
+    for (const bool ahead : {false, true}) {
+      const std::string out = Out((ahead ? "ahead-" : "serial-") + std::string(c.Output));
+      Prepare(c.Input, c.Options, c.Filters, out, ahead);
+      if (HasFatalFailure()) return;
+      TCodecCalls calls;
+      Job->StartConvert(false);
+      ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+      EXPECT_TRUE(Job->Finished());
+      EXPECT_EQ(calls.DecodedApart(), ahead && c.Ahead);
+      written[ahead] = calls.Written();
+      file[ahead] = ReadPackets(out);
+    }
+    EXPECT_GT(written[0].size(), 10u);
+    ExpectSamePackets(written[1], written[0]);
+    ExpectSamePackets(file[1], file[0]);
+  }
+}
+
+TEST_F(DecodeAhead, AStopAtAnyPointLeavesAPlayableFile) {
+  // This thread stops the job soon after a progress report chosen at random: a report comes
+  // with every packet written.
+  const std::string options = "vcodec=mpeg4\nacodec=libmp3lame";
+  std::atomic<int> reports{0}, stopAt{0};
+  std::atomic<bool> stopNow{false};
+  const auto prepare = [&](const std::string& AOutput) {
+    Prepare(fxMp4H264Aac, options, "", AOutput, true);
+    if (!Job) return;
+    reports = 0;
+    stopNow = false;
+    Job->ReportInterval = 0;
+    Job->SetOnProgress(
+        [&](TObject*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
+          if (++reports == stopAt) stopNow = true;
+        });
+  };
+  prepare(Out("whole.avi"));
+  if (HasFatalFailure()) return;
+  RunOnWorker();
+  const int whole = reports;
+  ASSERT_GT(whole, 20);
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> at(1, whole * 9 / 10);
+  int stoppedWhileWriting = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    const std::string out = Out("stop" + std::to_string(run) + ".avi");
+    stopAt = at(random);
+    prepare(out);
+    if (HasFatalFailure()) return;
+    std::atomic<bool> terminated{false};
+    Job->SetOnTerminate([&](TObject*) { terminated = true; });
+    TCodecCalls calls;
+    TConvertThread* worker = Job->StartConvert(true);
+    ASSERT_NE(worker, nullptr);
+    worker->Resume();
+    while (!terminated && !stopNow) WaitForMainThreadCalls(std::chrono::milliseconds(1));
+    Job->Stop(true);
+    EXPECT_TRUE(Job->Terminated());
+    ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    // The probe takes it, its streams are there, and each stream's packets rise.
+    TFFDecoder probe;
+    ASSERT_TRUE(probe.LoadFile(out)) << probe.LastErrMsg();
+    EXPECT_EQ(StreamCodecs(out), (std::vector<AVCodecID>{AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3}));
+    const std::vector<TPacketRead> packets = ReadPackets(out);
+    std::map<int, std::int64_t> last;
+    for (const TPacketRead& p : packets) {
+      if (last.count(p.Stream)) {
+        EXPECT_GT(p.Dts, last[p.Stream]) << p;
+      }
+      last[p.Stream] = p.Dts;
+    }
+    if (!Job->Finished() && !packets.empty()) {
+      ++stoppedWhileWriting;
+      EXPECT_TRUE(calls.DecodedApart());
+    }
+    Job.reset();  // the worker ends before the library's entries are restored
+  }
+  EXPECT_GE(stoppedWhileWriting, 10);
+}
+
+TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
+  const struct {
+    const char* Name;
+    TCodecCalls::TFailure Failure;
+    const char* Options;
+    const char* Message;  // the fatal message; empty: the job finishes
+  } cases[] = {
+      {"decoding, fatal", TCodecCalls::fDecoderError, "xerror=1",
+       "Error while decoding stream #0.0 (Video)"},
+      {"decoding, logged", TCodecCalls::fDecoderError, "", ""},
+      {"decoder throws", TCodecCalls::fDecoderThrows, "", "decoder thrown out"},
+      {"encoding", TCodecCalls::fEncoderError, "", "Video encoding failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TPacketRead> written[2];
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead);
+      const std::string out = Out(std::string(ahead ? "ahead" : "serial") + ".avi");
+      Prepare(fxMp4H264Aac, std::string(c.Options) + "\nvcodec=mpeg4\nacodec=libmp3lame", "", out,
+              ahead);
+      if (HasFatalFailure()) return;
+      TCodecCalls calls(c.Failure, 12);
+      RunOnWorker();
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(Job->FatalException(), *c.Message != '\0');
+      EXPECT_EQ(Job->FatalMessage(), c.Message);
+      EXPECT_EQ(calls.DecodedApart(), ahead);
+      written[ahead] = calls.Written();
+      Job.reset();  // the worker ends before the library's entries are restored
+    }
+    ExpectSamePackets(written[1], written[0]);
+  }
+}
+
+}  // namespace
