@@ -18,6 +18,8 @@ constexpr auto WaitSlice = std::chrono::milliseconds(20);
 // Identities of the two interrupt procedures in the interrupt registry.
 const char ReadTimeoutCode = 0;
 const char BrokenCode = 0;
+// The writes to outputs under way on this thread (TOutputWriteScope).
+thread_local int GOutputWrites = 0;
 
 bool LibrariesLoaded() {
   return FFLoader().Loaded(TLibraries{avCodec, avFormat, avUtil, swScale});
@@ -299,7 +301,7 @@ bool TCustomFFmpeg::ReadTimeoutInterrupt(TObject* Sender) {
 }
 
 bool TCustomFFmpeg::BrokenInterrupt(TObject* Sender) {
-  return Sender == this && FBroken;
+  return Sender == this && FBroken && GOutputWrites == 0;
 }
 
 TCustomFFmpeg::TReadTimeoutScope::TReadTimeoutScope(TCustomFFmpeg& AJob) : FJob(AJob) {
@@ -324,6 +326,14 @@ TCustomFFmpeg::TBrokenInterruptScope::TBrokenInterruptScope(TCustomFFmpeg& AJob)
 
 TCustomFFmpeg::TBrokenInterruptScope::~TBrokenInterruptScope() {
   InterruptCB().Remove(GetCurrentThreadID(), &FJob, &BrokenCode);
+}
+
+TCustomFFmpeg::TOutputWriteScope::TOutputWriteScope() {
+  ++GOutputWrites;
+}
+
+TCustomFFmpeg::TOutputWriteScope::~TOutputWriteScope() {
+  --GOutputWrites;
 }
 
 // ---- files besides the outputs ---------------------------------------------------------------

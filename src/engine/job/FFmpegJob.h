@@ -391,6 +391,15 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
    private:
     TCustomFFmpeg& FJob;
   };
+  // Around a write to an output, on the thread that writes: a stop request does not abort it, since
+  // a write cut short leaves the file broken; the loop sees the stop at its next read.
+  class TOutputWriteScope {
+   public:
+    TOutputWriteScope();
+    ~TOutputWriteScope();
+    TOutputWriteScope(const TOutputWriteScope&) = delete;
+    TOutputWriteScope& operator=(const TOutputWriteScope&) = delete;
+  };
 
  protected:
   // The conversion itself: set-up, the transcode loop and its clean-up. Sets FFinished to the

@@ -70,6 +70,10 @@ void TPacketWriter::Mux(TAVOutputStream& AOst, AVPacket* APacket) {
   const std::int64_t at = APacket->dts != AV_NOPTS_VALUE ? APacket->dts : APacket->pts;
   if (at != AV_NOPTS_VALUE)
     run.end_ts = std::max(run.end_ts, at + std::max<std::int64_t>(APacket->duration, 0));
-  const int ret = FF.av_interleaved_write_frame(Job.OutputContext(AOst.file_index), APacket);
+  int ret = 0;
+  {
+    const TCustomFFmpeg::TOutputWriteScope writing;
+    ret = FF.av_interleaved_write_frame(Job.OutputContext(AOst.file_index), APacket);
+  }
   if (ret < 0) throw FFmpegException(ffmpeg_error_text("av_interleaved_write_frame()", ret));
 }

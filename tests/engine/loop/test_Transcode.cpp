@@ -313,6 +313,35 @@ TEST_F(Transcode, StoppedJobStillWritesTrailer) {
   EXPECT_LT(p.Seconds, 1.9);
 }
 
+// A stop that comes while a packet is being written does not cut the write short: the file, which
+// writes every packet through to the disk here, is still complete and the run counts as stopped,
+// not failed. (The stop comes from the output hook, just before that frame is encoded and
+// written.)
+TEST_F(Transcode, AStopDuringAWriteLeavesAWholeFile) {
+  Job = std::make_unique<TCustomFFmpeg>(4);
+  ASSERT_TRUE(Job->add_input_file(FixturePath(fxMp4H264Aac)));
+  const auto set = [this](const std::string& n, const std::string& v) { Job->SetExtOption(n, v); };
+  ApplyOptionLines("vcodec=mpeg4\nan=1\nflush_packets=1", true, set);
+  ASSERT_GE(Job->add_output_file(Out("stop.avi"), false), 0) << Job->LastErrMsg();
+  Job->SetOnOutputFrameHook(
+      [&](TObject*, TPicture*, AVPixelFormat, int AFrameNumber, int, int, std::int64_t) {
+        if (AFrameNumber == 10) Job->Stop(false);
+      });
+  std::atomic<bool> terminated{false};
+  Job->SetOnTerminate([&](TObject*) { terminated = true; });
+  TConvertThread* worker = Job->StartConvert(true);
+  ASSERT_NE(worker, nullptr);
+  worker->Resume();
+  while (!terminated) WaitForMainThreadCalls(std::chrono::milliseconds(20));
+  Job->Stop(true);
+  EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
+  EXPECT_FALSE(Job->Finished());
+  const TProbed p = Probe(Out("stop.avi"));
+  EXPECT_EQ(p.VideoCodec, "mpeg4");
+  EXPECT_GT(p.Seconds, 0.0);
+  EXPECT_LT(p.Seconds, 1.9);
+}
+
 // Only a run that wrote its trailer puts its file in place: a run that fails at the header
 // leaves nothing in the folder, neither under the output's name nor as a temporary.
 TEST_F(Transcode, AFailedRunLeavesNoFile) {
