@@ -55,7 +55,9 @@ done
 [ "$("$usr/bin/vorandel-cli" presets | wc -l)" -eq 30 ] || fail "vorandel-cli presets"
 [ "$("$usr/bin/vorandel-cli" --version | head -n 1)" = "vorandel-cli $version" ] ||
   fail "vorandel-cli --version"
-"$usr/bin/vorandel-cli" convert --help | grep -q '^Usage: vorandel-cli convert' ||
+# grep reads the whole text (no -q): a reader that leaves early would end the writer by SIGPIPE,
+# which pipefail reports as a failure.
+"$usr/bin/vorandel-cli" convert --help | grep '^Usage: vorandel-cli convert' >/dev/null ||
   fail "vorandel-cli convert --help"
 [ "$("$usr/bin/vorandel" --version)" = "vorandel $version" ] || fail "vorandel --version"
 help="$("$usr/bin/vorandel" --help | sed -n 's/^The help: //p')"
