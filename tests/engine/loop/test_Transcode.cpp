@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "../platform/TestFiles.h"
 #include "EngineMediaSupport.h"
 #include "FFDecode.h"
 #include "options/FFmpegOptionText.h"
@@ -130,12 +131,23 @@ class Transcode : public MediaTest {
     EXPECT_TRUE(Job->Finished());
   }
   // The names in the scratch folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder))
-      names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+  std::vector<std::string> Entries() const { return FolderEntries(Folder); }
+  // Runs the job set up on a worker, as the component runs jobs, until it ends; the run's handlers
+  // stop it on the way. It ends stopped, not failed, with AOutput a playable part of the input.
+  void ExpectStoppedWithAPart(const std::string& AOutput) {
+    std::atomic<bool> terminated{false};
+    Job->SetOnTerminate([&](TObject*) { terminated = true; });
+    TConvertThread* worker = Job->StartConvert(true);
+    ASSERT_NE(worker, nullptr);
+    worker->Resume();
+    while (!terminated) WaitForMainThreadCalls(std::chrono::milliseconds(20));
+    Job->Stop(true);
+    EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    EXPECT_FALSE(Job->Finished());
+    const TProbed p = Probe(AOutput);
+    EXPECT_EQ(p.VideoCodec, "mpeg4");
+    EXPECT_GT(p.Seconds, 0.0);  // the header was completed by the trailer
+    EXPECT_LT(p.Seconds, 1.9);
   }
 };
 
@@ -298,19 +310,7 @@ TEST_F(Transcode, StoppedJobStillWritesTrailer) {
       [&](TObject*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
         if (++reports == 5) Job->Stop(false);
       });
-  std::atomic<bool> terminated{false};
-  Job->SetOnTerminate([&](TObject*) { terminated = true; });
-  TConvertThread* worker = Job->StartConvert(true);
-  ASSERT_NE(worker, nullptr);
-  worker->Resume();
-  while (!terminated) WaitForMainThreadCalls(std::chrono::milliseconds(20));
-  Job->Stop(true);
-  EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
-  EXPECT_FALSE(Job->Finished());
-  const TProbed p = Probe(Out("stop.avi"));
-  EXPECT_EQ(p.VideoCodec, "mpeg4");
-  EXPECT_GT(p.Seconds, 0.0);  // the header was completed by the trailer
-  EXPECT_LT(p.Seconds, 1.9);
+  ExpectStoppedWithAPart(Out("stop.avi"));
 }
 
 // A stop that comes while a packet is being written does not cut the write short: the file, which
@@ -327,19 +327,7 @@ TEST_F(Transcode, AStopDuringAWriteLeavesAWholeFile) {
       [&](TObject*, TPicture*, AVPixelFormat, int AFrameNumber, int, int, std::int64_t) {
         if (AFrameNumber == 10) Job->Stop(false);
       });
-  std::atomic<bool> terminated{false};
-  Job->SetOnTerminate([&](TObject*) { terminated = true; });
-  TConvertThread* worker = Job->StartConvert(true);
-  ASSERT_NE(worker, nullptr);
-  worker->Resume();
-  while (!terminated) WaitForMainThreadCalls(std::chrono::milliseconds(20));
-  Job->Stop(true);
-  EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
-  EXPECT_FALSE(Job->Finished());
-  const TProbed p = Probe(Out("stop.avi"));
-  EXPECT_EQ(p.VideoCodec, "mpeg4");
-  EXPECT_GT(p.Seconds, 0.0);
-  EXPECT_LT(p.Seconds, 1.9);
+  ExpectStoppedWithAPart(Out("stop.avi"));
 }
 
 // Only a run that wrote its trailer puts its file in place: a run that fails at the header
