@@ -290,11 +290,7 @@ TEST_F(TBatchConversionTest, StopAnsweredNoResumesAndYesAbortsWithoutCompletion)
   EXPECT_TRUE(LockState().Unlocked);
   EXPECT_FALSE(Form().TimerConvertAgain->isActive());
   // Late deliveries of the stopped encoder change nothing.
-  for (int i = 0; i < 50; ++i) {
-    QCoreApplication::processEvents();
-    ProcessMainThreadCalls();
-    QThread::msleep(2);
-  }
+  ServeEventsFor(std::chrono::milliseconds(100));
   // The stopped row is marked; the second row was never reached and no completion follows.
   EXPECT_EQ(Statuses(), (TTexts{"Abort", "Done"}));
   EXPECT_EQ(Form().ListviewItem, 0);
@@ -671,11 +667,7 @@ TEST_F(TBatchConversionTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
   EXPECT_EQ(RowsConverting(), 0);
   EXPECT_TRUE(LockState().Unlocked);
   EXPECT_FALSE(Form().TimerConvertAgain->isActive());
-  for (int i = 0; i < 50; ++i) {
-    QCoreApplication::processEvents();
-    ProcessMainThreadCalls();
-    QThread::msleep(2);
-  }
+  ServeEventsFor(std::chrono::milliseconds(100));
   EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort", ""}));
   EXPECT_TRUE(FDialogs.Informations.empty());
   EXPECT_EQ(Form().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");

@@ -67,6 +67,12 @@ bool RunEventsUntil(TCondition ACondition,
   return true;
 }
 
+// Serves the GUI thread's events and the encoder's deliveries for ADuration, so that late
+// deliveries arrive.
+inline void ServeEventsFor(std::chrono::milliseconds ADuration) {
+  RunEventsUntil([] { return false; }, ADuration);
+}
+
 // A TNotifications that records what it was asked to show.
 class TRecordedNotifications : public TNotifications {
  public:
