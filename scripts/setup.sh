@@ -16,7 +16,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  desktop-file-utils appstream man-db dpkg-dev file
+  desktop-file-utils appstream man-db dpkg-dev file ccache
 )
 
 # install_missing PACKAGE...
@@ -31,6 +31,15 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# use_compiler_cache: the builds of a new build folder go through ccache when it is there, so a
+# fresh checkout on a machine that built the project before compiles only what changed. Paths
+# are hashed relative to the checkout, wherever it is.
+use_compiler_cache() {
+  command -v ccache >/dev/null || return 0
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 }
 
 # build_tree FOLDER [cmake options...]: warnings are errors in the project's own builds.
