@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "FFDecode.h"
 #include "FFLog.h"
+#include "SafeDecoders.h"
 #include "TextFormat.h"
 #include "TimeSteps.h"
 
@@ -145,7 +146,7 @@ bool TFFDecoder::OpenDecoder(TCodecContextPtr& ACodec, int& ACodecIndex, int ASt
   ACodec.reset();
   ACodecIndex = -1;
   const AVStream* st = FileHandle()->streams[AStreamIndex];
-  const AVCodec* codec = FF.avcodec_find_decoder(st->codecpar->codec_id);
+  const AVCodec* codec = FindSafeDecoder(st->codecpar->codec_id);
   if (!codec) {
     ReportError(AV_LOG_ERROR, Format("Unsupported codec (id=%d) for input file stream #%d",
                                      static_cast<int>(st->codecpar->codec_id), AStreamIndex));

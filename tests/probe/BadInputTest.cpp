@@ -112,6 +112,25 @@ TEST_F(BadInput, StepsBackOnPicturesThatCannotBeDecodedGiveUp) {
   std::remove(path.c_str());
 }
 
+// A damaged JPEG XL codestream (found by fuzzing) on which the libraries' JPEG XL decoder ends the
+// process: the probe reads the file but does not decode it, and says so.
+TEST_F(BadInput, ADamagedJpegXlCodestreamIsNotDecoded) {
+  const unsigned char bytes[] = {0xff, 0x0a, 0xff, 0x22, 0x73, 0x0e, 0x72, 0x74, 0x54,
+                                 0x69, 0x6d, 0x65, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0x67,
+                                 0x62, 0x72, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8,
+                                 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0x22, 0x0a};
+  const TPathFileName path = ::testing::TempDir() + "vorandel-damaged.jxl";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+  TLogRecorder log;
+  EXPECT_FALSE(probe.Decode());
+  EXPECT_TRUE(log.Has(
+      llError, "Unsupported codec (id=" + std::to_string(static_cast<int>(AV_CODEC_ID_JPEGXL)) +
+                   ") for input file stream #0"));
+  std::remove(path.c_str());
+}
+
 // A relative name with ":" is the file of that name, as the engine reads it, not a protocol.
 TEST_F(BadInput, NamesWithAColonAreFiles) {
   namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 
 #include "FFLog.h"
 #include "LibraryURL.h"
+#include "SafeDecoders.h"
 #include "TextFormat.h"
 #include "UnicodeProtocol.h"
 #include "job/FFmpegJob.h"
@@ -225,8 +226,9 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
       default:
         throw FFmpegException("invalid codec_type");
     }
-    const AVCodec* decoder = name->empty() ? FF.avcodec_find_decoder(st->codecpar->codec_id)
+    const AVCodec* decoder = name->empty() ? FindSafeDecoder(st->codecpar->codec_id)
                                            : FF.avcodec_find_decoder_by_name(name->c_str());
+    if (UnsafeDecoder(decoder)) decoder = nullptr;
     Finput_codecs[Fnb_input_codecs - 1] = decoder;
     ist.dec_ctx.reset(FF.avcodec_alloc_context3(decoder));
     if (!ist.dec_ctx || FF.avcodec_parameters_to_context(ist.dec_ctx.get(), st->codecpar) < 0)

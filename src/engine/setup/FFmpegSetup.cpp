@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FFLog.h"
+#include "SafeDecoders.h"
 #include "TextFormat.h"
 #include "options/FFmpegValues.h"
 #include "setup/EncoderTemplate.h"
@@ -189,7 +190,7 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       TAVInputStream& ist = Finput_streams[i];
       if (!ist.decoding_needed) continue;
       const AVCodec* decoder = i < Fnb_input_codecs ? Finput_codecs[i] : nullptr;
-      if (!decoder) decoder = FF.avcodec_find_decoder(ist.st->codecpar->codec_id);
+      if (!decoder) decoder = FindSafeDecoder(ist.st->codecpar->codec_id);
       const char* kind = MediaKindName(ist.st->codecpar->codec_type);
       if (!decoder)
         Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",

@@ -1,0 +1,14 @@
+// Decoders this program does not open: those of the libraries it runs on that end the process on
+// damaged input instead of failing. The libjxl decoder of FFmpeg 5.1 with libjxl 0.7 crashes in
+// JxlDecoderSetPreferredColorProfile on a damaged JPEG XL codestream (found by fuzzing the probe),
+// so a file that only claims to be JPEG XL could end a batch with all its rows. Their streams are
+// treated as streams without a decoder, which the probe and the engine report as such.
+#pragma once
+
+#include "FFLoad.h"
+
+// Whether ACodec is one of the decoders not opened.
+bool UnsafeDecoder(const AVCodec* ACodec);
+
+// The library's decoder for AId, or nullptr when there is none or it is not opened.
+const AVCodec* FindSafeDecoder(AVCodecID AId);
