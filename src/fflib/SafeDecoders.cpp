@@ -4,10 +4,26 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
 const char* const UnsafeDecoderNames[] = {"libjxl"};
+
+// Every codec name of the libraries but those of the decoders not opened, comma-separated.
+const std::string& SafeCodecNames() {
+  static const std::string names = [] {
+    std::string list;
+    void* position = nullptr;
+    while (const AVCodec* codec = FF.av_codec_iterate(&position)) {
+      if (UnsafeDecoder(codec)) continue;
+      if (!list.empty()) list += ',';
+      list += codec->name;
+    }
+    return list;
+  }();
+  return names;
+}
 
 }  // namespace
 
@@ -20,4 +36,9 @@ bool UnsafeDecoder(const AVCodec* ACodec) {
 const AVCodec* FindSafeDecoder(AVCodecID AId) {
   const AVCodec* codec = FF.avcodec_find_decoder(AId);
   return UnsafeDecoder(codec) ? nullptr : codec;
+}
+
+void AllowOnlySafeDecoders(AVFormatContext* AContext) {
+  FF.av_freep(&AContext->codec_whitelist);
+  AContext->codec_whitelist = FF.av_strdup(SafeCodecNames().c_str());
 }

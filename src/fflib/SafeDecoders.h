@@ -12,3 +12,7 @@ bool UnsafeDecoder(const AVCodec* ACodec);
 
 // The library's decoder for AId, or nullptr when there is none or it is not opened.
 const AVCodec* FindSafeDecoder(AVCodecID AId);
+
+// Lets the stream-info search of AContext, which opens decoders of its own inside the library,
+// open only the decoders this program opens.
+void AllowOnlySafeDecoders(AVFormatContext* AContext);

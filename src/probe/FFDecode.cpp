@@ -13,6 +13,7 @@
 #include "MainThread.h"
 #include "ProbeReport.h"
 #include "ProbeText.h"
+#include "SafeDecoders.h"
 #include "TextFormat.h"
 #include "UnicodeProtocol.h"
 
@@ -157,6 +158,7 @@ bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string&
   FOwnHandle.reset(context);
   FFileHandle = context;
   DoBeforeFindStreamInfo();
+  AllowOnlySafeDecoders(context);
   if (FF.avformat_find_stream_info(context, nullptr) < 0) {
     FLastErrMsg = Format("%s: could not find codec parameters", AFileName.c_str());
     CloseFile();

@@ -113,7 +113,7 @@ TEST_F(BadInput, StepsBackOnPicturesThatCannotBeDecodedGiveUp) {
 }
 
 // A damaged JPEG XL codestream (found by fuzzing) on which the libraries' JPEG XL decoder ends the
-// process: the probe reads the file but does not decode it, and says so.
+// process: the probe reads the file but neither it nor the library decodes it, and it says so.
 TEST_F(BadInput, ADamagedJpegXlCodestreamIsNotDecoded) {
   const unsigned char bytes[] = {0xff, 0x0a, 0xff, 0x22, 0x73, 0x0e, 0x72, 0x74, 0x54,
                                  0x69, 0x6d, 0x65, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0x67,
@@ -123,11 +123,10 @@ TEST_F(BadInput, ADamagedJpegXlCodestreamIsNotDecoded) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
   TFFDecoder probe;
   ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
-  TLogRecorder log;
+  // Not even the library's search for stream facts decodes it, so the stream has no picture size
+  // (a decoded picture would give it one): the probe says so instead of decoding.
   EXPECT_FALSE(probe.Decode());
-  EXPECT_TRUE(log.Has(
-      llError, "Unsupported codec (id=" + std::to_string(static_cast<int>(AV_CODEC_ID_JPEGXL)) +
-                   ") for input file stream #0"));
+  EXPECT_EQ(probe.LastErrMsg(), "frame size of codec is invalid.");
   std::remove(path.c_str());
 }
 

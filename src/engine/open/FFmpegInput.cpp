@@ -171,6 +171,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   if (FOnBeforeFindStreamInfo) FOnBeforeFindStreamInfo(this, ic);
 
   timeout->Restart();
+  AllowOnlySafeDecoders(ic);
   if (FF.avformat_find_stream_info(ic, nullptr) < 0 && Fverbose >= 0) {
     FLastErrMsg = Format("%s: could not find codec parameters", AFileName.c_str());
     GetLogger().Log(this, llVerbose, FLastErrMsg);
