@@ -83,10 +83,7 @@ class TBatchConversionTest : public TWindowFixture {
   void SetUp() override {
     TWindowFixture::SetUp();
     StopRequested = false;
-    static int counter = 0;
-    FOutput = fs::temp_directory_path() /
-              ("vorandel-batch-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(FOutput);
+    FOutput = NewScratchFolder("vorandel-batch");
     Form().show();
     Choose(*Form().ComboOutputFormat, AviFormat);
     Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));

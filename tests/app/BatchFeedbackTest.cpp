@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../platform/TestFiles.h"
 #include "DBusNotifications.h"
 #include "FFLoad.h"
 #include "FFOwners.h"
@@ -85,8 +86,7 @@ void WriteWithEmptyAudio(const TPathFileName& ASource, const TPathFileName& AFil
 
 // The first share of a file's bytes: its header still tells its whole length.
 void WriteCutShort(const TPathFileName& ASource, const TPathFileName& AFileName, double AShare) {
-  std::ifstream in(ASource, std::ios::binary);
-  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string data = FileBytes(ASource);
   std::ofstream(AFileName, std::ios::binary)
       .write(data.data(), static_cast<std::streamsize>(data.size() * AShare));
 }
@@ -96,9 +96,7 @@ class TBatchFeedbackTest : public TWindowFixture {
   void SetUp() override {
     TWindowFixture::SetUp();
     StopRequested = false;
-    static int counter = 0;
-    FFolder = fs::temp_directory_path() /
-              ("vorandel-feedback-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    FFolder = NewScratchFolder("vorandel-feedback");
     FOutput = FFolder / "out";
     fs::create_directories(FOutput);
     Form().show();

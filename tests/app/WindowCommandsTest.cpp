@@ -31,10 +31,7 @@ class TWindowCommandsTest : public TWindowFixture {
   void SetUp() override {
     TWindowFixture::SetUp();
     StopRequested = false;
-    static int counter = 0;
-    FFolder = fs::temp_directory_path() /
-              ("vorandel-commands-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(FFolder);
+    FFolder = NewScratchFolder("vorandel-commands");
   }
   void TearDown() override {
     TWindowFixture::TearDown();

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,17 @@ bool RunEventsUntil(TCondition ACondition,
     QThread::msleep(2);
   }
   return true;
+}
+
+// A new empty folder of its own for a test, in the temporary folder: APrefix, the process and a
+// count, so that tests of several processes at once never share one.
+inline std::filesystem::path NewScratchFolder(const std::string& APrefix) {
+  static int counter = 0;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      (APrefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 // Serves the GUI thread's events and the encoder's deliveries for ADuration, so that late
