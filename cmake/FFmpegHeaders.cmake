@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # FFmpeg is used through its headers only: every function is bound at run time by the loader,
 # so no target may link libav*/libsw*. This interface target carries the include folders.
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The help in the build tree. A program that is not installed finds its help in the folder
 # "help" next to itself (HelpFileLocation), so every program or test program that opens it
 # gets a copy there, kept up to date with data/help.

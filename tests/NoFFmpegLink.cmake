@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when one of the given programs has a NEEDED entry for an FFmpeg library: the programs must
 # reach FFmpeg only through the run-time loader. Run as: cmake -DPROGRAMS="a;b" -P NoFFmpegLink.cmake
 find_program(READELF readelf REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark: 20 short files through the window's batch against vorandel-cli (one process per
 // file and one process for all), with the batch's per-row overhead and the GUI's responsiveness;
 // and both converting 2 files at once against one at a time, in wall and CPU time.

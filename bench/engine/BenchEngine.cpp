@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine speed and memory against the minimal transcoder, on two sources made once with the
 // fixtures' writer: 720p H.264 + AAC, and CIF RealMedia (RealVideo 2.0 + AC-3). Each conversion
 // runs in a child process: the engine as it runs jobs (decoding ahead where it may), the engine

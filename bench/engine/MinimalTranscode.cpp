@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal transcoder: every frame is decoded, scaled when the geometry changes, encoded and
 // muxed, with no per-frame allocation besides what the libraries do themselves.
 #include "MinimalTranscode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's reference: a minimal decode, scale, encode and mux of one video and one audio
 // stream, written directly on the libraries.
 #pragma once

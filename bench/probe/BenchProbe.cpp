@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Probe speed against the bare library calls on the same generated media: LoadFile against
 // avformat_open_input and avformat_find_stream_info (milliseconds per file); decoding every
 // picture of a file, and seeking to 20 random times and decoding the picture there, against a

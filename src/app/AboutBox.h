@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAboutBox: the fixed dialog with the program's name and version.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's fixed texts: captions, messages, menu entries and addresses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a batch has come and how long it still takes, and the texts that show it.
 #include "BatchProgress.h"
 

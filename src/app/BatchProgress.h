@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a batch has come and how long it still takes: the running row's time left, "File k of
 // n", the batch's percentage by duration and its time left, and the texts that show them.
 // Times are microseconds; the caller passes the clock's readings in, so the rules are plain.

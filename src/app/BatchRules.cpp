@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch controller's texts and the numbers it shows while a list row converts.
 #include "BatchRules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a drop-down list of the window from a table of choice rows.
 #pragma once
 

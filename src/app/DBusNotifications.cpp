@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDBusNotifications: the org.freedesktop.Notifications service on the session bus.
 #include "DBusNotifications.h"
 

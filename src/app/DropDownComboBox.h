@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDropDownComboBox: a drop-down list that tells its owner just before it opens.
 #pragma once
 

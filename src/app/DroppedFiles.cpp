@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a drop onto the file list adds.
 #include "DroppedFiles.h"
 

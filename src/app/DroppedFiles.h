@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a drop onto the file list adds: dropped files as they are, and the media files
 // inside dropped folders.
 #pragma once

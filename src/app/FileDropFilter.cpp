@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFileDropFilter: lets a widget take local files dropped onto it.
 #include "FileDropFilter.h"
 

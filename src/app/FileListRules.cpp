@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list's columns and the texts the add flow writes into its cells.
 #include "FileListRules.h"
 

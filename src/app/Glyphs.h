@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's button glyphs and the failed rows' warning sign, drawn at run time.
 #pragma once
 

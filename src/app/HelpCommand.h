@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > Open Help File: the help opened by the desktop, or a word on where it is.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines the log window shows: what the log router delivered and what the window adds about
 // its rows, each with its time and level, the oldest dropped beyond a fixed number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLogWindow: the log's lines, a level filter, copy and save.
 #include "LogWindow.h"
 

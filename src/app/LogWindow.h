@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLogWindow: the log's lines with their levels, newest at the bottom, a level filter, and copy
 // and save of the lines shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open dialog's filter entries for adding files, and the split of a pattern list.
 #pragma once
 

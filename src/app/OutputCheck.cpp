@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a converted file against what its request asked for.
 #include "OutputCheck.h"
 

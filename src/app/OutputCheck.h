@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a converted file: the streams the request asked for are there and the file lasts
 // as long as was asked. A broken output must not read "Done".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TQtDialogs: the desktop's dialogs and shell on Qt Widgets and xdg-open.
 #include "QtDialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of CallInMainThread: the GUI event loop runs the queued main-thread calls.
 #include "QtMainThread.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window on Qt: a stay-on-top tool window with only a close box, sized to the first
 // picture, that the user can drag by pressing anywhere inside it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five user settings kept between runs: their names, defaults and read and write rules.
 #include "RegiMain.h"
 

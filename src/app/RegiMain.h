@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five user settings kept between runs: their names, defaults and read and write rules; and
 // beside them the folder the add-files dialog was last left in and how many files a batch may
 // convert at once.

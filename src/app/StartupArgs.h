@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's command line: files to add at start-up, or a request for help or the
 // version.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the forms, their controls and menus, and the Segoe UI rule of newer Windows.
 #pragma once
 

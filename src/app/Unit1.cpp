@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the main window with its file list, output settings, menus and the add-files flow.
 #include "Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's batch conversion controller: Convert, the next-row timer, the encoders' progress and
 // terminate events, Stop, the close query, the locking of the window, and the request of one
 // list row (ConvertListRow). One row converts at a time, or, when the Additional Options allow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's added commands: files and folders dropped onto the list, the keys Esc and Delete,
 // File > Open Output Folder, Options > Show Log and the log's lines, and the status bar's
 // batch panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's account of a batch: "File k of n", the batch's percentage and time left and the
 // running row's time left in the status bar and the title, the summary of how the rows ended,
 // the check of every "Done" output, failure reasons in the log, and the desktop notification.

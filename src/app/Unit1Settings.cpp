@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's output settings: the Output Format list, the setting lists each preset fills, the
 // volume track bar, the Additional Options command and the saving of the settings on close.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm4: the Additional Options dialog, which also loads and saves the five user settings.
 #pragma once
 

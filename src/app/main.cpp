@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: the command line, the application object, the main-thread waker, the dialogs, the
 // desktop notifications and the main window, which adds the files named on the command line
 // once it is shown.

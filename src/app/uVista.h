@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows version test and the Segoe UI font rule applied to forms on newer Windows.
 #pragma once
 

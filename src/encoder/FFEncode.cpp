@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder component: task list, records into job options, running the tasks, their events.
 #include "FFEncode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder component: TCustomEncoder keeps the task list, turns option records into job
 // options, runs the tasks and delivers their events; TFFEncoder is the component the program
 // places.

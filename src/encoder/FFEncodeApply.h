@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carries out the option steps of a record on a conversion job.
 #pragma once
 

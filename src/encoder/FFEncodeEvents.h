@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The events of the encoder component: their handler types and the picture records. They differ
 // from the job's events of the same names, hence their own namespace.
 #pragma once

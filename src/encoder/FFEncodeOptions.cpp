@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fields of an options record do to a conversion job.
 #include "FFEncodeOptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fields of an options record do to a conversion job: an ordered list of option calls,
 // generic options, job field assignments and metadata entries, and the target preset request.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoders that convert side by side, each through its own task list.
 #include "FFEncodePool.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoders that convert side by side, each through its own task list: a batch that converts up to
 // N files at once gives each running file an encoder of its own, so that a file's task is added,
 // started and cleared as when one file converts at a time.

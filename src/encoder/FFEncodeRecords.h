@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder component's plain records: input and output options with their defaults, and the
 // progress and termination records of its events.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One task of the encoder component and the task list.
 #include "FFEncodeTask.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFFmpeg, one task of the encoder component (a conversion job with a probe and the stored
 // option records of each input and output slot), and TFFmpegList, the component's task list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDoTerminateThread: the ordered deliveries of the encoder component's termination notifications.
 #include "FFEncodeTerminate.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDoTerminateThread: the encoder component's thread that hands termination notifications to the
 // user, one delivery after the other in the order they were queued.
 #pragma once

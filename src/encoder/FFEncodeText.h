@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option records built from option text: the text forms of AddTask, AddInputFile and
 // SetOutputFile.
 #pragma once

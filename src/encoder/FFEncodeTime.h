@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local date-times of the records (days since 1899-12-30) and their Unix time.
 #pragma once
 

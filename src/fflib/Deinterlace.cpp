@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native intra-frame deinterlacer: every second line becomes the vertical 5-tap filter
 // (-1, 4, 2, 4, -1) / 8 of its neighbours, for 8-bit planar YUV and gray pictures.
 #include "Deinterlace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of every FFmpeg (and C library) function the program calls, one line per entry.
 //
 // FF_ENTRY(library slot, function name). The loader binds each by name when its library loads;

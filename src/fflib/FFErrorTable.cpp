@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error-text table: FFmpeg's error tags, Linux error numbers and Windows socket codes.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FFmpeg headers, included as C, for the whole library layer and the layers above it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time library loader (TFFLoader), the bound entry points (FF), the interrupt registry
 // (TInterruptCB) and the text helpers for names handed to the libraries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide log router (TFFLogger): library log lines and component messages, filtered
 // by one level, assembled into lines, repeat-folded and delivered to one handler.
 #pragma once

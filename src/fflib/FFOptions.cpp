@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generic option store: AVOption lookup, validation on the option sets, recording, applying.
 #include <cstring>
 #include <mutex>

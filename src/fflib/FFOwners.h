@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owners of FFmpeg objects: std::unique_ptr types whose deleters call the bound functions.
 #pragma once
 

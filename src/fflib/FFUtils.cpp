@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of FFmpeg error codes, looked up in the error-text table.
 #include "FFUtils.h"
 

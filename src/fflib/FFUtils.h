@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Library utilities of the engine: texts of FFmpeg error codes and the generic option store.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormatConverter: library pictures to RGB bitmaps and back, with a buffer and scaler contexts
 // kept between pictures.
 #include "FormatConverter.h"

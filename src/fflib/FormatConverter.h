@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormatConverter: converts library pictures into RGB bitmaps for hooks and previews and back,
 // keeping its RGB buffer and scaler contexts between pictures.
 #pragma once

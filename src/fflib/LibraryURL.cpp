@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Library URLs of file names.
 #include "LibraryURL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names handed to the libraries: a name the user gave for a file is always that file.
 #pragma once
 

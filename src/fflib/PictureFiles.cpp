@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmaps for picture files: scaled to another size, and encoded as PNG by the libraries.
 #include "PictureFiles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders not opened, by name.
 #include "SafeDecoders.h"
 

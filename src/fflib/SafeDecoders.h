@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoders this program does not open: those of the libraries it runs on that end the process on
 // damaged input instead of failing. The libjxl decoder of FFmpeg 5.1 with libjxl 0.7 crashes in
 // JxlDecoderSetPreferredColorProfile on a damaged JPEG XL codestream (found by fuzzing the probe),

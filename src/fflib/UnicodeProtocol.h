@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "unicode" protocol: names "unicode:<file>" served by our own I/O context on a file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TBitmap: pixel memory of a device-independent bitmap, rows bottom-up.
 #include "Bitmap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TBitmap: a device-independent picture in memory, as hooks and previews hand it around: rows
 // bottom-up, each row padded to a multiple of 32 bits, one of five pixel formats.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 24-bit bitmap as the bytes of a BMP file.
 #include "BitmapFile.h"
 

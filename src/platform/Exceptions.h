@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ordinary exception class of components and its conversion-error kind.
 #pragma once
 

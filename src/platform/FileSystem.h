@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and folder helpers on UTF-8 path texts (TPathFileName).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floating-point environment of the program: all exceptions masked, round to nearest.
 #pragma once
 

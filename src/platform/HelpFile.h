@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's help lives: the help file a program names next to itself, as installed.
 #pragma once
 

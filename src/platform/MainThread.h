@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main-thread call queue: CallInMainThread, the main thread's identity and its draining.
 #pragma once
 

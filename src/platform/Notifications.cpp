@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide installed TNotifications and the silent stand-in used while none is installed.
 #include "Notifications.h"
 

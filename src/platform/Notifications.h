@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's notification service (TNotifications): short messages shown outside the window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window of a converting job: a stay-on-top tool window that shows the pictures
 // being encoded. The desktop side installs the implementation; every call runs on the main
 // thread.

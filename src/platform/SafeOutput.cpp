@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing an output file without harm to anything else.
 #include "SafeOutput.h"
 

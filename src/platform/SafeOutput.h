@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing an output file without harm to anything else: the output is written under a temporary
 // name in its own folder and put in place only once it is complete; an existing name is replaced
 // only when asked, and then the name itself (a link is replaced, never followed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed settings of the current user under a registry-style key, kept in a text file.
 //
 // File format, one value a line:  "Name"="text"  or  "Name"=int:-12

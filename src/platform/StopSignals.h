@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stop requests by signal: SIGINT, SIGTERM and SIGHUP, caught from the moment the program
 // installs the handler, so that a conversion running then ends cleanly instead of leaving a
 // half-written file.

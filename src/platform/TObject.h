@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TObject and TFFBaseComponent: the common bases of event senders and components.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output format catalogue: the presets of the Output Format list and their lookup.
 #pragma once
 

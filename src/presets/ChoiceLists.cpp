@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setting-list rows each output preset offers, and the fixed lists of the main window.
 #include "ChoiceLists.h"
 

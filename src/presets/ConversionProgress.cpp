@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a conversion has come and how long it still takes.
 #include "ConversionProgress.h"
 

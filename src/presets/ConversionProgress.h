@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a conversion has come and how long it still takes, from the engine's progress: the
 // rules the window and vorandel-cli both show. Times are microseconds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame-size option text of a frame-size list row.
 #pragma once
 

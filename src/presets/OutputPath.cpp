@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output file of a list row: its folder, its name from the input's, and the free "-N" names.
 #include "OutputPath.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names a preset can be asked for by on the command line, besides its exact text, and the
 // lookup of a preset by any of them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the selected preset and setting texts to the output options of one conversion request.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's walk over the list rows.
 #include "RowCursor.h"
 

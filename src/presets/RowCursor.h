@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's walk over the list rows: the row counter, the flags that tell the batch controller
 // whether a conversion runs and whether the batch is over, and the rows converting at the time,
 // each on an encoder of its own.

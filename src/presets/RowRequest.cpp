@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request of one list row from the selections, what the probe found and the row's paths.
 #include "RowRequest.h"
 

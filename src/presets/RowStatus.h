@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a list row's Status cell shows when its request cannot be built or started.
 #pragma once
 

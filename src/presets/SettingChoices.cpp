@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing an output preset: the setting lists it gives the window, and the two list handlers.
 #include "SettingChoices.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volume track bar: label and engine volume of each of its eleven positions.
 #include "VolumeSteps.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media probe: TCustomDecoder opens a media file and describes its streams; TFFDecoder is
 // the component the program places.
 #pragma once

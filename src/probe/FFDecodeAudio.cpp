@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFFDecoder: audio decoding into blocks of the wanted channels, rate and sample format.
 #include <algorithm>
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFFDecoder: stream selection, the decoders, picture decoding and the current picture as a
 // bitmap.
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFFDecoder: seeking by time or byte position, and the steps by key frames and single frames.
 #include <climits>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records of the probe's decoding: the current picture, the current audio block, and the seek
 // flags.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of the probe's file report built from a demuxer context: tags, streams, codec names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pure text helpers of the media probe's report: sizes, times, rates, dates and tag names.
 #include "ProbeText.h"
 

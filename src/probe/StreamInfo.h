@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Descriptions of one video, audio or subtitle stream and of a whole media file.
 #pragma once
 

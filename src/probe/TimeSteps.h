@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sums of times that stay at the ends of the 64-bit range instead of wrapping: stamps read from
 // damaged files can lie anywhere in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Additional Options dialog and the five settings the window keeps between runs, on the
 // real window; and the Segoe UI rule on a form.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch conversion controller on the real window: Convert, the rows converted one after the
 // other from generated media, the row statuses, Stop with its question, the close refusal and
 // the two guards of a row's request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tells about a batch, with real conversions: "File k of n" and the title while
 // converting, how the rows ended, failed rows that stand out with their reasons in the tooltip and
 // the log, the check of every "Done" output, and the desktop notification at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's account: the working-time clock, the running row's time left over progress
 // sequences, "File k of n", the percentage by duration and the batch's time left, and their texts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch controller's numbers and texts: percent text, size panel, frames cell, final status.
 #include <gtest/gtest.h>
 

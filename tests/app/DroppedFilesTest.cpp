@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a drop onto the list adds: files as dropped, the media files of folders in name
 // order, inner folders included.
 #include <gtest/gtest.h>

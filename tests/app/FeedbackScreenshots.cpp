@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders what the window shows about a batch into PNG files, to look at under a real X server
 // at several scales (scripts/screenshot-feedback):
 //   vorandel_feedback_screenshots FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell texts of the file list, its columns and the open dialog's filter.
 #include <gtest/gtest.h>
 

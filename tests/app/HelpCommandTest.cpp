@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > Open Help File without the window: the desktop opens the help, or a message names it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log window's lines: what is kept, how a line reads, and the level filter.
 #include <gtest/gtest.h>
 

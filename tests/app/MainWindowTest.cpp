@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on real widgets offscreen, with scripted dialogs and generated media.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a converted file: what a request asks of its output, and the verdict on the
 // output as the probe read it.
 #include <gtest/gtest.h>

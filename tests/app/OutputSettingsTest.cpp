@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Output Format list, the setting lists each preset fills, their two handlers and the
 // volume track bar, on the real window.
 #include <QAbstractItemView>

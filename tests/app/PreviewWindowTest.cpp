@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt preview window: the bitmap's pixels as Qt draws them, the window's kind and size, the
 // close box and dragging by a press anywhere.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt dialogs: captions, icons, buttons and answers of the boxes, the open dialog's filters.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt waker: a worker's CallInMainThread runs on the GUI thread while its event loop runs.
 #include <gtest/gtest.h>
 

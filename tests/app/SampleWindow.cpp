@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with sample files, for the screenshot programs.
 #include "SampleWindow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the screenshot programs show it: sample files copied under the names a
 // user's files might have, the iPod preset chosen, an output folder beside them. The settings
 // are kept in a temporary folder, so the user's own stay untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TScriptedDialogs: a TDialogs that answers from a script and records every request.
 #include "ScriptedDialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's added commands on real widgets offscreen: files and folders dropped onto the
 // list, each key and its command, Open Output Folder, and the add-files dialog's folder kept
 // with the settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window on real widgets offscreen with scripted dialogs and its own settings folder,
 // which a test can restart as the program would be started again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window, with a few sample files in its list and the iPod preset chosen, into
 // a PNG: the picture of the window in the README.
 //   vorandel_screenshot OUTPUT.png

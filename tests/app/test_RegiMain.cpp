@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five stored settings: first run, reading rules, repair of a damaged key, and the font rule.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support of the encoder component: loaded libraries, a scratch folder, a component whose
 // tasks run a body given by the test, and the record of its notifications.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records' defaults and the job option steps their fields become.
 #include <gtest/gtest.h>
 

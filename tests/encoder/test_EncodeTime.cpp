@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local date-times and their Unix time.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One real conversion through the component: the AVI fixture to MP4, checked by probing the
 // output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the component's outputs may go: never over an input or a protected file, an existing
 // name only when replacing (a link itself, never its target), and several tasks writing one
 // name at the same time each get a file of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component running its tasks: start modes, progress and termination delivery and their
 // order, stop, pause, the working state and the empty list.
 #include <gtest/gtest.h>

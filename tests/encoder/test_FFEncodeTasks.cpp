@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component building tasks: input and output records and option text reaching the job, the
 // stored records, the probes, and the failures reported in LastErrMsg.
 #include <gtest/gtest.h>

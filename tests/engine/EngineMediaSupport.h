@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support of engine tests on generated media: a job, a scratch folder and stream lookups.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support of the engine tests that need the libraries: loading, the main thread and the log.
 #pragma once
 

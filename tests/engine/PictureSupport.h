@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small planar YUV pictures for the tests of the native filters: made sample by sample and read
 // back by plane, row and column.
 #pragma once

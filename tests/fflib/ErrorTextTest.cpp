@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the error-text table and ffmpeg_error_text.
 #include <gtest/gtest.h>
 

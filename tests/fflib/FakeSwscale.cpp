@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for libswscale that the loader tests load from a folder of their own.
 // FAKE_COMPLETE: every swscale entry exists, and each returns the version number FAKE_VERSION.
 // Otherwise only sws_freeContext exists, so binding fails on the next entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native deinterlacer: the 5-tap filter of the odd lines and the formats it accepts.
 #include <gtest/gtest.h>
 

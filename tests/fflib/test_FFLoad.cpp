@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the run-time loader: file names, folder rules, failures and the interrupt registry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the log router: level mapping, filtering, line assembly, repeat folding, delivery.
 #include <gtest/gtest.h>
 

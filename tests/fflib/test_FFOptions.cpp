@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the generic option store on the libraries' AVOptions.
 #include <gtest/gtest.h>
 

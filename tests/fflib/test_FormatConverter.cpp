@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of TFormatConverter: the use-unchanged rule, row placement in the bottom-up bitmap, the
 // format table and a round trip through an edited bitmap.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The URLs of names the user gives: a file name is always the file, whatever it reads like.
 #include <gtest/gtest.h>
 

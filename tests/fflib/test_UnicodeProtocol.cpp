@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the "unicode" I/O context: name rule, round trip, size request, failures, interrupts.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

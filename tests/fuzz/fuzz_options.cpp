@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: option text through the line appliers, the stream-option queue and
 // SetExtOption of a job.
 #include <cstddef>

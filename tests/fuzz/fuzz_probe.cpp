@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: TFFDecoder.LoadFile, every query of the probe, and the decoding of a few
 // pictures and audio blocks, with a seek back, on arbitrary file contents.
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package with CPack in a temporary folder and checks its dependencies (the
 # FFmpeg 5.1 libraries that are loaded at run time are not found by dpkg-shlibdeps, so they
 # must be listed), its files, and that its programs run from an unpacked copy.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build below /usr in a temporary DESTDIR and checks what a user's system gets: the
 # programs, the desktop entry, the icons, the metainfo, the manual pages, the help and the
 # documents, each valid, and the installed programs finding their help.

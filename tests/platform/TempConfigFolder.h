@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh configuration folder for one test: XDG_CONFIG_HOME points into it while it lives.
 #pragma once
 

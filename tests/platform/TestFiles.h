@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests read back from disk: a file's bytes, a folder's entries.
 #pragma once
 

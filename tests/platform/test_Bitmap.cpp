@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of TBitmap: row sizes of the five pixel formats, bottom-up rows, reallocation.
 #include <gtest/gtest.h>
 

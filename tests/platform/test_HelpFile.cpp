@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help file's place: installed programs keep it in their data folder, others next to them.
 #include <gtest/gtest.h>
 

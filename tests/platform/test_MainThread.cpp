@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the main-thread call queue.
 #include <gtest/gtest.h>
 

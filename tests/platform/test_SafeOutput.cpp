@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safe output path's rules: same file on disk, the free-name sequence, temporaries and their
 // owners, putting a file in place without replacing, and whole outputs on a real folder.
 #include <gtest/gtest.h>

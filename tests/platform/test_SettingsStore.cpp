@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed settings store: file place, round trip, types, damaged files and failed writes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stop signals: caught from installation on, one pending before it too, noted once and
 // announced through the pipe.
 #include <gtest/gtest.h>

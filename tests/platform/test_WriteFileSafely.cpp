@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Safe writing of whole files: what happens to the names already there, permissions, failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every catalogue entry: its place, format code and identifier, and that every row it offers
 // reads as a number, rate or size under the request builder's rules.
 #include <gtest/gtest.h>

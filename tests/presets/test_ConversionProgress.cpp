@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress rules the window and vorandel-cli share: percentage and time left.
 #include <gtest/gtest.h>
 

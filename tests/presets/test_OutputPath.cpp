@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output paths of list rows: the folder, the name from the input and the free "-N" names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the presets and the lookup by name, over the real catalogue.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request builder: the worked examples, every preset's default request, and the rules.
 #include <gtest/gtest.h>
 

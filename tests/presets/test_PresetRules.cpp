@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small preset rules: frame-size option text, output extension, volume steps, lookup.
 #include <gtest/gtest.h>
 

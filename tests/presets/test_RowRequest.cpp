@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row's request from the probe's findings and its paths, and the walk over the rows.
 #include <gtest/gtest.h>
 

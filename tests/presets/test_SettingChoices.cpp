@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing presets one after another, as the main window applies them to its lists, and the
 // codec and frame-rate handlers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio decoding of the probe on generated media: blocks in the wanted channels and rate, reads
 // of any size, and the end of the stream.
 #include <gtest/gtest.h>

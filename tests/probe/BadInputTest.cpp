@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The probe on files it cannot read or that describe impossible pictures.
 #include <gtest/gtest.h>
 #include <unistd.h>

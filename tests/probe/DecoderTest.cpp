@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The probe on the generated media: counts, stream records, file facts and the report.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture decoding and seeking of the probe on generated media: every picture to the end, the
 // end of the stream, seeks, steps by frames and key frames, still images, deinterlacing and the
 // current picture as a bitmap.

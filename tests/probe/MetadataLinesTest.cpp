@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's tag block: which tags it shows, under which names and how they are laid out.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the probe tests: loads the probe's libraries and records log messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorandel-cli's command-line conventions, through the real program: help and usage errors of
 // every command, preset names, --version and the JSON progress lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorandel-cli run on generated media and on files it cannot read: output and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>

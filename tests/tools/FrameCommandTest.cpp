@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorandel-cli frame: the picture at a time written as PNG or BMP in its display size, read back
 // with the probe; and the requests it refuses, each leaving the folder as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress rules of vorandel-cli: time left in seconds, the text line and the JSON lines.
 #include <gtest/gtest.h>
 

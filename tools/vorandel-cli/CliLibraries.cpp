@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up check every command shares: the FFmpeg libraries of the program's folder.
 #include "CliLibraries.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of a command as a table, one row per option, and the reader of the command's
 // arguments by that table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a conversion on standard output: as text, a line refreshed in place on a
 // terminal and one plain line per report otherwise; as JSON, one object per line for each
 // progress step and each file's result, each naming its file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What vorandel-cli prints when a command line does not fit, and for a request for help.
 #include "CliUsage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arguments of "vorandel-cli convert" with option text.
 #pragma once
 

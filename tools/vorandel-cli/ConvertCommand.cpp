@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli convert": runs one conversion task of the encoder component from option text,
 // printing its progress and log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops it cleanly.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli frame": the picture shown at a time of a media file (the first picture whose time
 // reaches it), in its display size, as a PNG or BMP file chosen by the output's extension.
 #include "FrameCommand.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli frame": the picture shown at a time of a media file, as a PNG or BMP file.
 #pragma once
 

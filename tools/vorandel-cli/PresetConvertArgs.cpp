@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arguments of "vorandel-cli convert --preset": the preset, the overwrite choice, the output
 // folder, the progress format, how many inputs convert at once and the inputs.
 #include "PresetConvertArgs.h"

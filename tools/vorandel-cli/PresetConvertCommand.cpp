@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli convert --preset": converts each input the way the window converts a checked list
 // row with the preset's default selections, one after the other or --jobs N at once (each on an
 // encoder of its own, started in the order of the inputs), printing the progress and each file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli presets": the texts of the Output Format list, one per line, without separators.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli probe FILE...": the probe's report of each file on standard output.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the progress of a conversion prints: the text line, the time left in whole seconds and
 // the JSON lines for scripts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "vorandel-cli --version": the program's version and the run-time versions of the FFmpeg
 // libraries it loads.
 #include <iostream>

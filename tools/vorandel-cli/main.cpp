@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorandel-cli: dispatches the command line to one of the commands, or prints the program's help
 // or version.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filter chain splitting.
 #include "filters/FFmpegFilterChain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a filter chain text ("vf") into its filters, as libavfilter's parser reads them.
 #pragma once
 

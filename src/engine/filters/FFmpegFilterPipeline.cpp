@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video filter pipeline: building the segments and moving pictures through the stages.
 #include "filters/FFmpegFilterPipeline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A linear video filter chain run as libavfilter segments with native filters between them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's own video filters: the stage interface and the registry of their names, which
 // take precedence over libavfilter's filters of the same name.
 #pragma once

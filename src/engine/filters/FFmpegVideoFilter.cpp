@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video filter pipeline of one encoded stream.
 #include "filters/FFmpegVideoFilter.h"
 

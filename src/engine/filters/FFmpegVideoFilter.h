@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video filters of an encoded stream, from the decoder's pictures to the encoder's.
 #pragma once
 

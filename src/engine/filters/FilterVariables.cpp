@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry of host variables: a set of addresses, each access made under its lock so that an
 // unregistered variable is never touched again.
 #include "filters/FilterVariables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host variables that the argument text of "nativeeq" and "nativehue" may name by address, so
 // that a host can change a filter's effect while a conversion runs. Only registered variables
 // can be named: any other address is refused rather than read or written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argument text, clamping and logging of the two-value filters.
 #include "filters/ValuePairFilter.h"
 

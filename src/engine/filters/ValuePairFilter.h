@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common part of "nativeeq" and "nativehue": two values of -100..100 read from the argument
 // text "value1:value2:address1:address2" or from registered host variables, clamped, reported
 // in the log with the filter as sender, and applied in place to each picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "nativeeq": each luma sample p becomes p * c / 65536 + o in integer arithmetic, clamped to
 // 0..255.
 #include "filters/vf_eq.h"

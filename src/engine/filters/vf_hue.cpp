@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "nativehue": each chroma pair (U, V) is turned and scaled around 128 with 16.16 fixed-point
 // factors computed once per picture.
 #include "filters/vf_hue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's "nativehue" video filter: hue (-100..100 is one full turn of the chroma vector)
 // and saturation (-100..100) of the chroma planes, written "nativehue=hue:saturation"
 // (optionally followed by ":address:address" of registered host variables, see

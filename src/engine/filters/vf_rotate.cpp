@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "rotate" filter: geometry from the angle's sine and cosine (kept as single floats), and
 // nearest-neighbour sampling per output pixel in extended precision.
 #include "filters/vf_rotate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's "rotate" video filter: turns every picture by a whole number of degrees around its
 // centre (clockwise as displayed), enlarged to the rotated picture's bounding box, with the
 // uncovered corners black (16, 128, 128). "rotate" alone turns by 45 degrees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job's post-hook set and its preview window.
 #include "job/FFmpegJob.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loadable frame hooks: the process-wide library cache, the chain of configured hooks and the
 // option "vhook".
 #include "hooks/FrameHook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loadable frame hooks: libraries exporting "Configure", "Process" and "Release" that see every
 // decoded picture of a job (option "vhook").
 #pragma once

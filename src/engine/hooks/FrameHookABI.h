@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The interface a hook library for the option "vhook" implements, in C. The library exports
      void Process(void *ctx, VHookPicture *pict, int pix_fmt, int width, int height, int64_t pts);
    called for every decoded picture, which it may change in place (pix_fmt is the library's pixel

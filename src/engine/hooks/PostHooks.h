@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a job does with each picture it encodes besides encoding it: paint it into a preview
 // window, hand it out as a preview bitmap.
 #pragma once

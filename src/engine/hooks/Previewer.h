@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPreviewer: the preview window of one job. The job's thread paints through it; the window
 // itself lives on the main thread.
 #pragma once

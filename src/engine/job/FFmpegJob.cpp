@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run control of a conversion job: construction, start, stop, pause, termination, release.
 #include "job/FFmpegJob.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCustomFFmpeg: one conversion job, its option fields with their defaults, and its run control.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A manual-reset event: stays signalled until reset; waiters wake when it is set.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations on decoded audio samples: interleaving planar data and the volume per format.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio sync decisions: how far the output lags the input clock and what to do about it, and
 // the key of a sample-format pair.
 #include "loop/AudioSync.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDecodePipeline: the decoding thread and the ring of events between it and the loop's thread.
 #include "loop/DecodePipeline.h"
 

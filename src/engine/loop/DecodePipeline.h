@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDecodePipeline: the input side of the transcode loop (input choice, reading, timestamp
 // correction, decoding) on a thread of its own, ahead of the output side (filters, encoders,
 // muxer) on the loop's thread, so that decoding and encoding overlap on two cores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DTS guard of the muxer side: every packet of a stream must have a rising DTS.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio output: resampler and sample-format converter (libswresample), sync by dropping,
 // silence or drift compensation, the encoder FIFO and the encoding of whole frames.
 #include <algorithm>

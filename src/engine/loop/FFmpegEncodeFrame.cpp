@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending one frame to an encoder and writing every packet it gives, with the quality side
 // data, the byte counters and the two-pass statistics.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Join mode: the switch from one input file to the next, with a fresh set of encoders for the
 // next file's block built from the set-up's encoder templates.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transcode loop: its two sides on one thread or with decoding ahead, and its output side:
 // stream copy, decoded audio and video, subtitles, progress, the wind-down.
 #include "loop/FFmpegLoop.h"

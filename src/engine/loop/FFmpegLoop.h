@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TTranscodeLoop: the transcode loop's run state and its loop, audio and video operations.
 #pragma once
 

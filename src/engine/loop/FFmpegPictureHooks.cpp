@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture hooks of the video path: input and output video hooks (bitmaps), frame hooks (raw
 // pictures), the loadable hooks, and the preview step.
 #include <exception>

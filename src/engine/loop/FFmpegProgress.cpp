@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress report of a running transcode: the progress line, the progress event and the
 // final statistics.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input side of the transcode loop: the input choice, reading, timestamp correction and
 // decoding, and the hand-over of each step to the output side.
 #include <algorithm>

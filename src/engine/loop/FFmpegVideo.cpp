@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video output: the decoded picture's preparation (deinterlacing), frame-rate sync by dropping
 // and duplicating, scaling, interlacing, quality and forced key frames, the statistics lines,
 // and subtitle encoding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input timestamps the loop cannot trust.
 #include "loop/InputTimestamps.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packet writing: bitstream filters in chain order, the DTS guard, the muxer.
 #include "loop/PacketWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPacketWriter: the last step of every output packet (encoded or copied): the stream's
 // bitstream filters, the DTS guard and the interleaving muxer. It keeps, per muxer stream, what
 // has been written, which is the output clock the loop steers by.

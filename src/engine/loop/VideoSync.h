@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame-rate sync of video output: how many times a decoded picture is written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample format, sample rate and pixel format choice against an encoder's supported lists.
 #include "open/FFmpegFormatPick.h"
 

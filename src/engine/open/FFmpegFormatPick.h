@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choice of a sample format, sample rate or pixel format the encoder supports.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // add_input_file: opening an input, probing, the start seek, its streams and their decoders.
 #include <climits>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // add_output_file, join_output_slots, check_inputs and the job's codec lookup.
 #include <cctype>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream creators of an output: video, audio, subtitle and data streams from the pending
 // options, and their records.
 #include "open/FFmpegStreams.h"

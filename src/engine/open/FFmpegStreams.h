@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output stream records: creation of the record of one stream of one output slot.
 #pragma once
 

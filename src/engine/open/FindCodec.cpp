@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Codec lookup: the encoder alias table and the messages of a failed lookup.
 #include "open/FindCodec.h"
 

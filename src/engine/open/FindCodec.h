@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Codec lookup by name with the experimental-codec rule and aliases for encoders a build lacks.
 #pragma once
 

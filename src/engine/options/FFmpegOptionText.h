@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option text: splitting into name/value lines, the line appliers and the per-stream option queue
 // of an output's text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SetExtOption: the option vocabulary of a job, name by name, and parse_time_value.
 #include <cmath>
 #include <ctime>

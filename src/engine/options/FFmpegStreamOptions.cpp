@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsers of the rate-control override and forced key frame texts.
 #include "options/FFmpegStreamOptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-stream option texts turned into encoder settings: rate-control overrides and forced key
 // frame times.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option handlers that shape outputs: target presets, preset files, stream ids, new streams.
 #include <cmath>
 #include <filesystem>

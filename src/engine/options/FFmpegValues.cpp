@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value kinds of the option vocabulary: pure conversions from option text.
 #include "options/FFmpegValues.h"
 

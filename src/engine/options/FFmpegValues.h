@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value kinds of the option vocabulary: numbers, maps, matrices, tags, targets and metadata.
 #pragma once
 

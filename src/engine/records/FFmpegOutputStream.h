@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAVOutputStream: the record of one output stream of one output slot.
 #pragma once
 

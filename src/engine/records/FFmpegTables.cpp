@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec lists of a job and their process-wide lock.
 #include "records/FFmpegTables.h"
 

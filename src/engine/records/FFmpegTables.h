@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job's records and tables: the engine exception, maps, input files and streams, codec lists,
 // and grow_table.
 #pragma once

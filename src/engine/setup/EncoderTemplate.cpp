@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying the set-up parameters of an unopened encoder context into a new one.
 #include "setup/EncoderTemplate.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoder templates: an unopened copy of an encoder context's set-up parameters, from which join
 // mode builds a fresh encoder for every input block (an opened context cannot be reopened).
 #pragma once

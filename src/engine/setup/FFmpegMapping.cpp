@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stream mapping: explicit map checks, the frame-count bisection and the choice of sources.
 #include "setup/FFmpegMapping.h"
 

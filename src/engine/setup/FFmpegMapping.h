@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Automatic and explicit stream mapping as a pure function over descriptions of the streams.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metadata maps and chapter copies from the inputs to the outputs.
 #include <algorithm>
 #include <climits>

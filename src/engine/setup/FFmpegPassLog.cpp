@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two-pass statistics files: their names and opening them for pass one or pass two.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up phase of a transcode: output checks, stream mapping, per-stream parameters, codecs,
 // clocks, metadata, headers and the mapping report; and the transcode clean-up.
 #include "setup/FFmpegSetup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-level state of one transcode and the set-up steps that work on single streams.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set-up of one output stream from its source: stream copy or encoding parameters.
 #include <climits>
 #include <cmath>

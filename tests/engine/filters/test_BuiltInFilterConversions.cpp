@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions whose filter chain names the engine's own filters, checked by probing the output
 // and by decoding its pictures.
 #include "EngineMediaSupport.h"

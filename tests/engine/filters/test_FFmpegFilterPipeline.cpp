@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of filter chain splitting and of the pipeline of libavfilter segments and native stages.
 #include <cstring>
 

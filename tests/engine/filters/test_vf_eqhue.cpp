@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "nativeeq" and "nativehue" through the native filter interface: the argument text, clamping and
 // its log lines, the integer arithmetic on worked samples, host variables named by address, and
 // registration.

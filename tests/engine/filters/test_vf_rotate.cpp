@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "rotate" filter through the native filter interface: output geometry, pixel mapping with
 // its fill, chroma sampling, aspect inversion, bad angles, and its place in a filter chain.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A hook library for the frame-hook tests. Process fills the luma plane with the hook's value: the
    last argument as a number, or 55 without arguments. Configure keeps the argv pointers it was
    given, as a hook may. The TestHook_* functions let the tests read what the hook saw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the loadable frame hooks: tokens of the option "vhook", the library cache, the entry
 // point rules, processing in chain order, release, and the option on a job.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture hooks of a conversion: video hooks that see and change bitmaps, frame hooks that
 // change the raw pictures, the preview bitmap event and the preview window. Changes are checked
 // by decoding the output again and measuring its pictures.

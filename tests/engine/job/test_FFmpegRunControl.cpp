@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of a job's run control: start checks, threads, stop, pause, notification, release.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

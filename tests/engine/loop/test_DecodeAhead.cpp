@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding ahead on a thread of its own: the packets written are those of the loop on one
 // thread, in the same order with the same timestamps; a stop at any point leaves a playable file;
 // a failure on either side ends the job with the message of the loop on one thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table tests of the output rules: video frame-rate sync, audio sync decisions, sample-format
 // pair keys, the DTS guard, input timestamps out of range, volume per sample format and
 // interleaving.

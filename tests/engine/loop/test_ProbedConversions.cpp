@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions whose outputs were once wrong, each output read back for what was wrong: text
 // subtitles re-encoded (header, each event's start and end, a start time), bit rates, a DV target,
 // audio timestamps of an input with an irregular clock, a packet timestamp far out of range.

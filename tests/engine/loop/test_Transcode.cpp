@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end conversions on generated media, checked by probing the outputs: containers,
 // codecs, geometry, rates and durations; time limits, a stopped job and the DTS guard.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of input and output files on generated media: opening, failures, wanted media kinds,
 // stream parameters from the options, targets, aliases and join mode.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of codec lookup (messages, experimental rule, aliases), format choice against encoders,
 // rate-control overrides and forced key frame times.
 #include <cstring>

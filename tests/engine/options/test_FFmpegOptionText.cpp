@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of option text: line splitting, the line appliers and the per-stream option queue.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of SetExtOption: every kind of option value, its field and its failure message.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the option value kinds: numbers, maps, matrices, tags, targets, metadata.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the stream mapping: frame-count bisection, automatic and explicit choices, join mode.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the transcode set-up on generated media: mapping report, copy or encode, encoder
 // parameters, filter graphs, two-pass logs, failures and headers.
 #include <algorithm>
