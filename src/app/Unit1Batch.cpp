@@ -168,7 +168,8 @@ void TForm1::VextorTerminate(TObject* ASender, const TTerminateInfo& AInfo) {
     const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
     SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
-      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg);
+      SetStatusReason(row,
+                      AInfo.ExceptionMsg().empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg());
     // The file the row's output was put in place as (the next free "-N" name when the name was
     // taken meanwhile) is the one to check.
     RowEnded(row, end, StatusReason(row), sender.Task(AInfo.TaskIndex).OutputFileName(0));

@@ -56,7 +56,7 @@ void NoteTermination(TPresetBatch& ABatch, int AEncoder, const TTerminateInfo& A
   if (row >= 0) {
     TRowOutcome outcome{cDone, ""};
     if (AInfo.Exception)
-      outcome = {cFail, AInfo.ExceptionMsg.empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg};
+      outcome = {cFail, AInfo.ExceptionMsg().empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg()};
     else if (ABatch.Stopped)
       outcome = {cAbort, ""};
     outcome.Output = encoder.Task(AInfo.TaskIndex).OutputFileName(0);
