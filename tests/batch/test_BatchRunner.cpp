@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,7 +218,7 @@ class BatchRunner : public ::testing::Test {
 };
 
 // The row sequences of a batch, one at a time and two at once: a row converts ("Done", its own
-// output, a free "-N" name for a second input of the same name), a file the probe cannot open
+// output, a free "-N" name for a second input of the same name), a file the engine cannot open
 // fails with the library's error, a file without audio fails before its task runs, an unchecked
 // row is passed over with its status kept, and each row's notices come in order.
 TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
@@ -237,8 +239,15 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
     EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Abort", "Fail-This file has no audio", "Done"}));
     const std::vector<TRowRecord>& rows = FRunner->Rows();
     EXPECT_EQ(rows[0].Reason(), "");
-    EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
-    EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
+    // One at a time the second of one name takes the next free name; two at once, whichever is
+    // put in place second.
+    if (atOnce == 1) {
+      EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
+      EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
+    } else {
+      EXPECT_EQ((std::set{OutputOf(0), OutputOf(4)}),
+                (std::set<std::string>{"avi-mpeg4-mp3.avi", "avi-mpeg4-mp3-1.avi"}));
+    }
     EXPECT_EQ(KindOf(1), "open-input");
     EXPECT_EQ(rows[1].Failure->Code, AVERROR_INVALIDDATA);
     EXPECT_NE(rows[1].Reason().find("Invalid data found when processing input"), std::string::npos)
@@ -289,7 +298,10 @@ TEST_F(BatchRunner, TwoAtOnceConvertSideBySide) {
   RunToEnd();
   EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done"}));
   EXPECT_EQ(most, 2);
-  EXPECT_EQ(ended, (std::vector{1, 2, 0}));
+  ASSERT_EQ(ended.size(), 3u);
+  EXPECT_EQ(ended.front(), 1) << "the short row ends while the long one converts";
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended, (std::vector{0, 1, 2}));
   EXPECT_NEAR(Facts(FRunner->Rows()[0].Output).Duration / 1e6, 12, 0.5);
   EXPECT_NEAR(Facts(FRunner->Rows()[1].Output).Duration / 1e6, 2, 0.5);
 }
