@@ -88,15 +88,20 @@ class TRecordedNotices : public TBatchNotices {
   std::vector<TNotice> FNotices;
 };
 
-// Slots whose start raises for the rows the test names, otherwise the in-process ones.
-class TFailingStarts : public TRowConverters {
+// The in-process slots, except where the test scripts what they cannot be made to do: a start that
+// raises, a probe whose libraries cannot be loaded.
+struct TScript {
+  std::function<bool()> StartRaises = [] { return false; };
+  std::function<bool()> LibrariesMissing = [] { return false; };
+};
+class TScriptedSlots : public TRowConverters {
  public:
-  TFailingStarts(TRowConverters& AInner, std::function<bool()> AFailNow)
-      : FInner(AInner), FFailNow(std::move(AFailNow)) {}
+  TScriptedSlots(TRowConverters& AInner, TScript AScript)
+      : FInner(AInner), FScript(std::move(AScript)) {}
   TRowConverter& At(int ASlot) override {
     while (static_cast<int>(FSlots.size()) <= ASlot)
       FSlots.push_back(
-          std::make_unique<TSlot>(FInner.At(static_cast<int>(FSlots.size())), FFailNow));
+          std::make_unique<TSlot>(FInner.At(static_cast<int>(FSlots.size())), FScript));
     return *FSlots[ASlot];
   }
   void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) override {
@@ -110,11 +115,13 @@ class TFailingStarts : public TRowConverters {
  private:
   class TSlot : public TRowConverter {
    public:
-    TSlot(TRowConverter& AInner, const std::function<bool()>& AFailNow)
-        : FInner(AInner), FFailNow(AFailNow) {}
-    TRowStart Prepare(const TRowOrder& AOrder) override { return FInner.Prepare(AOrder); }
+    TSlot(TRowConverter& AInner, const TScript& AScript) : FInner(AInner), FScript(AScript) {}
+    TRowStart Prepare(const TRowOrder& AOrder) override {
+      if (FScript.LibrariesMissing()) return {TRowStart::rkHalted, std::nullopt, {}};
+      return FInner.Prepare(AOrder);
+    }
     void Start() override {
-      if (FFailNow()) throw Exception("the slot cannot start");
+      if (FScript.StartRaises()) throw Exception("the slot cannot start");
       FInner.Start();
     }
     void Stop(bool AWait) override { FInner.Stop(AWait); }
@@ -123,10 +130,10 @@ class TFailingStarts : public TRowConverters {
 
    private:
     TRowConverter& FInner;
-    const std::function<bool()>& FFailNow;
+    const TScript& FScript;
   };
   TRowConverters& FInner;
-  std::function<bool()> FFailNow;
+  TScript FScript;
   std::vector<std::unique_ptr<TSlot>> FSlots;
 };
 
@@ -438,13 +445,29 @@ TEST_F(BatchRunner, StopInEachState) {
   const std::size_t notices = FNotices.All().size();
   FRunner->Stop();
   EXPECT_EQ(FNotices.All().size(), notices);
+
+  // The probe's libraries cannot be loaded: the batch waits, starting nothing, until it is
+  // stopped.
+  TScriptedSlots halting(FConverters, {[] { return false; }, [] { return true; }});
+  NewRunner(halting);
+  AddRows({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)});
+  FRunner->Start(AviSource(true), 1, true);
+  EXPECT_EQ(FRunner->Step(), bsNextRow);
+  EXPECT_EQ(FRunner->Step(), bsWait);
+  EXPECT_TRUE(FRunner->Active());
+  FRunner->Stop();
+  EXPECT_FALSE(FRunner->StopRequested());
+  EXPECT_EQ(Statuses(), (TTexts{"", ""}));
+  EXPECT_EQ(FNotices.All(),
+            (TTexts{"reached 0", "begins 0", "libraries missing", "batch stopped"}));
 }
 
 // A slot whose start raises fails its row with the reason, and the batch goes on: no notice of
 // the stopped task reaches the row, which ends once.
 TEST_F(BatchRunner, AFailureWhileStartingFailsTheRowOnly) {
   bool failNext = true;
-  TFailingStarts failing(FConverters, [&failNext] { return std::exchange(failNext, false); });
+  TScriptedSlots failing(
+      FConverters, {[&failNext] { return std::exchange(failNext, false); }, [] { return false; }});
   NewRunner(failing);
   AddRows({FixturePath(fxAviMpeg4Mp3), FixturePath(fxWav)});
   FRunner->Start(AviSource(true), 1, true);
