@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The video filter pipeline of one encoded stream.
-#include "filters/FFmpegVideoFilter.h"
+#include "setup/FFmpegVideoFilter.h"
 
 int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
