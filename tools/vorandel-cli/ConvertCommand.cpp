@@ -99,8 +99,9 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   ProcessMainThreadCalls();
   progress.EndLine();
   if (!taskEnd || taskEnd->Exception) {
-    const std::string message =
-        taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
+    const std::string message = taskEnd && !taskEnd->ExceptionMsg().empty()
+                                    ? taskEnd->ExceptionMsg()
+                                    : encoder.LastErrMsg();
     if (!message.empty()) std::cerr << message << "\n";
     progress.End(0, args.Output, cFail, message);
     return finish(ExitFailure);
