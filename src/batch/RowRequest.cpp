@@ -3,8 +3,6 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
-#include "filters/vf_eq.h"
-#include "filters/vf_hue.h"
 
 namespace {
 
@@ -31,8 +29,6 @@ void WithoutVideo(TOutputOptions& AOptions) {
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
-  AddEqFilter();
-  AddHueFilter();
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();

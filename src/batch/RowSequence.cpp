@@ -4,8 +4,6 @@
 
 #include "FFEncodeText.h"
 #include "OutputPath.h"
-#include "filters/vf_eq.h"
-#include "filters/vf_hue.h"
 
 namespace {
 
@@ -52,9 +50,6 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
 
 TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
                             const TOptionTextOrder& AText) {
-  // The option text's filter chain may name the engine's own filters.
-  AddEqFilter();
-  AddHueFilter();
   // One task holds every input and the output.
   AEncoder.SetCustomMaxFiles(static_cast<int>(AOrder.Inputs.size()) + 1);
   bool added = AEncoder.AddTask(AOrder.Inputs.front(), AText.InputOptions) >= 0;

@@ -22,6 +22,7 @@
 #include "hooks/PostHooks.h"
 #include "job/ManualResetEvent.h"
 #include "records/FFmpegTables.h"
+#include "records/SafeFile.h"
 
 // Construction with an argument out of range.
 class EAssertionFailed : public Exception {
@@ -53,28 +54,6 @@ using TFrameHookEvent =
                        int AWidth, int AHeight, std::int64_t APTS)>;
 using TPreviewBitmapEvent =
     std::function<void(TObject* Sender, TBitmap* ABitmap, int AFrameNumber, std::int64_t APTS)>;
-
-struct TFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
-// A text file the job writes besides its outputs (a pass-one log, the video statistics), by the
-// safe output path: written under a temporary name, in place once closed after a complete run.
-class TSafeFile {
- public:
-  // Opens the file for writing; an existing file of the name is replaced when it goes in place.
-  // False when it cannot be opened.
-  bool Open(const TPathFileName& AName);
-  std::FILE* get() const { return FFile.get(); }
-  explicit operator bool() const { return static_cast<bool>(FFile); }
-  // Closes the file: in place when AKeep, otherwise removed.
-  void Close(bool AKeep);
-
- private:
-  TSafeOutput FTarget;
-  TFilePtr FFile;
-};
 
 constexpr std::int64_t NoTimeLimit = INT64_MAX;
 

@@ -13,6 +13,7 @@
 #include "FFUtils.h"
 #include "MainThread.h"
 #include "TextFormat.h"
+#include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
 #include "setup/FFmpegMapping.h"
 
