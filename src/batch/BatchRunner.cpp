@@ -216,6 +216,8 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
   TRowConverter& converter = FConverters.At(ASlot);
   const int ending = row >= 0 ? row : startedRow;
   FRows[ending].Converting = false;
+  if (const std::optional<TOutputExpectation> expected = converter.Expected())
+    FRows[ending].Expected = *expected;
   if (row < 0) {
     // The final notice without the task's own: the task never ran.
     EndRow(ending, rsFail, converter.LastError(), converter.OutputFile());

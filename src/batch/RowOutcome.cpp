@@ -4,7 +4,10 @@
 
 TRowOutcome RowOutcomeOf(const TTerminateInfo& AInfo, bool AStopRequested,
                          const TFailure& ALastError) {
-  if (AInfo.Exception) return {rsFail, AInfo.Failure.Message.empty() ? ALastError : AInfo.Failure};
+  if (AInfo.Exception) {
+    const TFailure& failure = AInfo.Failure.Message.empty() ? ALastError : AInfo.Failure;
+    return {FailedStatus(failure), failure};
+  }
   if (AStopRequested) return {rsAbort, TFailure{fkStopped, 0, "", ""}};
   return {rsDone, std::nullopt};
 }

@@ -15,8 +15,8 @@ struct TRowOutcome {
   friend bool operator==(const TRowOutcome&, const TRowOutcome&) = default;
 };
 
-// "Fail" when the task failed, with its failure (a failure without a message of its own takes
-// ALastError, the converter's last one); otherwise "Abort" when the batch was stopped; otherwise
-// "Done".
+// "Fail" (FailedStatus) when the task failed, with its failure (a failure without a message of its
+// own takes ALastError, the converter's last one); otherwise "Abort" when the batch was stopped;
+// otherwise "Done".
 TRowOutcome RowOutcomeOf(const TTerminateInfo& AInfo, bool AStopRequested,
                          const TFailure& ALastError);

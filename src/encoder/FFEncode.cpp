@@ -445,6 +445,12 @@ void TCustomEncoder::Stop(bool AWaitForStop) {
 
 // ---- events ----------------------------------------------------------------------------------
 
+bool TCustomEncoder::HandlesJobEvents() const {
+  std::lock_guard lock(FHandlersLock);
+  return FOnAudioHook || FOnBeforeFindStreamInfo || FOnInputVideoHook || FOnOutputVideoHook ||
+         FOnInputFrameHook || FOnOutputFrameHook;
+}
+
 void TCustomEncoder::SetOnAudioHook(FFEncode::TAudioHookEvent AValue) {
   Assign(FOnAudioHook, std::move(AValue));
 }

@@ -98,6 +98,10 @@ class TCustomEncoder : public TFFBaseComponent {
   bool PreviewBitmap() const { return FPreviewBitmap; }
   void SetPreviewBitmap(bool AValue);
 
+  // Whether a handler that runs inside the conversion is assigned: a picture, frame or audio hook
+  // or the probe event (such a handler cannot be reached from another process).
+  bool HandlesJobEvents() const;
+
   void SetOnAudioHook(FFEncode::TAudioHookEvent AValue);
   void SetOnBeforeFindStreamInfo(FFEncode::TBeforeFindStreamInfoEvent AValue);
   void SetOnProgress(FFEncode::TProgressEvent AValue);

@@ -3,6 +3,7 @@
 #include "SafeDecoders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -10,6 +11,8 @@
 namespace {
 
 const char* const UnsafeDecoderNames[] = {"libjxl"};
+
+std::atomic<bool> EveryDecoder{false};
 
 // Every codec name of the libraries but those of the decoders not opened, comma-separated.
 const std::string& SafeCodecNames() {
@@ -28,8 +31,12 @@ const std::string& SafeCodecNames() {
 
 }  // namespace
 
+void AllowEveryDecoder() {
+  EveryDecoder = true;
+}
+
 bool UnsafeDecoder(const AVCodec* ACodec) {
-  return ACodec != nullptr &&
+  return ACodec != nullptr && !EveryDecoder &&
          std::any_of(std::begin(UnsafeDecoderNames), std::end(UnsafeDecoderNames),
                      [ACodec](const char* AName) { return std::strcmp(ACodec->name, AName) == 0; });
 }
@@ -40,6 +47,7 @@ const AVCodec* FindSafeDecoder(AVCodecID AId) {
 }
 
 void AllowOnlySafeDecoders(AVFormatContext* AContext) {
+  if (EveryDecoder) return;
   FF.av_freep(&AContext->codec_whitelist);
   AContext->codec_whitelist = FF.av_strdup(SafeCodecNames().c_str());
 }

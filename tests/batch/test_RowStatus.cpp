@@ -74,7 +74,9 @@ TEST(Failure, KindsHaveStableNames) {
                {fkEncode, "encode"},
                {fkWrite, "write"},
                {fkStopped, "stopped"},
-               {fkOutputCheck, "output-check"}};
+               {fkOutputCheck, "output-check"},
+               {fkCrash, "crash"},
+               {fkHang, "hang"}};
   for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);
 }
 

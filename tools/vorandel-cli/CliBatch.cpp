@@ -8,8 +8,10 @@
 #include "StopSignals.h"
 
 TCliBatch::TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe,
-                     const std::vector<TPathFileName>& AInputs, TBatchNotices& ANotices)
+                     const std::vector<TPathFileName>& AInputs, TBatchNotices& ANotices,
+                     bool ASandbox)
     : FConverters(AEncoder, AProbe), FRunner(FConverters, AProbe, ANotices) {
+  FConverters.SetSandbox(ASandbox);
   for (const TPathFileName& input : AInputs) {
     TRowRecord row;
     row.Input = input;

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Both forms of "vorandel-cli convert" run as a batch of the runner: its rows, its in-process
-// converters, its notices, and the loop that steps it on the main thread until it ends.
+// Both forms of "vorandel-cli convert" run as a batch of the runner: its rows, its converters
+// (each row in a worker process of its own), its notices, and the loop that steps it on the main
+// thread until it ends.
 #pragma once
 
 #include "BatchRunner.h"
-#include "EncoderConverters.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
+#include "WorkerConverters.h"
 
 // A batch of the command line with the rows of AInputs.
 class TCliBatch {
  public:
-  // AEncoder, with its libraries loaded, is the first converter; AProbe reads the inputs' facts.
+  // AEncoder, with its libraries loaded, gives the workers their settings; AProbe reads the
+  // inputs' facts of a row converted in this process. ASandbox: the workers are sandboxed.
   TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe, const std::vector<TPathFileName>& AInputs,
-            TBatchNotices& ANotices);
+            TBatchNotices& ANotices, bool ASandbox);
   TCliBatch(const TCliBatch&) = delete;
   TCliBatch& operator=(const TCliBatch&) = delete;
 
@@ -26,6 +28,6 @@ class TCliBatch {
   const TRowRecord& Row(int ARow) const { return FRunner.Rows()[ARow]; }
 
  private:
-  TEncoderConverters FConverters;
+  TWorkerConverters FConverters;
   TBatchRunner FRunner;
 };

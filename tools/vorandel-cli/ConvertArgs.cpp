@@ -49,6 +49,11 @@ const TCliOption<TArgs> Options[] = {
      }},
     {"--progress", "FORMAT", "text (the default) or json (below)",
      [](TArgs& A, const std::string& V) { return ReadProgressFormat(V, A.Progress); }},
+    {"--no-sandbox", nullptr, "run the worker process without its sandbox (for\ndebugging)",
+     [](TArgs& A, const std::string&) {
+       A.Sandbox = false;
+       return std::string();
+     }},
 };
 
 std::string TakeOutput(TArgs& AArgs, const std::string& AName) {

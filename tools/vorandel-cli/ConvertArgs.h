@@ -18,6 +18,7 @@ struct TConvertArgs {
   TLogLevel LogLevel = llInfo;
   bool Overwrite = false;  // an existing file of the output's name may be replaced
   TProgressFormat Progress = pfText;
+  bool Sandbox = true;  // the worker processes are sandboxed (--no-sandbox: not)
 };
 
 // The options: -i INPUT (repeated for more inputs), --input-options TEXT, --options TEXT,

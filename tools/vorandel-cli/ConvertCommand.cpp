@@ -58,7 +58,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   TConvertNotices notices(progress);
   progress.Begin(0, args.Inputs.front());
   {
-    TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices);
+    TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices, args.Sandbox);
     batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},
                                {args.InputOptions, args.Options, args.Output}, args.Overwrite),
               1);

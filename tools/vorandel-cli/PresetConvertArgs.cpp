@@ -61,6 +61,11 @@ const TCliOption<TArgs> Options[] = {
      "convert up to N inputs at once (1, the default, one\nafter the other); auto: one per "
      "processor core",
      ChooseJobs},
+    {"--no-sandbox", nullptr, "run the worker processes without their sandbox\n(for debugging)",
+     [](TArgs& A, const std::string&) {
+       A.Sandbox = false;
+       return std::string();
+     }},
 };
 
 std::string TakeInput(TArgs& AArgs, const std::string& AName) {

@@ -17,7 +17,8 @@ struct TPresetConvertArgs {
   std::string OutputFolder;
   std::vector<std::string> Inputs;
   TProgressFormat Progress = pfText;
-  int Jobs = 1;  // inputs converted at the same time, 1 to cMaxJobs
+  bool Sandbox = true;  // the worker processes are sandboxed (--no-sandbox: not)
+  int Jobs = 1;         // inputs converted at the same time, 1 to cMaxJobs
 };
 
 // The most inputs converted at once.

@@ -89,7 +89,7 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   if (!LoadProgramLibraries(probe) || !LoadProgramLibraries(encoder)) return ExitFailure;
   TProgressReport progress(args.Progress);
   TPresetNotices notices(args, progress);
-  TCliBatch batch(encoder, probe, args.Inputs, notices);
+  TCliBatch batch(encoder, probe, args.Inputs, notices, args.Sandbox);
   notices.SetBatch(&batch);
   batch.Run(FixedPresetSource({DefaultSelectionsOf(*args.Preset), args.OutputFolder,
                                OutputExtension(args.Preset->OutFormat)},

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The slots of a batch in worker processes.
+#include "WorkerConverters.h"
+
+#include <algorithm>
+
+#include "FFEncodeText.h"
+#include "FFLog.h"
+#include "MainThread.h"
+#include "OutputPath.h"
+#include "RowStatus.h"
+#include "SafeOutput.h"
+#include "WorkerLink.h"
+#include "options/FFmpegOptionText.h"
+
+std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder) {
+  if (AEncoder.Preview() || AEncoder.PreviewBitmap()) return "the preview";
+  if (AEncoder.HandlesJobEvents()) return "a handler of the conversion's pictures, sound or input";
+  if (const auto* text = std::get_if<TOptionTextOrder>(&AOrder.Request))
+    for (const std::string* options : {&text->InputOptions, &text->OutputOptions})
+      for (const TOptionLine& line : ParseOptionText(*options))
+        if (line.Name == "vhook") return "a loadable frame hook";
+  return "";
+}
+
+TPathFileName RequestedOutput(const TRowOrder& AOrder) {
+  if (const auto* preset = std::get_if<TPresetOrder>(&AOrder.Request))
+    return OutputPathOf(preset->OutputFolder, AOrder.Inputs.front(), preset->Extension, true);
+  return std::get<TOptionTextOrder>(AOrder.Request).Output;
+}
+
+std::string ConversionCrashReason(int AWaitStatus) {
+  return "The conversion process ended unexpectedly (" + WorkerEndText(AWaitStatus) + ")";
+}
+
+// One slot: a worker per row, or, for a row that cannot cross, the in-process slot.
+class TWorkerConverters::TSlot : public TRowConverter {
+ public:
+  TSlot(TWorkerConverters& AOwner, int AIndex)
+      : FOwner(AOwner), FIndex(AIndex), FInProcess(AOwner.FInProcess.At(AIndex)) {}
+
+  TRowStart Prepare(const TRowOrder& AOrder) override {
+    FRetired.reset();
+    const std::string reason = InProcessReason(AOrder, FOwner.FFirst);
+    FInProcessRow = !reason.empty();
+    if (FInProcessRow) {
+      GetLogger().Log(nullptr, llInfo,
+                      AOrder.Inputs.front() + ": converted in this process for " + reason);
+      return FInProcess.Prepare(AOrder);
+    }
+    FOutputName = RequestedOutput(AOrder);
+    FPrepared.reset();
+    FLastError = TFailure();
+    FOutput.clear();
+    FTaskTold = false;
+    FLink = std::make_unique<TWorkerLink>(
+        WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
+        [this](const TFrame& AFrame) { Message(AFrame); },
+        [this](const TWorkerExit& AExit) { Exited(AExit); });
+    FLink->Send(MessageFrame(wmConvert, AOrder));
+    // The worker prepares the row meanwhile; a failure ends the row through its notices.
+    return TRowStart();
+  }
+
+  void Start() override {
+    if (FInProcessRow) return FInProcess.Start();
+    FLink->Send(MessageFrame(wmStart));
+    if (FOwner.FPaused) Pause();
+  }
+
+  void Stop(bool AWait) override {
+    if (FInProcessRow) return FInProcess.Stop(AWait);
+    if (!FLink) return;
+    FLink->SetPaused(false);
+    FLink->Send(MessageFrame(wmStop));
+    while (AWait && FLink) WaitForMainThreadCalls(std::chrono::milliseconds(20));
+  }
+
+  TFailure LastError() const override {
+    return FInProcessRow ? FInProcess.LastError() : FLastError;
+  }
+  TPathFileName OutputFile() const override {
+    return FInProcessRow ? FInProcess.OutputFile() : FOutput;
+  }
+  std::optional<TOutputExpectation> Expected() const override {
+    if (FInProcessRow || !FPrepared) return std::nullopt;
+    return FPrepared->Expected;
+  }
+
+  void Pause() {
+    if (!FLink) return;
+    FLink->SetPaused(true);
+    FLink->Send(MessageFrame(wmPause));
+  }
+  void Resume() {
+    if (!FLink) return;
+    FLink->SetPaused(false);
+    FLink->Send(MessageFrame(wmResume));
+  }
+  bool Busy() const { return FLink != nullptr; }
+
+ private:
+  void Message(const TFrame& AFrame) {
+    switch (AFrame.Type) {
+      case wmHello:
+        if (const auto report = FromWireBytes<TSandboxReport>(AFrame.Payload)) NoteSandbox(*report);
+        break;
+      case wmLog:
+        LogWorkerLine(AFrame);
+        break;
+      case wmPrepared:
+        if ((FPrepared = FromWireBytes<TRowStart>(AFrame.Payload)) &&
+            FPrepared->Kind != TRowStart::rkReady) {
+          TFailure failure = FPrepared->Failure.value_or(TFailure());
+          if (FPrepared->Kind == TRowStart::rkHalted)
+            failure = {fkLibraries, 0, "loading", std::string(cLibrariesMissingMessage)};
+          TellTask(failure);
+        }
+        break;
+      case wmProgress:
+        if (const auto info = FromWireBytes<TProgressInfo>(AFrame.Payload))
+          if (FOwner.FOnProgress) FOwner.FOnProgress(FIndex, *info);
+        break;
+      case wmEnded:
+        if (const auto end = FromWireBytes<TWorkerEnd>(AFrame.Payload)) {
+          FLastError = end->LastError;
+          FOutput = end->Output;
+          FTaskTold = !end->Task.has_value() || FTaskTold;
+          if (end->Task) Tell(*end->Task);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The task's notice of a row that failed, with the failure.
+  void TellTask(const TFailure& AFailure) {
+    FLastError = AFailure;
+    Tell(TTerminateInfo{0, false, true, AFailure});
+  }
+  void Tell(const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex >= 0) FTaskTold = true;
+    if (FOwner.FOnTerminate) FOwner.FOnTerminate(FIndex, AInfo);
+  }
+
+  void Exited(const TWorkerExit& AExit) {
+    if (!CleanWorkerEnd(AExit.WaitStatus) || !FTaskTold) {
+      // What it left half-written goes; an output it put in place stays.
+      RemoveStaleTemporaries(FOutputName);
+    }
+    if (!FTaskTold) {
+      if (AExit.Hung)
+        TellTask({fkHang, 0, "worker", cConversionStoppedResponding});
+      else if (AExit.Unreadable)
+        TellTask({fkCrash, 0, "worker", "The conversion process sent what cannot be read"});
+      else
+        TellTask({fkCrash, 0, "worker", ConversionCrashReason(AExit.WaitStatus)});
+    }
+    // The link goes once its last call has returned.
+    FRetired = std::move(FLink);
+    Tell(TTerminateInfo{-1, true, false, {}});
+  }
+
+  TWorkerConverters& FOwner;
+  const int FIndex;
+  TRowConverter& FInProcess;
+  bool FInProcessRow = false;
+  std::unique_ptr<TWorkerLink> FLink;     // the worker of the row, until it is gone
+  std::unique_ptr<TWorkerLink> FRetired;  // the last row's, kept until the next row
+  TPathFileName FOutputName;
+  std::optional<TRowStart> FPrepared;
+  TFailure FLastError;
+  TPathFileName FOutput;
+  bool FTaskTold = false;  // the task's notice was given
+};
+
+TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)
+    : FInProcess(AFirst, AProbe),
+      FFirst(AFirst),
+      FSandbox(WorkerSandboxWanted()),
+      FWatchdog(WorkerWatchdogTime()) {}
+
+TWorkerConverters::~TWorkerConverters() = default;
+
+TRowConverter& TWorkerConverters::At(int ASlot) {
+  while (static_cast<int>(FSlots.size()) <= ASlot)
+    FSlots.push_back(std::make_unique<TSlot>(*this, static_cast<int>(FSlots.size())));
+  return *FSlots[ASlot];
+}
+
+void TWorkerConverters::SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) {
+  FOnProgress = AProgress;
+  FOnTerminate = ATerminate;
+  FInProcess.SetEvents(std::move(AProgress), std::move(ATerminate));
+}
+
+void TWorkerConverters::Pause() {
+  FPaused = true;
+  for (auto& slot : FSlots) slot->Pause();
+  FInProcess.Pause();
+}
+
+void TWorkerConverters::Resume() {
+  FPaused = false;
+  for (auto& slot : FSlots) slot->Resume();
+  FInProcess.Resume();
+}
+
+void TWorkerConverters::Stop(bool AWait) {
+  FPaused = false;
+  // All are told before any is waited for.
+  for (auto& slot : FSlots) slot->Stop(false);
+  FInProcess.Stop(AWait);
+  while (AWait &&
+         std::any_of(FSlots.begin(), FSlots.end(), [](auto& ASlot) { return ASlot->Busy(); }))
+    WaitForMainThreadCalls(std::chrono::milliseconds(20));
+}
+
+void TWorkerConverters::Clear() {
+  FInProcess.Clear();
+}
+
+bool TWorkerConverters::Busy(int ASlot) const {
+  return ASlot < static_cast<int>(FSlots.size()) && FSlots[ASlot]->Busy();
+}

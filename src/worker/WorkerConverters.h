@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The slots of a batch in worker processes: each row is prepared and converted by a worker of its
+// own, sandboxed, so that a crash or a hang inside the libraries costs that row alone. A worker
+// that dies fails its row ("The conversion process ended unexpectedly (signal 11, Segmentation
+// fault)", kind crash) and its temporary output is removed; one silent for longer than the
+// watchdog's time is ended and its row fails ("The conversion stopped responding", kind hang).
+// Pause, Resume and Stop reach the workers. A row that needs what cannot cross to another process
+// (a handler that runs inside the job, the preview, a loadable frame hook) converts in this
+// process on the in-process slots, and the log says so.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EncoderConverters.h"
+#include "FFDecode.h"
+#include "FFEncode.h"
+#include "RowConverter.h"
+
+// Why the row converts in this process, with the encoder's handlers; empty when a worker can.
+std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder);
+
+// The output name a row's request asks for; its temporary is named after it.
+TPathFileName RequestedOutput(const TRowOrder& AOrder);
+
+// The texts of a row whose worker ended without its outcome.
+inline constexpr const char* cConversionStoppedResponding = "The conversion stopped responding";
+std::string ConversionCrashReason(int AWaitStatus);
+
+class TWorkerConverters : public TRowConverters {
+ public:
+  // AFirst (the caller's) gives the workers their settings and is the first in-process slot;
+  // AProbe reads the inputs of the rows converted in this process.
+  TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe);
+  ~TWorkerConverters() override;
+
+  TRowConverter& At(int ASlot) override;
+  void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) override;
+  void Pause() override;
+  void Resume() override;
+  void Stop(bool AWait) override;
+  void Clear() override;
+
+  // Whether the workers are sandboxed (WorkerSandboxWanted by default).
+  void SetSandbox(bool ASandbox) { FSandbox = ASandbox; }
+  // How long a worker may send nothing (WorkerWatchdogTime by default).
+  void SetWatchdog(std::chrono::milliseconds ATime) { FWatchdog = ATime; }
+  // The in-process slots' encoders.
+  TEncoderPool& Encoders() { return FInProcess.Encoders(); }
+  // Whether slot ASlot has a worker (or an in-process row) whose end has not been told yet.
+  bool Busy(int ASlot) const;
+  // The workers are paused.
+  bool Paused() const { return FPaused; }
+
+ private:
+  class TSlot;
+  TEncoderConverters FInProcess;
+  TFFEncoder& FFirst;
+  std::vector<std::unique_ptr<TSlot>> FSlots;
+  TProgressEvent FOnProgress;
+  TTerminateEvent FOnTerminate;
+  bool FSandbox;
+  std::chrono::milliseconds FWatchdog;
+  bool FPaused = false;
+};

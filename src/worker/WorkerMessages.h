@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The messages between a program and a worker process, as plain values with their fields in
+// wire order. A conversion worker gets wmSetup and wmConvert, answers wmHello and wmPrepared,
+// converts on wmStart and tells wmProgress, wmLog and wmEnded, then ends; Pause, Resume and Stop
+// reach it at any time. A probe worker gets wmSetup, answers wmHello, then answers each wmProbe
+// with wmProbed (and wmLog lines before it) until its channel closes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "FFEncodeRecords.h"
+#include "FFLog.h"
+#include "RowConverter.h"
+#include "RowOrder.h"
+#include "RowRequest.h"
+#include "WireFormat.h"
+
+enum TWorkerMessageType : std::uint8_t {
+  wmSetup = 1,  // program: TWorkerSetup
+  wmConvert,    // program: TRowOrder, the row to prepare
+  wmStart,      // program: start the prepared row
+  wmPause,      // program: the conversion waits
+  wmResume,     // program: it goes on
+  wmStop,       // program: it stops (the file is finished and kept)
+  wmProbe,      // program: TPathFileName, a file to probe
+  wmHello,      // worker: TSandboxReport, once set up
+  wmPrepared,   // worker: TRowStart
+  wmProgress,   // worker: TProgressInfo
+  wmLog,        // worker: TWorkerLogLine
+  wmEnded,      // worker: TWorkerEnd
+  wmProbed,     // worker: TWorkerProbe
+  wmLastType = wmProbed,
+};
+
+// What a worker is set up with.
+struct TWorkerSetup {
+  TPathFileName LibraryPath;  // the folder the FFmpeg libraries are loaded from, as the program's
+  TLogLevel LogLevel = llInfo;
+  int ProgressInterval = 500;  // milliseconds
+  int ReadTimeout = 10000;     // milliseconds
+  bool HaltOnInvalidOption = true;
+  int Verbose = 1;
+  bool Sandbox = true;  // confine the worker where the kernel allows it
+};
+
+// What confines a worker: the Landlock ABI it uses (0: none) and whether a seccomp filter is on,
+// or why neither could be.
+struct TSandboxReport {
+  std::int32_t LandlockABI = 0;
+  bool Seccomp = false;
+  std::string Problem;  // why a part of the sandbox is missing; empty when all is on
+  bool Confined() const { return LandlockABI > 0 || Seccomp; }
+};
+
+struct TWorkerLogLine {
+  TLogLevel Level = llInfo;
+  std::string Text;
+};
+
+// The end of a row in a worker: the task's terminate notice (none when the task never ran, and
+// the row ended with LastError), the worker's last failure and the output file.
+struct TWorkerEnd {
+  std::optional<TTerminateInfo> Task;
+  TFailure LastError;
+  TPathFileName Output;
+};
+
+// A probe's result: the facts, and when the file could not be opened, the probe's message.
+struct TWorkerProbe {
+  TProbeFacts Facts;
+  std::string Error;
+};
+
+// The ranges of the enumerations sent.
+constexpr int WireEnumLast(TFailureKind*) {
+  return fkLastKind;
+}
+constexpr int WireEnumLast(TLogLevel*) {
+  return llDebug;
+}
+constexpr int WireEnumLast(TRowStart::TKind*) {
+  return TRowStart::rkHalted;
+}
+
+// The fields of each record, in wire order.
+template <class A>
+void WireFields(A& AArchive, TFailure& ARecord) {
+  AArchive(ARecord.Kind, ARecord.Code, ARecord.Where, ARecord.Message);
+}
+template <class A>
+void WireFields(A& AArchive, TProgressInfo& ARecord) {
+  AArchive(ARecord.TaskIndex, ARecord.FileIndex, ARecord.FrameNumber, ARecord.FPS, ARecord.Quality,
+           ARecord.BitRate, ARecord.CurrentSize, ARecord.CurrentDuration, ARecord.TotalDuration);
+}
+template <class A>
+void WireFields(A& AArchive, TTerminateInfo& ARecord) {
+  AArchive(ARecord.TaskIndex, ARecord.Finished, ARecord.Exception, ARecord.Failure);
+}
+template <class A>
+void WireFields(A& AArchive, TOutputExpectation& ARecord) {
+  AArchive(ARecord.Video, ARecord.Audio, ARecord.Duration);
+}
+template <class A>
+void WireFields(A& AArchive, TProbeFacts& ARecord) {
+  AArchive(ARecord.Opened, ARecord.VideoWidth, ARecord.VideoHeight, ARecord.HasAudio,
+           ARecord.HasVideo, ARecord.Duration, ARecord.FrameRateNum, ARecord.FrameRateDen);
+}
+template <class A>
+void WireFields(A& AArchive, TPresetSelections& ARecord) {
+  AArchive(ARecord.ComboText, ARecord.OutputCell, ARecord.VideoCodec, ARecord.VideoSize,
+           ARecord.VideoBitrate, ARecord.VideoFramerate, ARecord.VideoFramerateRow,
+           ARecord.AudioCodec, ARecord.AudioBitrate, ARecord.SamplingRate, ARecord.AudioChannels,
+           ARecord.AspectRatioRow, ARecord.VolumePosition);
+}
+template <class A>
+void WireFields(A& AArchive, TPresetOrder& ARecord) {
+  AArchive(ARecord.Selections, ARecord.OutputFolder, ARecord.Extension);
+}
+template <class A>
+void WireFields(A& AArchive, TOptionTextOrder& ARecord) {
+  AArchive(ARecord.InputOptions, ARecord.OutputOptions, ARecord.Output);
+}
+template <class A>
+void WireFields(A& AArchive, TRowOrder& ARecord) {
+  AArchive(ARecord.Inputs, ARecord.Request, ARecord.Overwrite, ARecord.PendingInputs);
+}
+template <class A>
+void WireFields(A& AArchive, TRowStart& ARecord) {
+  AArchive(ARecord.Kind, ARecord.Failure, ARecord.Expected);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerSetup& ARecord) {
+  AArchive(ARecord.LibraryPath, ARecord.LogLevel, ARecord.ProgressInterval, ARecord.ReadTimeout,
+           ARecord.HaltOnInvalidOption, ARecord.Verbose, ARecord.Sandbox);
+}
+template <class A>
+void WireFields(A& AArchive, TSandboxReport& ARecord) {
+  AArchive(ARecord.LandlockABI, ARecord.Seccomp, ARecord.Problem);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerLogLine& ARecord) {
+  AArchive(ARecord.Level, ARecord.Text);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerEnd& ARecord) {
+  AArchive(ARecord.Task, ARecord.LastError, ARecord.Output);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerProbe& ARecord) {
+  AArchive(ARecord.Facts, ARecord.Error);
+}
+
+// A message as a frame.
+template <class R>
+std::string MessageFrame(TWorkerMessageType AType, const R& ARecord) {
+  return EncodeFrame(AType, WireBytes(ARecord));
+}
+inline std::string MessageFrame(TWorkerMessageType AType) {
+  return EncodeFrame(AType, {});
+}

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The worker messages' serialiser: every record comes back as it went, frames are found in a
+// stream however it is cut, and nothing that does not fit is read: cut payloads, trailing bytes,
+// enumeration values out of range, counts and lengths beyond the payload, frames of another
+// version or beyond the largest payload.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "WorkerMessages.h"
+
+namespace {
+
+TFailure SomeFailure() {
+  return {fkCrash, -1094995529, "worker", "The conversion process ended unexpectedly (signal 11)"};
+}
+
+TRowOrder PresetRow() {
+  TPresetSelections selections;
+  selections.ComboText = "iPod (*.mp4)";
+  selections.OutputCell = "MP4";
+  selections.VideoCodec = "MPEG4";
+  selections.VideoSize = "320 x 240";
+  selections.VideoBitrate = "768 Kbps";
+  selections.VideoFramerate = "29.97 fps [NTSC]";
+  selections.VideoFramerateRow = 3;
+  selections.AudioCodec = "AAC";
+  selections.AudioBitrate = "128 Kbps";
+  selections.SamplingRate = "44100 Hz";
+  selections.AudioChannels = "Stereo";
+  selections.AspectRatioRow = 2;
+  selections.VolumePosition = 7;
+  TRowOrder order;
+  order.Inputs = {"/in/clip é.rm"};
+  order.Request = TPresetOrder{selections, "/out/", ".mp4"};
+  order.Overwrite = true;
+  order.PendingInputs = {"/in/b.rm", "", "/in/c.rm"};
+  return order;
+}
+
+TRowOrder OptionTextRow() {
+  TRowOrder order;
+  order.Inputs = {"testsrc=d=1", "sine=d=1"};
+  order.Request = TOptionTextOrder{"f=lavfi", "vcodec=mpeg4\nacodec=mp2<CRLF>newaudio=", "out.avi"};
+  return order;
+}
+
+// One record of each kind, with values that are not their defaults.
+struct TCase {
+  const char* Name;
+  std::function<std::string()> Bytes;          // the record's payload
+  std::function<bool(std::string_view)> Same;  // read back and compared
+};
+
+template <class R>
+TCase Case(const char* AName, R ARecord) {
+  return {AName, [ARecord] { return WireBytes(ARecord); },
+          [ARecord](std::string_view ABytes) {
+            const std::optional<R> read = FromWireBytes<R>(ABytes);
+            return read && WireBytes(*read) == WireBytes(ARecord);
+          }};
+}
+
+std::vector<TCase> Cases() {
+  TProgressInfo progress{2, 1, 1234, 25, 3.5f, 871.25f, 5000000000LL, 61000000, -1};
+  TTerminateInfo terminate{0, false, true, SomeFailure()};
+  TRowStart ready;
+  ready.Expected = {true, false, 125000000};
+  TRowStart failed;
+  failed.Kind = TRowStart::rkFailed;
+  failed.Failure = TFailure{fkNoAudio, 0, "request", "This file has no audio"};
+  TWorkerSetup setup{"/opt/vorandel/lib/", llDebug, 100, 250, false, 3, false};
+  TProbeFacts facts{true, 320, 240, true, true, 2000000, 30000, 1001};
+  return {
+      Case("preset row", PresetRow()),
+      Case("option-text row", OptionTextRow()),
+      Case("empty row", TRowOrder{}),
+      Case("progress", progress),
+      Case("terminate", terminate),
+      Case("ready", ready),
+      Case("failed", failed),
+      Case("setup", setup),
+      Case("sandbox", TSandboxReport{7, true, ""}),
+      Case("no sandbox", TSandboxReport{0, false, "Landlock is not available; seccomp ..."}),
+      Case("log line", TWorkerLogLine{llWarning, std::string("a\0b\n", 4)}),
+      Case("end", TWorkerEnd{terminate, SomeFailure(), "/out/clip-1.mp4"}),
+      Case("end without task", TWorkerEnd{std::nullopt, SomeFailure(), ""}),
+      Case("probe", TWorkerProbe{facts, ""}),
+      Case("failed probe", TWorkerProbe{{}, "/in/x.rm: Invalid data found when processing input"}),
+      Case("file name", TPathFileName("/in/\xff\xfe odd.avi")),
+  };
+}
+
+TEST(WireFormat, EveryRecordComesBackAsItWent) {
+  for (const TCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(c.Same(c.Bytes()));
+  }
+  // The fields themselves, not only the bytes.
+  const std::optional<TRowOrder> order = FromWireBytes<TRowOrder>(WireBytes(PresetRow()));
+  ASSERT_TRUE(order);
+  EXPECT_EQ(order->Inputs, PresetRow().Inputs);
+  EXPECT_EQ(order->PendingInputs, PresetRow().PendingInputs);
+  EXPECT_TRUE(order->Overwrite);
+  const auto& preset = std::get<TPresetOrder>(order->Request);
+  EXPECT_EQ(preset.Selections.VideoFramerate, "29.97 fps [NTSC]");
+  EXPECT_EQ(preset.Selections.VolumePosition, 7);
+  EXPECT_EQ(preset.Extension, ".mp4");
+  const std::optional<TProgressInfo> progress = FromWireBytes<TProgressInfo>(
+      WireBytes(TProgressInfo{2, 1, 1234, 25, 3.5f, 871.25f, 5000000000LL, 61000000, -1}));
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->CurrentSize, 5000000000LL);
+  EXPECT_EQ(progress->BitRate, 871.25f);
+  EXPECT_EQ(progress->TotalDuration, -1);
+}
+
+TEST(WireFormat, CutOrLongerPayloadsAreNotRead) {
+  for (const TCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const std::string bytes = c.Bytes();
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+      EXPECT_FALSE(c.Same(std::string_view(bytes).substr(0, length))) << length;
+    EXPECT_FALSE(c.Same(bytes + '\0'));
+  }
+}
+
+// A value as the writer would put it, for payloads the writer would never make.
+std::string Int32(std::int32_t AValue) {
+  TWireWriter writer;
+  writer.Put(AValue);
+  return writer.Bytes();
+}
+
+TEST(WireFormat, ValuesOutOfRangeAreNotRead) {
+  // The code, an empty stage and an empty message.
+  const std::string end = Int32(0) + Int32(0) + Int32(0);
+  // A failure's kind past the last one, and below the first.
+  EXPECT_TRUE(FromWireBytes<TFailure>(Int32(fkLastKind) + end));
+  EXPECT_FALSE(FromWireBytes<TFailure>(Int32(fkLastKind + 1) + end));
+  EXPECT_FALSE(FromWireBytes<TFailure>(Int32(-1) + end));
+  // A Boolean other than 0 or 1.
+  EXPECT_FALSE(FromWireBytes<TSandboxReport>(Int32(1) + '\x02' + Int32(0)));
+  // A string, a list and a choice longer than the payload, or negative.
+  EXPECT_FALSE(FromWireBytes<TPathFileName>(Int32(5) + "abcd"));
+  EXPECT_FALSE(FromWireBytes<TPathFileName>(Int32(-1) + "abcd"));
+  TRowOrder order = OptionTextRow();
+  std::string bytes = WireBytes(order);
+  for (const std::int32_t count : {std::numeric_limits<std::int32_t>::max(), -1, 3}) {
+    std::string changed = bytes;
+    changed.replace(0, 4, Int32(count));
+    EXPECT_FALSE(FromWireBytes<TRowOrder>(changed)) << count;
+  }
+  // The choice of the request (preset 0, option text 1) is the field after the inputs.
+  const std::size_t choice = WireBytes(order.Inputs).size();
+  for (const std::int32_t index : {2, -1}) {
+    std::string changed = bytes;
+    changed.replace(choice, 4, Int32(index));
+    EXPECT_FALSE(FromWireBytes<TRowOrder>(changed)) << index;
+  }
+}
+
+TEST(WireFormat, FramesAreFoundHoweverTheStreamIsCut) {
+  const std::string stream = MessageFrame(wmProgress, TProgressInfo{}) + MessageFrame(wmStop) +
+                             MessageFrame(wmLog, TWorkerLogLine{llError, "line"});
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    // The bytes come in two parts; whole frames are taken as soon as they are there.
+    std::string buffer = stream.substr(0, cut);
+    std::vector<std::uint8_t> types;
+    TFrame frame;
+    std::size_t used = 0;
+    const auto take = [&] {
+      TFrameParse parse;
+      while ((parse = ParseFrame(buffer, frame, used)) == fpFrame) {
+        types.push_back(frame.Type);
+        buffer.erase(0, used);
+      }
+      return parse;
+    };
+    EXPECT_EQ(take(), fpNeedMore);
+    buffer += stream.substr(cut);
+    EXPECT_EQ(take(), fpNeedMore);
+    EXPECT_EQ(types, (std::vector<std::uint8_t>{wmProgress, wmStop, wmLog}));
+    EXPECT_TRUE(buffer.empty());
+  }
+}
+
+TEST(WireFormat, FramesOfAnotherKindOrTooLargeBreakTheStream) {
+  TFrame frame;
+  std::size_t used = 0;
+  const std::string good = MessageFrame(wmStop);
+  const auto changed = [&good](std::size_t AAt, char AByte) {
+    std::string bytes = good;
+    bytes[AAt] = AByte;
+    return bytes;
+  };
+  EXPECT_EQ(ParseFrame(good, frame, used), fpFrame);
+  EXPECT_EQ(used, cFrameHeaderSize);
+  EXPECT_EQ(ParseFrame(changed(0, 'X'), frame, used), fpBroken);
+  EXPECT_EQ(ParseFrame(changed(1, 'X'), frame, used), fpBroken);
+  EXPECT_EQ(ParseFrame(changed(2, cWireVersion + 1), frame, used), fpBroken);
+  // Told at the first wrong byte, before the rest has come.
+  EXPECT_EQ(ParseFrame("X", frame, used), fpBroken);
+  // A length beyond the largest payload is refused before any of it comes; the largest is taken.
+  std::string header = good;
+  header.replace(4, 4, Int32(static_cast<std::int32_t>(cMaxPayload + 1)));
+  EXPECT_EQ(ParseFrame(header, frame, used), fpBroken);
+  header.replace(4, 4, Int32(static_cast<std::int32_t>(cMaxPayload)));
+  EXPECT_EQ(ParseFrame(header, frame, used), fpNeedMore);
+  EXPECT_EQ(ParseFrame(header + std::string(cMaxPayload, 'p'), frame, used), fpFrame);
+  EXPECT_EQ(frame.Payload.size(), cMaxPayload);
+}
+
+}  // namespace

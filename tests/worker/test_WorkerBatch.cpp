@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Batches whose rows convert in worker processes, with real crashes and hangs: the conversion
+// table and preset rows give the same probed outputs as in this process; a worker that raises
+// SIGSEGV, aborts, exits or hangs fails its own row with the reason and leaves no temporary, the
+// other rows end "Done"; Pause, Resume and Stop reach the worker; the sandbox refuses writes
+// outside the output folder, sockets and new processes; a row that needs this process converts
+// here and the log says so.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../engine/ConversionTable.h"
+#include "AVCodecs.h"
+#include "BatchRunner.h"
+#include "EncoderConverters.h"
+#include "FFLoad.h"
+#include "FFLog.h"
+#include "Fixtures.h"
+#include "MainThread.h"
+#include "MediaWriter.h"
+#include "WorkerConverters.h"
+#include "WorkerTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TTexts = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+const char* const cAvi = "AVI - Audio Video Interleave (*.avi)";
+
+// What the probe reads from an output, to compare two conversions.
+struct TProbedOutput {
+  std::string Format, VideoCodec, AudioCodec;
+  TProbeFacts Facts;
+  int SampleRate = -1, Channels = -1;
+  bool operator==(const TProbedOutput& A) const {
+    return Format == A.Format && VideoCodec == A.VideoCodec && AudioCodec == A.AudioCodec &&
+           Facts.Opened == A.Facts.Opened && Facts.VideoWidth == A.Facts.VideoWidth &&
+           Facts.VideoHeight == A.Facts.VideoHeight && Facts.HasAudio == A.Facts.HasAudio &&
+           Facts.HasVideo == A.Facts.HasVideo && Facts.Duration == A.Facts.Duration &&
+           Facts.FrameRateNum == A.Facts.FrameRateNum &&
+           Facts.FrameRateDen == A.Facts.FrameRateDen && SampleRate == A.SampleRate &&
+           Channels == A.Channels;
+  }
+};
+std::ostream& operator<<(std::ostream& AOut, const TProbedOutput& A) {
+  return AOut << A.Format << " " << A.VideoCodec << " " << A.AudioCodec << " " << A.Facts.VideoWidth
+              << "x" << A.Facts.VideoHeight << " " << A.Facts.FrameRateNum << "/"
+              << A.Facts.FrameRateDen << " " << A.SampleRate << " Hz " << A.Channels << " ch "
+              << A.Facts.Duration << " us";
+}
+
+TProbedOutput ProbeOutput(const TPathFileName& AFile) {
+  TProbedOutput p;
+  TFFDecoder probe(nullptr);
+  p.Facts = ProbeFactsOf(probe, AFile);
+  if (!probe.LoadFile(AFile)) return p;
+  p.Format = probe.FormatName();
+  if (probe.VideoStreamCount() > 0) p.VideoCodec = probe.FirstVideoStreamInfo().CodecName;
+  if (probe.AudioStreamCount() > 0) {
+    const TAudioStreamInfo audio = probe.FirstAudioStreamInfo();
+    p.AudioCodec = audio.CodecName;
+    p.SampleRate = audio.SampleRate;
+    p.Channels = audio.Channels;
+  }
+  return p;
+}
+
+class WorkerBatch : public ::testing::Test, public TBatchNotices {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+    SetMainThread();
+    ClearWorkerFaults();
+    FFolder = fs::temp_directory_path() / ("vorandel-workers-" + std::to_string(::getpid()));
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder / "out");
+    fs::create_directories(FFolder / "in");
+    FEncoder.SetProgressInterval(100);
+  }
+  void TearDown() override {
+    FRunner.reset();
+    FWorkers.reset();
+    ClearWorkerFaults();
+    GetLogger().SetOnLog(nullptr);
+    fs::remove_all(FFolder);
+  }
+
+  // A runner over worker slots (AWorkers) or the in-process slots, with a row per input.
+  void NewBatch(bool AWorkers, const std::vector<TPathFileName>& AInputs) {
+    FRunner.reset();
+    FWorkers.reset();
+    FWorkers = std::make_unique<TWorkerConverters>(FEncoder, FProbe);
+    TRowConverters& converters = AWorkers ? static_cast<TRowConverters&>(*FWorkers) : FInProcess;
+    FRunner = std::make_unique<TBatchRunner>(converters, FProbe, *this);
+    for (const TPathFileName& input : AInputs) {
+      TRowRecord row;
+      row.Input = input;
+      FRunner->Rows().push_back(row);
+    }
+    FProgress.clear();
+  }
+  TRequestSource AviSource() const {
+    return FixedPresetSource(
+        {DefaultSelectionsOf(*FindAVCodec(cAvi)), (FFolder / "out").string(), ".avi"}, false);
+  }
+  // Steps the batch as the window's timer does until the condition holds; false after a minute.
+  bool RunUntil(const std::function<bool()>& ACondition) {
+    const auto giveUp = std::chrono::steady_clock::now() + 1min;
+    while (!ACondition()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      if (FRunner->Step() == bsWait) WaitForMainThreadCalls(5ms);
+    }
+    return true;
+  }
+  void RunToEnd() {
+    ASSERT_TRUE(RunUntil([this] { return !FRunner->Active(); }));
+  }
+  const TRowRecord& Row(int ARow) const { return FRunner->Rows()[ARow]; }
+  TTexts Statuses() const {
+    TTexts statuses;
+    for (const TRowRecord& row : FRunner->Rows()) statuses.push_back(RowStatusText(row.Status));
+    return statuses;
+  }
+  std::string KindOf(int ARow) const {
+    return Row(ARow).Failure ? std::string(FailureKindName(Row(ARow).Failure->Kind)) : "";
+  }
+  // The temporaries left in the output folder.
+  TTexts Temporaries() const {
+    TTexts names;
+    for (const auto& entry : fs::directory_iterator(FFolder / "out"))
+      if (entry.path().filename().string().ends_with(".part"))
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+  // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
+  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
+    const TPathFileName file = (FFolder / "in" / AName).string();
+    WriteMedia(file, {"avi",
+                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                      TAudioSpec{"libmp3lame", 44100, 2},
+                      ASeconds,
+                      {}});
+    return file;
+  }
+  // A copy of a fixture under another name in the input folder.
+  TPathFileName CopyAs(TFixture AFixture, const std::string& AName) {
+    const fs::path copy = FFolder / "in" / AName;
+    fs::copy_file(FixturePath(AFixture), copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+  }
+
+  void RowProgress(int ARow, const TProgressInfo&) override { FProgress.push_back(ARow); }
+
+  fs::path FFolder;
+  TFFEncoder FEncoder;
+  TFFDecoder FProbe{nullptr};
+  TEncoderConverters FInProcess{FEncoder, FProbe};
+  std::unique_ptr<TWorkerConverters> FWorkers;
+  std::unique_ptr<TBatchRunner> FRunner;
+  std::vector<int> FProgress;  // the rows of the progress notices, in order
+};
+
+// Every conversion of the engine's table, as option text through a worker and in this process:
+// the same status and the same probed output.
+TEST_F(WorkerBatch, TheConversionTableGivesTheSameOutputsAsInThisProcess) {
+  for (const TConversion& c : ConversionTable()) {
+    SCOPED_TRACE(c.Output);
+    TProbedOutput outputs[2];
+    for (const bool workers : {false, true}) {
+      const TPathFileName output =
+          (FFolder / "out" / ((workers ? "worker-" : "here-") + std::string(c.Output))).string();
+      NewBatch(workers, {FixturePath(c.Input)});
+      FRunner->Start(OptionTextSource({FixturePath(c.Input)}, {"", c.Options, output}, false), 1,
+                     false);
+      RunToEnd();
+      ASSERT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
+      EXPECT_EQ(Row(0).Output, output);
+      outputs[workers] = ProbeOutput(output);
+    }
+    EXPECT_TRUE(outputs[1].Facts.Opened);
+    EXPECT_EQ(outputs[1], outputs[0]);
+  }
+}
+
+// Preset rows as the window and "convert --preset" make them: the same statuses, failures and
+// probed outputs, two at once.
+TEST_F(WorkerBatch, PresetRowsEndAsInThisProcess) {
+  const std::vector<TPathFileName> inputs{FixturePath(fxAviMpeg4Mp3), FixturePath(fxTextAsRm),
+                                          FixturePath(fxUnknownDuration),
+                                          FixturePath(fxRealMediaRv10Ac3)};
+  std::vector<TRowRecord> rows[2];
+  std::vector<TProbedOutput> outputs[2];
+  for (const bool workers : {false, true}) {
+    fs::remove_all(FFolder / "out");
+    fs::create_directories(FFolder / "out");
+    NewBatch(workers, inputs);
+    FRunner->Start(AviSource(), 2, true);
+    RunToEnd();
+    rows[workers] = FRunner->Rows();
+    for (const TRowRecord& row : rows[workers])
+      outputs[workers].push_back(row.Output.empty() ? TProbedOutput() : ProbeOutput(row.Output));
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i]);
+    EXPECT_EQ(RowStatusText(rows[1][i].Status), RowStatusText(rows[0][i].Status));
+    EXPECT_EQ(rows[1][i].Failure, rows[0][i].Failure);
+    EXPECT_EQ(rows[1][i].Output, rows[0][i].Output);
+    EXPECT_EQ(outputs[1][i], outputs[0][i]);
+  }
+  EXPECT_EQ(RowStatusText(rows[1][0].Status), "Done");
+  EXPECT_EQ(RowStatusText(rows[1][2].Status), "Fail-This file has no audio");
+}
+
+// Workers that end by a signal, an abort or an exit without their outcome, at the start and in
+// the middle of a conversion: only their rows fail, each with its reason and kind crash, with no
+// temporary left; the others end "Done" with outputs that probe as they should.
+TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
+  const TPathFileName good = CopyAs(fxAviMpeg4Mp3, "good.avi");
+  const TPathFileName segv = CopyAs(fxAviMpeg4Mp3, "segv.avi");
+  const TPathFileName aborts = CopyAs(fxAviMpeg4Mp3, "abort.avi");
+  const TPathFileName exits = CopyAs(fxAviMpeg4Mp3, "exit.avi");
+  const TPathFileName late = GeneratedAvi("late.avi", 20);
+  const TPathFileName last = CopyAs(fxRealMediaRv10Ac3, "last.rm");
+  SetWorkerFaults("segv:segv.avi,abort:abort.avi,exit:exit.avi,segv@400:late.avi");
+  NewBatch(true, {good, segv, aborts, exits, late, last});
+  FRunner->Start(AviSource(), 2, true);
+  RunToEnd();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Fail", "Fail", "Fail", "Done"}));
+  EXPECT_EQ(Row(1).Reason(),
+            "The conversion process ended unexpectedly (signal 11, Segmentation fault)");
+  EXPECT_EQ(Row(2).Reason(), "The conversion process ended unexpectedly (signal 6, Aborted)");
+  EXPECT_EQ(Row(3).Reason(), "The conversion process ended unexpectedly (exit status 3)");
+  EXPECT_EQ(Row(4).Reason(),
+            "The conversion process ended unexpectedly (signal 11, Segmentation fault)");
+  for (int row : {1, 2, 3, 4}) {
+    EXPECT_EQ(KindOf(row), "crash") << row;
+    EXPECT_EQ(Row(row).Output, "") << row;
+  }
+  // The late crash came while the row converted: its temporary was there and is gone.
+  EXPECT_TRUE(std::find(FProgress.begin(), FProgress.end(), 4) != FProgress.end());
+  EXPECT_EQ(Temporaries(), TTexts{});
+  for (int row : {0, 5}) {
+    const TProbedOutput output = ProbeOutput(Row(row).Output);
+    EXPECT_TRUE(output.Facts.HasVideo && output.Facts.HasAudio) << output;
+    EXPECT_NEAR(output.Facts.Duration, Row(row).Expected.Duration, 1000000);
+  }
+}
+
+// A worker that hangs is ended by the watchdog and its row fails; the time the batch is paused
+// does not count, so a paused worker, paused longer than the watchdog's time, is not ended.
+TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
+  const TPathFileName paused = GeneratedAvi("paused.avi", 8);
+  const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
+  SetWorkerFaults("hang:hang.avi", 1000);
+  NewBatch(true, {paused, hangs});
+  FRunner->Start(AviSource(), 2, true);
+  ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
+  FRunner->Pause();
+  const std::size_t progressBefore = FProgress.size();
+  const auto pausedUntil = std::chrono::steady_clock::now() + 2500ms;
+  while (std::chrono::steady_clock::now() < pausedUntil) WaitForMainThreadCalls(20ms);
+  EXPECT_TRUE(Row(0).Converting && Row(1).Converting);
+  EXPECT_EQ(FProgress.size(), progressBefore);
+  FRunner->Resume();
+  RunToEnd();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail"}));
+  EXPECT_EQ(Row(1).Reason(), "The conversion stopped responding");
+  EXPECT_EQ(KindOf(1), "hang");
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// Pause holds the worker's conversion (no progress, the temporary does not grow), Resume lets it
+// go on, Stop ends it with the file finished and kept: "Abort".
+TEST_F(WorkerBatch, PauseResumeAndStopReachTheWorker) {
+  const TPathFileName input = GeneratedAvi("long.avi", 30);
+  NewBatch(true, {input});
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return FProgress.size() >= 2; }));
+  FRunner->Pause();
+  // What was on its way before the pause.
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(20ms);
+  const std::size_t progress = FProgress.size();
+  const TTexts temporaries = Temporaries();
+  ASSERT_EQ(temporaries.size(), 1u);
+  const auto size = fs::file_size(FFolder / "out" / temporaries.front());
+  for (int i = 0; i < 50; ++i) WaitForMainThreadCalls(20ms);
+  EXPECT_EQ(FProgress.size(), progress);
+  EXPECT_EQ(fs::file_size(FFolder / "out" / temporaries.front()), size);
+  FRunner->Resume();
+  ASSERT_TRUE(RunUntil([&] { return FProgress.size() > progress + 1; }));
+  FRunner->Stop();
+  EXPECT_FALSE(FRunner->Active());
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_EQ(KindOf(0), "stopped");
+  ASSERT_FALSE(Row(0).Output.empty());
+  const TProbedOutput output = ProbeOutput(Row(0).Output);
+  EXPECT_TRUE(output.Facts.HasVideo);
+  EXPECT_GT(output.Facts.Duration, 0);
+  EXPECT_LT(output.Facts.Duration, 30000000);
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// The sandbox, where the kernel has it: a worker cannot write outside its output folder, open a
+// network socket or start a process; without the sandbox the same worker can (so the test can
+// tell).
+TEST_F(WorkerBatch, TheSandboxRefusesWritesOutsideSocketsAndProcesses) {
+  const TPathFileName input = CopyAs(fxAviMpeg4Mp3, "escape.avi");
+  const fs::path report = FFolder / "out" / "report.txt";
+  const fs::path outside = FFolder / "outside.txt";
+  std::string results[2];
+  for (const bool sandbox : {true, false}) {
+    SetWorkerFaults("escape:escape.avi");
+    ::setenv("VORANDEL_FAULT_OUTSIDE", outside.c_str(), 1);
+    ::setenv("VORANDEL_FAULT_REPORT", report.c_str(), 1);
+    NewBatch(true, {input});
+    FWorkers->SetSandbox(sandbox);
+    std::string confinement;
+    GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AText) {
+      if (AText.starts_with("Worker processes run")) confinement = AText;
+    });
+    FRunner->Start(AviSource(), 1, false);
+    RunToEnd();
+    EXPECT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
+    std::ifstream in(report);
+    std::getline(in, results[sandbox]);
+    fs::remove(report);
+    fs::remove(outside);
+    fs::remove(Row(0).Output);
+    if (sandbox && !confinement.empty())
+      GTEST_SKIP() << "the kernel offers no full sandbox here: " << confinement;
+  }
+  EXPECT_EQ(results[true], "write=13 socket=1 fork=1");  // EACCES, EPERM, EPERM
+  EXPECT_EQ(results[false], "write=0 socket=0 fork=0");
+}
+
+// A row that needs what cannot reach another process converts here, and the log says why.
+TEST_F(WorkerBatch, ARowThatNeedsThisProcessConvertsHere) {
+  std::vector<std::string> lines;
+  GetLogger().SetOnLog(
+      [&](TObject*, TThreadID, TLogLevel, const std::string& AText) { lines.push_back(AText); });
+  int pictures = 0;
+  FEncoder.SetPreviewBitmap(true);
+  FEncoder.SetOnPreviewBitmap([&pictures](TObject*, const TPreviewInfo&) { ++pictures; });
+  NewBatch(true, {FixturePath(fxAviMpeg4Mp3)});
+  FRunner->Start(AviSource(), 1, true);
+  RunToEnd();
+  FEncoder.SetPreviewBitmap(false);
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
+  EXPECT_GT(pictures, 0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      FixturePath(fxAviMpeg4Mp3) + ": converted in this process for the preview"),
+            lines.end());
+}
+
+}  // namespace
