@@ -101,6 +101,7 @@ TForm1::TForm1(TLibraryLoad ALoadLibraries, QWidget* AParent)
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       FFDecoder(nullptr),
       Vextor(nullptr),
+      FProbeWorker(Vextor),
       FConverters(Vextor, FFDecoder),
       FBatch(FConverters, FFDecoder, *this),
       FBrowseFolderName(BrowseInitialFolder) {
@@ -424,28 +425,19 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
 void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   TRowRecord row;
   row.Input = AFileName;
-  if (!FFDecoder.LoadFile(AFileName)) {
+  // In the probe worker; the window serves its events until the answer has come.
+  const TProbeAnswer probe = FProbeWorker.Probe(
+      AFileName, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+  if (!probe.Facts.Opened) {
     // The row is added all the same; its Status and its reason tell that the file cannot be read.
     row.Status = rsError;
-    row.Failure = TFailure{fkOpenInput, 0, "probe", FFDecoder.LastErrMsg()};
+    row.Failure = probe.Failure;
     FFileList->AppendRow(row);
     AddLogLine(llError, AFileName + ": " + row.Reason());
     return;
   }
-  int stream = 0;
-  while (stream < FFDecoder.StreamCount() && !FFDecoder.IsVideoStream(stream)) ++stream;
-  // Without a video stream the index is past the last stream and the record stays unset.
-  TVideoStreamInfo video;
-  FFDecoder.GetVideoStreamInfo(stream, video);
-  const std::int64_t duration = FFDecoder.FileStreamInfo().Duration;
-  FFDecoder.CloseFile();
-
-  row.Facts.Opened = true;
-  row.Facts.VideoWidth = video.Width;
-  row.Facts.VideoHeight = video.Height;
-  row.Facts.FrameRateNum = video.FrameRate.num;
-  row.Facts.FrameRateDen = video.FrameRate.den;
-  row.Facts.Duration = duration;
+  // Without a video stream the size and the rate stay unset.
+  row.Facts = probe.Facts;
   row.OutputCode = OutputFormatCode(ComboOutputFormat->currentText().toStdString());
   FFileList->AppendRow(row);
 }

@@ -12,14 +12,15 @@
 #include "AppLibraries.h"
 #include "BatchProgress.h"
 #include "BatchRunner.h"
-#include "EncoderConverters.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
 #include "FileListRules.h"
 #include "LogBook.h"
 #include "PresetRequest.h"
+#include "ProbeWorker.h"
 #include "SettingChoices.h"
 #include "Unit4.h"
+#include "WorkerConverters.h"
 
 class QAction;
 class QComboBox;
@@ -191,12 +192,16 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   TLogBook LogBook;
   TLogWindow* LogWindow = nullptr;  // made when first shown
 
-  // The media probe of the add flow and of the batch's requests and output checks.
+  // The media probe of the batch's output checks and of the rows converted in this process.
   TFFDecoder FFDecoder;
-  // The encoder component; it loads the libraries at start-up. The batch's first converter.
+  // The encoder component; it loads the libraries at start-up and gives the workers their
+  // settings. The first in-process converter.
   TFFEncoder Vextor;
-  // The batch's converters: encoders of a pool, Vextor the first.
-  TEncoderConverters FConverters;
+  // The add flow's probe, in a worker process.
+  TProbeWorker FProbeWorker;
+  // The batch's converters: a worker process per row (in-process encoders of a pool, Vextor the
+  // first, for rows that need this process).
+  TWorkerConverters FConverters;
   // The batch: the list's rows and the walk over them.
   TBatchRunner FBatch;
 

@@ -44,6 +44,22 @@ int ErrorOf(int AResult) {
   return AResult == 0 ? 0 : errno;
 }
 
+// Whether the process runs. One that ended but was not reaped yet (its parent died first and the
+// system has not taken it up) writes nothing any more.
+bool ProcessRuns(long AProcessID) {
+  if (::kill(static_cast<pid_t>(AProcessID), 0) != 0 && errno == ESRCH) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/%ld/stat", AProcessID);
+  std::FILE* stat = std::fopen(name, "re");
+  if (stat == nullptr) return true;
+  char line[512] = {};
+  const std::size_t length = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  // "pid (name) state ...": the state follows the name's last ")".
+  const char* end = std::strrchr(line, ')');
+  return !(length > 0 && end != nullptr && end[1] == ' ' && end[2] == 'Z');
+}
+
 }  // namespace
 
 bool SameFileOnDisk(const TPathFileName& A, const TPathFileName& B) {
@@ -103,7 +119,7 @@ void RemoveStaleTemporaries(const TPathFileName& AName) {
   while (const dirent* entry = ::readdir(entries)) {
     const long owner = TemporaryOwner(AName, entry->d_name);
     if (owner <= 0 || owner == self) continue;
-    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
+    if (ProcessRuns(owner)) continue;
     const TPathFileName name = folder + entry->d_name;
     struct stat st {};
     if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());

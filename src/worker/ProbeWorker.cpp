@@ -4,6 +4,12 @@
 
 #include "WorkerLink.h"
 
+namespace {
+
+constexpr const char* cProbeUnreadable = "The probe process sent what cannot be read";
+
+}  // namespace
+
 std::string ProbeCrashReason(int AWaitStatus) {
   return "The probe process ended unexpectedly (" + WorkerEndText(AWaitStatus) + ")";
 }
@@ -17,7 +23,7 @@ long TProbeWorker::Pid() const {
   return FLink ? static_cast<long>(FLink->Pid()) : -1;
 }
 
-TWorkerProbe TProbeWorker::Probe(const TPathFileName& AFile, const std::function<void()>& AWait) {
+TProbeAnswer TProbeWorker::Probe(const TPathFileName& AFile, const std::function<void()>& AWait) {
   FRetired.reset();
   if (!FLink)
     FLink = std::make_unique<TWorkerLink>(
@@ -29,15 +35,19 @@ TWorkerProbe TProbeWorker::Probe(const TPathFileName& AFile, const std::function
           } else if (AFrame.Type == wmLog) {
             LogWorkerLine(AFrame);
           } else if (AFrame.Type == wmProbed) {
-            FAnswer = FromWireBytes<TWorkerProbe>(AFrame.Payload);
-            if (!FAnswer) FAnswer = TWorkerProbe{{}, "The probe process sent what cannot be read"};
+            const std::optional<TWorkerProbe> probe = FromWireBytes<TWorkerProbe>(AFrame.Payload);
+            if (probe)
+              FAnswer = TProbeAnswer{probe->Facts, {fkOpenInput, 0, "probe", probe->Error}};
+            else
+              FAnswer = TProbeAnswer{{}, {fkCrash, 0, "probe", cProbeUnreadable}};
           }
         },
         [this](const TWorkerExit& AExit) {
           if (!FAnswer) {
-            TWorkerProbe answer;
-            answer.Error =
-                AExit.Hung ? cProbeStoppedResponding : ProbeCrashReason(AExit.WaitStatus);
+            TProbeAnswer answer;
+            answer.Failure =
+                AExit.Hung ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
+                           : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
             FAnswer = answer;
           }
           // The next file starts a new worker.
@@ -46,7 +56,7 @@ TWorkerProbe TProbeWorker::Probe(const TPathFileName& AFile, const std::function
   FAnswer.reset();
   FLink->Send(MessageFrame(wmProbe, AFile));
   while (!FAnswer) AWait();
-  TWorkerProbe answer = std::move(*FAnswer);
+  TProbeAnswer answer = std::move(*FAnswer);
   FAnswer.reset();
   return answer;
 }

@@ -14,6 +14,13 @@
 
 class TWorkerLink;
 
+// What the probe worker found in a file, or why it could not open it (kind open-input with the
+// probe's message; crash or hang when the worker ended on the file).
+struct TProbeAnswer {
+  TProbeFacts Facts;
+  TFailure Failure;
+};
+
 // The texts of a probe whose worker ended without its answer.
 inline constexpr const char* cProbeStoppedResponding = "The probe stopped responding";
 std::string ProbeCrashReason(int AWaitStatus);
@@ -29,7 +36,7 @@ class TProbeWorker {
   // Probes the file in the worker; AWait runs on the main thread until the answer has come (the
   // window keeps serving its events there). A file on which the worker ended is not opened: its
   // error says why.
-  TWorkerProbe Probe(const TPathFileName& AFile, const std::function<void()>& AWait);
+  TProbeAnswer Probe(const TPathFileName& AFile, const std::function<void()>& AWait);
 
   void SetSandbox(bool ASandbox) { FSandbox = ASandbox; }
   void SetWatchdog(std::chrono::milliseconds ATime) { FWatchdog = ATime; }
@@ -40,7 +47,7 @@ class TProbeWorker {
   const TCustomEncoder& FEncoder;
   std::unique_ptr<TWorkerLink> FLink;
   std::unique_ptr<TWorkerLink> FRetired;  // the link of a worker that ended, freed later
-  std::optional<TWorkerProbe> FAnswer;
+  std::optional<TProbeAnswer> FAnswer;
   bool FSandbox;
   std::chrono::milliseconds FWatchdog;
 };

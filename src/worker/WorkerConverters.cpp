@@ -98,6 +98,11 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FLink->Send(MessageFrame(wmResume));
   }
   bool Busy() const { return FLink != nullptr; }
+  bool Converting() const {
+    if (!FInProcessRow) return FLink && !FTaskTold;
+    TFFEncoder& encoder = FOwner.FInProcess.Encoders().At(FIndex);
+    return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
+  }
 
  private:
   void Message(const TFrame& AFrame) {
@@ -219,6 +224,10 @@ void TWorkerConverters::Stop(bool AWait) {
 
 void TWorkerConverters::Clear() {
   FInProcess.Clear();
+}
+
+bool TWorkerConverters::Converting(int ASlot) const {
+  return ASlot < static_cast<int>(FSlots.size()) && FSlots[ASlot]->Converting();
 }
 
 bool TWorkerConverters::Busy(int ASlot) const {

@@ -50,8 +50,10 @@ class TWorkerConverters : public TRowConverters {
   void SetWatchdog(std::chrono::milliseconds ATime) { FWatchdog = ATime; }
   // The in-process slots' encoders.
   TEncoderPool& Encoders() { return FInProcess.Encoders(); }
-  // Whether slot ASlot has a worker (or an in-process row) whose end has not been told yet.
+  // Whether slot ASlot has a worker whose end has not been told yet.
   bool Busy(int ASlot) const;
+  // Whether slot ASlot's row converts: from its start until its task's notice.
+  bool Converting(int ASlot) const;
   // The workers are paused.
   bool Paused() const { return FPaused; }
 

@@ -31,6 +31,7 @@
 #include "StopSignals.h"
 #include "Unit4.h"
 #include "WindowFixture.h"
+#include "WorkerTestSupport.h"
 #include "job/FFmpegJob.h"
 
 namespace {
@@ -122,13 +123,11 @@ class TBatchConversionTest : public TWindowFixture {
     fs::copy_file(AFile, copy);
     return copy.string();
   }
-  // The rows converting on the encoders of the batch.
+  // The rows converting on the slots of the batch.
   int RowsConverting() {
     int rows = 0;
-    for (int i = 0; i < Drive().Encoders.Count(); ++i) {
-      TFFEncoder& encoder = Drive().Encoders.At(i);
-      if (encoder.TasksCount() > 0 && encoder.Task(0).Converting()) ++rows;
-    }
+    for (int slot = 0; slot < 2; ++slot)
+      if (Drive().Converters.Converting(slot)) ++rows;
     return rows;
   }
 
@@ -466,10 +465,7 @@ TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
       expected.push_back("Done");
     }
   }
-  TFFEncoder& encoder = Drive().Vextor;
-  const auto rowConverts = [&encoder] {
-    return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
-  };
+  const auto rowConverts = [this] { return Drive().Converters.Converting(0); };
   // The rows seen converting while ConversionRunning was false, and those that showed
   // progress meanwhile.
   std::set<int> clearedWhileConverting;
@@ -480,16 +476,17 @@ TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
   };
   int notices = 0;
   const int busyMilliseconds[] = {0, 150, 30, 120, 60};
-  encoder.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex >= 0)
-      QThread::msleep(busyMilliseconds[notices++ % std::size(busyMilliseconds)]);
-    Drive().VextorTerminate(ASender, AInfo);
-    check();
-  });
-  encoder.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
-    if (!Drive().ConversionRunning()) progressWhileNotRunning.insert(Drive().ListviewItem());
-    Drive().VextorProgress(ASender, AInfo);
-  });
+  Drive().Converters.SetEvents(
+      [&](int ASlot, const TProgressInfo& AInfo) {
+        if (!Drive().ConversionRunning()) progressWhileNotRunning.insert(Drive().ListviewItem());
+        Drive().SlotProgress(ASlot, AInfo);
+      },
+      [&](int ASlot, const TTerminateInfo& AInfo) {
+        if (AInfo.TaskIndex >= 0)
+          QThread::msleep(busyMilliseconds[notices++ % std::size(busyMilliseconds)]);
+        Drive().SlotTerminate(ASlot, AInfo);
+        check();
+      });
 
   Drive().ButtonConvertClick();
   RunUntil([&] {
@@ -566,26 +563,28 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
     if (converting > static_cast<int>(Drive().EncoderRows().size())) clearedWhileConverting = true;
   };
   bool progressElsewhere = false;
-  Drive().Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
-    const auto row = Drive().EncoderRows().find(Drive().Encoders.IndexOf(ASender));
-    Drive().VextorProgress(ASender, AInfo);
-    // The percentage shows in the row of the encoder that reported it.
-    progressElsewhere =
-        progressElsewhere || row == Drive().EncoderRows().end() ||
-        Drive().CellText(row->second, lcStatus) !=
-            RowStatusText(rsConverting,
-                          PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0));
-    barWentBack = barWentBack || Drive().ProgressBar1->value() < lastBar;
-    lastBar = Drive().ProgressBar1->value();
-    check();
-  });
   std::vector<int> endOrder;  // rows in the order their conversions ended
-  Drive().Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
-    const auto row = Drive().EncoderRows().find(Drive().Encoders.IndexOf(ASender));
-    if (AInfo.TaskIndex >= 0 && row != Drive().EncoderRows().end()) endOrder.push_back(row->second);
-    Drive().VextorTerminate(ASender, AInfo);
-    check();
-  });
+  Drive().Converters.SetEvents(
+      [&](int ASlot, const TProgressInfo& AInfo) {
+        const auto row = Drive().EncoderRows().find(ASlot);
+        Drive().SlotProgress(ASlot, AInfo);
+        // The percentage shows in the row of the slot that reported it.
+        progressElsewhere =
+            progressElsewhere || row == Drive().EncoderRows().end() ||
+            Drive().CellText(row->second, lcStatus) !=
+                RowStatusText(rsConverting,
+                              PercentDone(AInfo.CurrentDuration, AInfo.TotalDuration).value_or(0));
+        barWentBack = barWentBack || Drive().ProgressBar1->value() < lastBar;
+        lastBar = Drive().ProgressBar1->value();
+        check();
+      },
+      [&](int ASlot, const TTerminateInfo& AInfo) {
+        const auto row = Drive().EncoderRows().find(ASlot);
+        if (AInfo.TaskIndex >= 0 && row != Drive().EncoderRows().end())
+          endOrder.push_back(row->second);
+        Drive().SlotTerminate(ASlot, AInfo);
+        check();
+      });
 
   Drive().ButtonConvertClick();
   EXPECT_EQ(Drive().EncoderRows().size(), 2u) << "Convert starts a row on each encoder";
@@ -653,8 +652,7 @@ TEST_F(TBatchConversionTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
   EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
   EXPECT_TRUE(Drive().ConversionRunning());
   EXPECT_TRUE(Drive().TimerConvertAgain->isActive());
-  EXPECT_FALSE(Drive().Encoders.At(0).Paused());
-  EXPECT_FALSE(Drive().Encoders.At(1).Paused());
+  EXPECT_FALSE(Drive().Converters.Paused());
   EXPECT_EQ(RowsConverting(), 2);
 
   FDialogs.ConfirmAnswer = true;
@@ -681,6 +679,82 @@ TEST_F(TBatchConversionTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
     EXPECT_GT(facts.Duration, 0) << name;
     EXPECT_LT(facts.Duration, 40 * 1000000LL) << name;
   }
+}
+
+// ---- Worker processes --------------------------------------------------------------------------
+
+// A conversion worker that crashes during a two-at-once batch fails its own row: "Fail" with the
+// reason in the tooltip and the log, no temporary left; the other rows end "Done" with outputs
+// that probe as they should, and the window goes on (the batch completes and unlocks it, and it
+// adds and converts again).
+TEST_F(TBatchConversionTest, AWorkerThatCrashesFailsOnlyItsRow) {
+  ConvertTwoAtOnce();
+  const TPathFileName good = GeneratedAvi("good.avi", 2);
+  const TPathFileName crash = GeneratedAvi("crash.avi", 2);
+  const TPathFileName aborts = GeneratedAvi("abort.avi", 2);
+  const TPathFileName last = GeneratedAvi("last.avi", 2);
+  AddFiles({good, crash, aborts, last});
+  // The probe worker started without faults; the conversion workers start with them.
+  SetWorkerFaults("segv:crash.avi,abort:abort.avi");
+  Drive().ButtonConvertClick();
+  RunUntilCompleted();
+  ClearWorkerFaults();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Fail", "Done"}));
+  const std::string reason =
+      "The conversion process ended unexpectedly (signal 11, Segmentation fault)";
+  EXPECT_EQ(Drive().StatusReason(1), reason);
+  EXPECT_EQ(Drive().StatusReason(2),
+            "The conversion process ended unexpectedly (signal 6, Aborted)");
+  EXPECT_EQ(Drive().CellData(1, lcStatus, Qt::ToolTipRole).toString().toStdString(), reason);
+  bool logged = false;
+  for (const TLogEntry& entry : Drive().LogBook.Entries())
+    logged = logged || entry.Text == crash + ": " + reason;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(OutputNames(), (TTexts{"good.avi", "last.avi"}));
+  for (const std::string& name : OutputNames())
+    EXPECT_EQ(Probe((FOutput / name).string()), (TProbedOutput{"avi", "mpeg4", "mp3"})) << name;
+  EXPECT_TRUE(LockState().Unlocked);
+  // The window goes on: another file, another batch.
+  FDialogs.Informations.clear();
+  FDialogs.FilesToOpen = {FixturePath(fxWav)};
+  Drive().ButtonAddFileClick();
+  ASSERT_EQ(Drive().RowCount(), 5);
+  EXPECT_EQ(Drive().CellText(4, lcStatus), "");
+  Drive().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Drive().CellText(4, lcStatus), "Done");
+}
+
+// A file on which the probe worker crashes or hangs is added with "Error" and the reason; the
+// worker starts again for the next file, and the window serves its events while a probe waits.
+TEST_F(TBatchConversionTest, AFileThatEndsTheProbeIsMarkedErrorAndTheNextOnesAreProbed) {
+  FInput = FOutput.string() + "-in";
+  fs::create_directories(FInput);
+  const TPathFileName good = GeneratedAvi("good.avi", 1);
+  const TPathFileName crash = GeneratedAvi("crash.avi", 1);
+  const TPathFileName hang = GeneratedAvi("hang.avi", 1);
+  const TPathFileName after = GeneratedAvi("after.avi", 1);
+  SetWorkerFaults("segv:crash.avi,hang:hang.avi", 3000);
+  Drive().ProbeWorker.SetWatchdog(std::chrono::milliseconds(3000));
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(50);
+  const auto begin = std::chrono::steady_clock::now();
+  AddFiles({good, crash, hang, after});
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  ClearWorkerFaults();
+  EXPECT_EQ(Statuses(), (TTexts{"", "Error", "Error", ""}));
+  EXPECT_EQ(Drive().StatusReason(1),
+            "The probe process ended unexpectedly (signal 11, Segmentation fault)");
+  EXPECT_EQ(Drive().StatusReason(2), "The probe stopped responding");
+  for (int row : {0, 3}) {
+    EXPECT_EQ(Drive().CellText(row, lcVideoSize), "320x240") << row;
+    EXPECT_EQ(Drive().CellText(row, lcFramerate), "25") << row;
+  }
+  // The watchdog's time waiting for the hung probe, with the window's timer going on meanwhile.
+  EXPECT_GE(waited, std::chrono::milliseconds(3000));
+  EXPECT_GE(ticks, 20);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ class TForm1Driver {
         LogBook(AForm.LogBook),
         Vextor(AForm.Vextor),
         Encoders(AForm.FConverters.Encoders()),
+        Converters(AForm.FConverters),
+        ProbeWorker(AForm.FProbeWorker),
         Batch(AForm.FBatch) {}
 
   // Commands.
@@ -137,6 +139,13 @@ class TForm1Driver {
   void VextorTerminate(TObject* ASender, const TTerminateInfo& AInfo) {
     F.FBatch.VextorTerminate(Encoders.IndexOf(ASender), AInfo);
   }
+  // The converters' events of a slot as they reach the batch.
+  void SlotProgress(int ASlot, const TProgressInfo& AInfo) {
+    F.FBatch.VextorProgress(ASlot, AInfo);
+  }
+  void SlotTerminate(int ASlot, const TTerminateInfo& AInfo) {
+    F.FBatch.VextorTerminate(ASlot, AInfo);
+  }
 
  private:
   TForm1& F;
@@ -200,8 +209,11 @@ class TForm1Driver {
   const TBatchCounts& BatchCounts;
   TLogBook& LogBook;
 
-  // The encoder component, the batch's encoders (Vextor the first) and the batch.
+  // The encoder component, the in-process encoders (Vextor the first), the batch's converters
+  // (worker processes) and the batch.
   TFFEncoder& Vextor;
   TEncoderPool& Encoders;
+  TWorkerConverters& Converters;
+  TProbeWorker& ProbeWorker;  // the add flow's
   TBatchRunner& Batch;
 };

@@ -3,6 +3,7 @@
 // every command, preset names, --version and the JSON progress lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +15,12 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
 #include "ProgramVersion.h"
+#include "RowRequest.h"
+#include "WorkerTestSupport.h"
 
 namespace {
 
@@ -518,6 +522,68 @@ TEST_F(CliJsonProgress, TwoAtOnceEachObjectNamesItsFile) {
   EXPECT_TRUE(secondBeforeFirstEnded) << run.Out;
   EXPECT_EQ(results, (std::vector<std::pair<std::string, std::string>>{
                          {first, out + "/first.mp4"}, {second, out + "/second.mp4"}}));
+}
+
+// A batch of --jobs 2 whose workers crash (a signal, an abort) or hang on some inputs: every input
+// still gets its status line in input order, the culprits "Fail" with their reasons on standard
+// error and in the JSON results (kinds crash and hang), no temporary is left, and the other
+// outputs probe as they should.
+TEST_F(CliJsonProgress, AWorkerThatDiesCostsOneFileOnly) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+  std::vector<std::string> inputs;
+  for (const char* name : {"first.avi", "segv.avi", "abort.avi", "hang.avi", "last.avi"}) {
+    inputs.push_back(FFolder + "in-" + name);
+    fs::copy_file(FixturePath(fxAviMpeg4Mp3), inputs.back());
+  }
+  std::string arguments;
+  for (const std::string& input : inputs) arguments += " " + Quoted(input);
+  const std::string out = FFolder + "out/";
+  fs::create_directories(out);
+  SetWorkerFaults("segv:in-segv.avi,abort:in-abort.avi,hang:in-hang.avi", 3000);
+  const TRun text = RunCli("convert --preset avi --jobs 2 -o " + Quoted(out) + arguments);
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const TRun json =
+      RunCli("convert --preset avi --jobs 2 --progress json -o " + Quoted(out) + arguments);
+  ClearWorkerFaults();
+
+  EXPECT_EQ(text.Status, 1);
+  const char* const statuses[] = {"Done", "Fail", "Fail", "Fail", "Done"};
+  std::vector<std::string> expected, lines;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    expected.push_back(inputs[i] + " -> " + out + "/" + fs::path(inputs[i]).stem().string() +
+                       ".avi: " + statuses[i]);
+  std::istringstream printed(text.Out);
+  for (std::string line; std::getline(printed, line);)
+    if (line.find(" -> ") != std::string::npos) lines.push_back(line);
+  EXPECT_EQ(lines, expected) << text.Out;
+  const std::string segv =
+      "The conversion process ended unexpectedly (signal 11, Segmentation fault)";
+  const std::string abort = "The conversion process ended unexpectedly (signal 6, Aborted)";
+  const std::string hang = "The conversion stopped responding";
+  for (const std::string& reason :
+       {inputs[1] + ": " + segv, inputs[2] + ": " + abort, inputs[3] + ": " + hang})
+    EXPECT_NE(text.Err.find(reason), std::string::npos) << reason << "\n" << text.Err;
+
+  std::map<std::string, std::pair<std::string, std::string>> results;  // file: reason, kind
+  for (const TJsonObject& record : JsonRecords(json.Out))
+    if (Field(record, "status").Text != "Converting")
+      results[Field(record, "file").Text] = {Field(record, "reason").Text,
+                                             Field(record, "kind").Text};
+  EXPECT_EQ(results[inputs[1]], std::pair(segv, std::string("crash")));
+  EXPECT_EQ(results[inputs[2]], std::pair(abort, std::string("crash")));
+  EXPECT_EQ(results[inputs[3]], std::pair(hang, std::string("hang")));
+  EXPECT_EQ(results[inputs[0]].second, "");
+  EXPECT_EQ(results.size(), inputs.size());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in-first.avi", "in-last.avi"}));
+  for (const std::string& name : names) {
+    TFFDecoder probe(nullptr);
+    const TProbeFacts facts = ProbeFactsOf(probe, out + name);
+    EXPECT_TRUE(facts.HasVideo && facts.HasAudio) << name;
+  }
 }
 
 }  // namespace

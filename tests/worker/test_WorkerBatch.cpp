@@ -259,13 +259,14 @@ TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   const TPathFileName paused = GeneratedAvi("paused.avi", 8);
   const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
-  SetWorkerFaults("hang:hang.avi", 1000);
+  // Longer than a worker takes to start on a busy machine.
+  SetWorkerFaults("hang:hang.avi", 3000);
   NewBatch(true, {paused, hangs});
   FRunner->Start(AviSource(), 2, true);
   ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
   FRunner->Pause();
   const std::size_t progressBefore = FProgress.size();
-  const auto pausedUntil = std::chrono::steady_clock::now() + 2500ms;
+  const auto pausedUntil = std::chrono::steady_clock::now() + 4000ms;
   while (std::chrono::steady_clock::now() < pausedUntil) WaitForMainThreadCalls(20ms);
   EXPECT_TRUE(Row(0).Converting && Row(1).Converting);
   EXPECT_EQ(FProgress.size(), progressBefore);
