@@ -11,6 +11,7 @@ RUN_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core librsvg2-bin
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev libavdevice-dev libpostproc-dev
+  libseccomp-dev
 )
 # What the tests, the benchmarks, the sanitizer build and the checks of the installation and
 # the Debian package add (scripts/test).

@@ -132,8 +132,7 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   TClock::time_point rowStart;
   auto noteStart = [&] {
     if (AAtOnce > 1) return;
-    if (window.ListviewItem() != startedRow && window.Vextor.Working() &&
-        !window.Vextor.Terminated()) {
+    if (window.ListviewItem() != startedRow && window.Converters.Converting(0)) {
       startedRow = window.ListviewItem();
       rowStart = TClock::now();
     }
@@ -152,19 +151,20 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
       figures.MaxStartTickMs = std::max(figures.MaxStartTickMs, ms);
     }
   });
-  window.Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex >= 0 && startedRow >= 0) {
-      figures.EngineSumMs += MsBetween(rowStart, TClock::now());
-      ++figures.RowsTimed;
-    }
-    window.VextorTerminate(ASender, AInfo);
-  });
-  window.Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
-    const auto start = TClock::now();
-    window.VextorProgress(ASender, AInfo);
-    figures.MaxProgressMs = std::max(figures.MaxProgressMs, MsBetween(start, TClock::now()));
-    ++figures.ProgressCalls;
-  });
+  window.Converters.SetEvents(
+      [&](int ASlot, const TProgressInfo& AInfo) {
+        const auto start = TClock::now();
+        window.SlotProgress(ASlot, AInfo);
+        figures.MaxProgressMs = std::max(figures.MaxProgressMs, MsBetween(start, TClock::now()));
+        ++figures.ProgressCalls;
+      },
+      [&](int ASlot, const TTerminateInfo& AInfo) {
+        if (AInfo.TaskIndex >= 0 && startedRow >= 0) {
+          figures.EngineSumMs += MsBetween(rowStart, TClock::now());
+          ++figures.RowsTimed;
+        }
+        window.SlotTerminate(ASlot, AInfo);
+      });
 
   QEventLoop loop;
   QTimer watch;
@@ -266,10 +266,10 @@ int main(int argc, char** argv) {
   std::printf("%-52s %10d\n", "progress handler calls", window.ProgressCalls);
   std::printf("%-52s %7d/%d\n", "rows Done / rows timed", window.RowsDone, window.RowsTimed);
   std::printf("%-52s %7d/%d\n", "rows Done, 2 files at once", windowTwo.RowsDone, cFiles);
-  // 2 at once should take at most 0.65 of the wall time of one at a time.
+  // 2 at once should take at most 0.60 of the wall time of one at a time.
   const auto ratio = [](const char* AWhat, double ATwo, double AOne) {
     const double r = AOne > 0 ? ATwo / AOne : 0;
-    std::printf("%-52s %10.2f   %s the 0.65 target\n", AWhat, r, r <= 0.65 ? "within" : "OVER");
+    std::printf("%-52s %10.2f   %s the 0.60 target\n", AWhat, r, r <= 0.60 ? "within" : "OVER");
   };
   ratio("20 short files, 2 at once / one at a time: cli", allTwo.WallMs, allInOne.WallMs);
   ratio("20 short files, 2 at once / one at a time: window", windowTwo.TotalMs, window.TotalMs);

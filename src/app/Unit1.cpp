@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <exception>
 
 #include "AboutBox.h"
@@ -35,6 +36,7 @@
 #include "HelpCommand.h"
 #include "HelpFile.h"
 #include "LogWindow.h"
+#include "MainThread.h"
 #include "OpenDialogFilter.h"
 #include "UIFont.h"
 #include "VolumeSteps.h"
@@ -425,9 +427,12 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
 void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   TRowRecord row;
   row.Input = AFileName;
-  // In the probe worker; the window serves its events until the answer has come.
-  const TProbeAnswer probe = FProbeWorker.Probe(
-      AFileName, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+  // In the probe worker; the window serves its events until the answer has come (the answer is a
+  // main-thread call, which wakes the wait also where no waker posts it to the event loop).
+  const TProbeAnswer probe = FProbeWorker.Probe(AFileName, [] {
+    WaitForMainThreadCalls(std::chrono::milliseconds(10));
+    QCoreApplication::processEvents();
+  });
   if (!probe.Facts.Opened) {
     // The row is added all the same; its Status and its reason tell that the file cannot be read.
     row.Status = rsError;

@@ -53,6 +53,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FLastError = TFailure();
     FOutput.clear();
     FTaskTold = false;
+    FStopping = false;
     FLink = std::make_unique<TWorkerLink>(
         WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
         [this](const TFrame& AFrame) { Message(AFrame); },
@@ -72,6 +73,8 @@ class TWorkerConverters::TSlot : public TRowConverter {
     if (FInProcessRow) return FInProcess.Stop(AWait);
     if (!FLink) return;
     FLink->SetPaused(false);
+    FLink->SetStopping();
+    FStopping = true;
     FLink->Send(MessageFrame(wmStop));
     while (AWait && FLink) WaitForMainThreadCalls(std::chrono::milliseconds(20));
   }
@@ -150,12 +153,14 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
 
   void Exited(const TWorkerExit& AExit) {
-    if (!CleanWorkerEnd(AExit.WaitStatus) || !FTaskTold) {
-      // What it left half-written goes; an output it put in place stays.
-      RemoveStaleTemporaries(FOutputName);
-    }
+    // What it left half-written goes (also the empty temporary of a row stopped before it
+    // started); an output it put in place stays.
+    RemoveStaleTemporaries(FOutputName);
     if (!FTaskTold) {
-      if (AExit.Hung)
+      if (AExit.Hung && FStopping)
+        // Stopped, and ended when it did not stop: as a stopped task.
+        Tell(TTerminateInfo{0, false, false, {}});
+      else if (AExit.Hung)
         TellTask({fkHang, 0, "worker", cConversionStoppedResponding});
       else if (AExit.Unreadable)
         TellTask({fkCrash, 0, "worker", "The conversion process sent what cannot be read"});
@@ -178,6 +183,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
   TFailure FLastError;
   TPathFileName FOutput;
   bool FTaskTold = false;  // the task's notice was given
+  bool FStopping = false;  // the row was asked to stop
 };
 
 TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)

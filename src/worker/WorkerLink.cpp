@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +110,8 @@ void TWorkerLink::Read(milliseconds AWatchdog) {
       case rcTimeout:
         if (FState->Paused) {
           lastHeard = steady_clock::now();
-        } else if (steady_clock::now() - lastHeard >= AWatchdog) {
+        } else if (steady_clock::now() - lastHeard >=
+                   (FState->Stopping ? std::min<milliseconds>(AWatchdog, cStopGrace) : AWatchdog)) {
           exit.Hung = true;
           ::kill(FProcess.Pid, SIGKILL);
           open = false;

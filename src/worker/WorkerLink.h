@@ -17,6 +17,9 @@
 #include "WorkerMessages.h"
 #include "WorkerProcess.h"
 
+// How long a worker asked to stop may send nothing before it is ended.
+inline constexpr std::chrono::seconds cStopGrace{10};
+
 // How long a worker may send nothing before the watchdog ends it: 60 s, longer than any pause
 // of the engine; VORANDEL_WORKER_WATCHDOG_MS sets another time.
 std::chrono::milliseconds WorkerWatchdogTime();
@@ -56,6 +59,9 @@ class TWorkerLink {
   void Send(const std::string& AFrame) { FProcess.Channel->Send(AFrame); }
   // While paused the watchdog waits.
   void SetPaused(bool APaused) { FState->Paused = APaused; }
+  // The worker was asked to stop: it is ended when it has sent nothing for cStopGrace (or the
+  // watchdog's time, when shorter), so that a stop never waits for the watchdog.
+  void SetStopping() { FState->Stopping = true; }
   pid_t Pid() const { return FProcess.Pid; }
 
  private:
@@ -64,6 +70,7 @@ class TWorkerLink {
     TOnExit OnExit;
     bool Alive = true;  // main thread: the link still takes the messages
     std::atomic<bool> Paused{false};
+    std::atomic<bool> Stopping{false};
   };
   void Read(std::chrono::milliseconds AWatchdog);
   // Reaps the process (AOptions of waitpid): true once it is gone, its status in AStatus.

@@ -535,13 +535,13 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
 // Two rows at once with real conversions: a long first row converts while the rows after it
 // end one by one on the other encoder (out of list order), rows fail and are skipped meanwhile,
 // and every row ends with its own status and shows its progress in its own row; each output is
-// checked against its own row's request (the rows last 12 s and 4 s, so an output checked
+// checked against its own row's request (the rows last 20 s and 4 s, so an output checked
 // against another row's request fails), inputs of one name get files of their own, "Files 1, 2
 // of 6" tells both rows, the bar shows the batch's share, the counts add up, and the window is
 // locked until the last row ended.
 TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   ConvertTwoAtOnce();
-  const TPathFileName longRow = GeneratedAvi("long.avi", 12);
+  const TPathFileName longRow = GeneratedAvi("long.avi", 20);
   const TPathFileName second = GeneratedAvi("clip.avi", 4);
   const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
   ASSERT_EQ(fs::path(sameName).filename(), "avi-mpeg4-mp3.avi");
@@ -607,11 +607,12 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   EXPECT_EQ(Drive().StatusReason(1), "");
   EXPECT_NE(Drive().StatusReason(3), "");
   EXPECT_GE(most, 2) << "two rows converted at once";
-  // Each started row ended once, the short second one while the long first one converted.
-  ASSERT_EQ(endOrder.size(), 4u);
-  EXPECT_EQ(endOrder.front(), 1);
+  // Each row that took a slot ended once (the two that fail are prepared in their workers and
+  // end through the same notice), the short second one while the long first one converted.
+  ASSERT_EQ(endOrder.size(), 6u);
+  EXPECT_EQ(endOrder.front(), 1) << ::testing::PrintToString(endOrder);
   std::sort(endOrder.begin(), endOrder.end());
-  EXPECT_EQ(endOrder, (std::vector{0, 1, 2, 6}));
+  EXPECT_EQ(endOrder, (std::vector{0, 1, 2, 3, 5, 6}));
   EXPECT_FALSE(clearedWhileConverting);
   EXPECT_FALSE(progressElsewhere);
   EXPECT_FALSE(barWentBack);

@@ -29,7 +29,7 @@ for p in libavcodec59 libavformat59 libavfilter8 libavutil57 libswscale6 libswre
 done
 
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for f in ./usr/bin/vorandel ./usr/bin/vorandel-cli ./usr/share/applications/com.ombrix.Vorandel.desktop \
+for f in ./usr/bin/vorandel ./usr/bin/vorandel-cli ./usr/bin/vorandel-worker ./usr/share/applications/com.ombrix.Vorandel.desktop \
   ./usr/share/vorandel/help/index.html ./usr/share/man/man1/vorandel-cli.1.gz \
   ./usr/share/doc/vorandel/copyright; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"

@@ -18,7 +18,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 usr="$stage/usr"
 id=com.ombrix.Vorandel
 
-for program in vorandel vorandel-cli; do
+for program in vorandel vorandel-cli vorandel-worker; do
   [ -x "$usr/bin/$program" ] || fail "bin/$program is missing or not executable"
 done
 files=(

@@ -24,7 +24,9 @@
 #include "Fixtures.h"
 #include "MainThread.h"
 #include "MediaWriter.h"
+#include "ProbeWorker.h"
 #include "WorkerConverters.h"
+#include "WorkerLink.h"
 #include "WorkerTestSupport.h"
 
 namespace {
@@ -55,6 +57,11 @@ std::ostream& operator<<(std::ostream& AOut, const TProbedOutput& A) {
               << "x" << A.Facts.VideoHeight << " " << A.Facts.FrameRateNum << "/"
               << A.Facts.FrameRateDen << " " << A.SampleRate << " Hz " << A.Channels << " ch "
               << A.Facts.Duration << " us";
+}
+
+TProbeFacts FixtureFactsOf(const TPathFileName& AFile) {
+  TFFDecoder probe(nullptr);
+  return ProbeFactsOf(probe, AFile);
 }
 
 TProbedOutput ProbeOutput(const TPathFileName& AFile) {
@@ -309,6 +316,22 @@ TEST_F(WorkerBatch, PauseResumeAndStopReachTheWorker) {
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
+// Stop reaches a worker that does not answer (hung while it prepares its row) too: the row ends
+// "Abort" once the worker was given its grace, long before the watchdog's time.
+TEST_F(WorkerBatch, AStopDoesNotWaitForTheWatchdog) {
+  const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
+  SetWorkerFaults("hang:hang.avi");  // the watchdog's own 60 s
+  NewBatch(true, {hangs});
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return Row(0).Converting; }));
+  const auto start = std::chrono::steady_clock::now();
+  FRunner->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, cStopGrace + 5s);
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_EQ(KindOf(0), "stopped");
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
 // The sandbox, where the kernel has it: a worker cannot write outside its output folder, open a
 // network socket or start a process; without the sandbox the same worker can (so the test can
 // tell).
@@ -359,6 +382,56 @@ TEST_F(WorkerBatch, ARowThatNeedsThisProcessConvertsHere) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       FixturePath(fxAviMpeg4Mp3) + ": converted in this process for the preview"),
             lines.end());
+}
+
+// JPEG XL, which this process does not decode (its decoder ends the process on a damaged
+// codestream), is read again in workers: the probe worker tells a picture's size, a worker
+// converts it; the damaged 36-byte codestream found by fuzzing costs at most its own row.
+TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
+  // One picture of the libraries' test pattern, encoded here (only decoding is kept out).
+  const TPathFileName picture = (FFolder / "in" / "picture.jxl").string();
+  NewBatch(false, {"testsrc=d=0.04:s=64x48"});
+  FRunner->Start(
+      OptionTextSource({"testsrc=d=0.04:s=64x48"},
+                       {"f=lavfi", "vcodec=libjxl\nf=image2\nvframes=1", picture}, false),
+      1, false);
+  RunToEnd();
+  ASSERT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
+  const unsigned char bytes[] = {0xff, 0x0a, 0xff, 0x22, 0x73, 0x0e, 0x72, 0x74, 0x54,
+                                 0x69, 0x6d, 0x65, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0x67,
+                                 0x62, 0x72, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8,
+                                 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0xd8, 0x22, 0x0a};
+  const TPathFileName damaged = (FFolder / "in" / "damaged.jxl").string();
+  std::ofstream(damaged, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+
+  // Here the picture has no size: its decoder is not opened.
+  EXPECT_EQ(FixtureFactsOf(picture).VideoWidth, 0);
+  TProbeWorker probeWorker(FEncoder);
+  const auto wait = [] { WaitForMainThreadCalls(20ms); };
+  const TProbeAnswer read = probeWorker.Probe(picture, wait);
+  EXPECT_EQ(read.Facts.VideoWidth, 64);
+  EXPECT_EQ(read.Facts.VideoHeight, 48);
+  EXPECT_TRUE(probeWorker.Probe(damaged, wait).Facts.Opened);
+
+  // Each as a row of its own with option text, between two rows that must end "Done".
+  const std::vector<TPathFileName> inputs{FixturePath(fxAviMpeg4Mp3), picture, damaged,
+                                          FixturePath(fxRealMediaRv10Ac3)};
+  NewBatch(true, inputs);
+  const fs::path out = FFolder / "out";
+  FRunner->Start(
+      {[](const TRowRecord& ARow) { return ARow.Input; },
+       [out](const TRowRecord& ARow) {
+         const TPathFileName output = (out / fs::path(ARow.Input).filename()).string() + ".avi";
+         return TRowOrder{{ARow.Input}, TOptionTextOrder{"", "vcodec=mpeg4", output}, false, {}};
+       }},
+      2, false);
+  RunToEnd();
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
+  EXPECT_EQ(RowStatusText(Row(1).Status), "Done") << Row(1).Reason();
+  EXPECT_EQ(RowStatusText(Row(3).Status), "Done") << Row(3).Reason();
+  EXPECT_EQ(ProbeOutput(Row(1).Output).Facts.VideoWidth, 64);
+  EXPECT_EQ(Temporaries(), TTexts{});
 }
 
 }  // namespace
