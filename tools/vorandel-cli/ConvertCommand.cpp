@@ -34,6 +34,7 @@ bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
   // An existing file of the output's name is replaced only when asked.
   TOutputOptions output = OutputOptionsFromText(AArgs.Options);
   output.OutputPolicy = AArgs.Overwrite ? opReplace : opKeepExisting;
+  output.DeviceOutput = true;  // the user named OUTPUT, a device or FIFO too
   added = added && AEncoder.SetOutputFile(task, AArgs.Output, &output);
   if (!added) std::cerr << AEncoder.LastErrMsg() << "\n";
   return added;
@@ -103,13 +104,15 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   }
   ProcessMainThreadCalls();
   progress.EndLine();
+  // The name the output has now: where its folder went when it was moved meanwhile.
+  const std::string output = encoder.Task(0).OutputFileName(0);
   if (!taskEnd || taskEnd->Exception) {
     const std::string message =
         taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
     if (!message.empty()) std::cerr << message << "\n";
-    progress.End(0, args.Output, cFail, message);
+    progress.End(0, output, cFail, message);
     return finish(ExitFailure);
   }
-  progress.End(0, args.Output, taskEnd->Finished ? cDone : cAbort, "");
+  progress.End(0, output, taskEnd->Finished ? cDone : cAbort, "");
   return finish(taskEnd->Finished ? ExitOK : ExitFailure);
 }
