@@ -19,7 +19,8 @@
 
 namespace {
 
-// Landlock's rights by the ABI that brought them (1: Linux 5.13; 2: 5.19; 3: 6.2; 4: 6.7; 6: 6.12).
+// Landlock's rights by the ABI that brought them (1: Linux 5.13; 2: 5.19; 3: 6.2; 4: 6.7; 5: 6.10;
+// 6: 6.12; ABI 7, Linux 6.15, adds only the audit log's switches).
 constexpr std::uint64_t cExecute = 1ULL << 0;
 constexpr std::uint64_t cWriteFile = 1ULL << 1;
 constexpr std::uint64_t cReadFile = 1ULL << 2;
@@ -35,11 +36,12 @@ constexpr std::uint64_t cMakeBlock = 1ULL << 11;
 constexpr std::uint64_t cMakeSym = 1ULL << 12;
 constexpr std::uint64_t cRefer = 1ULL << 13;     // ABI 2
 constexpr std::uint64_t cTruncate = 1ULL << 14;  // ABI 3
+constexpr std::uint64_t cIoctlDev = 1ULL << 15;  // ABI 5: device control calls
 constexpr std::uint64_t cAbi1 = cExecute | cWriteFile | cReadFile | cReadDir | cRemoveDir |
                                 cRemoveFile | cMakeChar | cMakeDir | cMakeReg | cMakeSock |
                                 cMakeFifo | cMakeBlock | cMakeSym;
 // The rights that apply to a file (the others only to folders).
-constexpr std::uint64_t cFileRights = cExecute | cWriteFile | cReadFile | cTruncate;
+constexpr std::uint64_t cFileRights = cExecute | cWriteFile | cReadFile | cTruncate | cIoctlDev;
 constexpr std::uint64_t cNetBindTcp = 1ULL << 0;         // ABI 4
 constexpr std::uint64_t cNetConnectTcp = 1ULL << 1;      // ABI 4
 constexpr std::uint64_t cScopeAbstractUnix = 1ULL << 0;  // ABI 6
@@ -104,6 +106,8 @@ int ApplyLandlock(const TSandboxRules& ARules, std::string& AProblem) {
   attributes.HandledFs = cAbi1;
   if (abi >= 2) attributes.HandledFs |= cRefer;
   if (abi >= 3) attributes.HandledFs |= cTruncate;
+  // Control calls on a device only where writing is allowed (a device the user named as output).
+  if (abi >= 5) attributes.HandledFs |= cIoctlDev;
   std::size_t size = sizeof(std::uint64_t);
   if (abi >= 4) {
     // No rule allows a TCP port: no bind, no connect.
@@ -121,7 +125,8 @@ int ApplyLandlock(const TSandboxRules& ARules, std::string& AProblem) {
     return 0;
   }
   const std::uint64_t read = cReadFile | cReadDir;
-  const std::uint64_t write = read | cWriteFile | cTruncate | cMakeReg | cRemoveFile | cRefer;
+  const std::uint64_t write =
+      read | cWriteFile | cTruncate | cMakeReg | cRemoveFile | cRefer | cIoctlDev;
   const auto allow = [&](const TPathFileName& APath, std::uint64_t ARights) {
     if (AllowPath(ruleset.get(), APath, ARights, attributes.HandledFs)) return true;
     AProblem = ErrorText(("Landlock refused the rule for " + APath).c_str());

@@ -35,9 +35,12 @@ TPathFileName FolderOf(const TPathFileName& AName) {
   return folder.empty() ? TPathFileName(".") : folder;
 }
 
+// A device, FIFO or socket under the name itself. A link there is a name in its folder, which the
+// safe output path replaces rather than follows, so the folder is what the worker writes.
 bool IsSpecialFile(const TPathFileName& AName) {
   struct stat st {};
-  return ::stat(AName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return ::lstat(AName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+         !S_ISLNK(st.st_mode);
 }
 
 // The folders the option text's side files go to: two-pass logs and video statistics.

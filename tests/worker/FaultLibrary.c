@@ -7,8 +7,10 @@
 //   hang        block forever (the open never returns)
 //   exit        _exit(3) without a word
 //   escape      try what the sandbox forbids and write what happened into the file named by
-//               VORANDEL_FAULT_REPORT: writing VORANDEL_FAULT_OUTSIDE, a network socket, a new
-//               process, then let the open go on.
+//               VORANDEL_FAULT_REPORT: writing VORANDEL_FAULT_OUTSIDE, reading
+//               VORANDEL_FAULT_UNREAD (a file the worker was not given), a network socket, a new
+//               process, running a program (an empty name: refused, or not found), then let the
+//               open go on.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -20,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +50,10 @@ static void Escape(void) {
   const int written = real_open(outside, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int writeError = ErrorOf(written);
   if (written >= 0) close(written);
+  const char* unread = getenv("VORANDEL_FAULT_UNREAD");
+  const int opened = unread != NULL ? real_open(unread, O_RDONLY | O_CLOEXEC) : -1;
+  const int readError = unread != NULL ? ErrorOf(opened) : -1;
+  if (opened >= 0) close(opened);
   const int sock = socket(AF_INET, SOCK_STREAM, 0);
   const int socketError = ErrorOf(sock);
   if (sock >= 0) close(sock);
@@ -54,8 +61,11 @@ static void Escape(void) {
   const int forkError = ErrorOf(child);
   if (child == 0) _exit(0);
   if (child > 0) waitpid(child, NULL, 0);
+  char* const noArguments[] = {NULL};
+  const int execError = ErrorOf((int)syscall(SYS_execve, "", noArguments, noArguments));
   char line[128];
-  snprintf(line, sizeof line, "write=%d socket=%d fork=%d\n", writeError, socketError, forkError);
+  snprintf(line, sizeof line, "write=%d read=%d socket=%d fork=%d exec=%d\n", writeError, readError,
+           socketError, forkError, execError);
   const int file = real_open(report, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file >= 0) {
     if (write(file, line, strlen(line)) < 0) perror("fault library");
@@ -92,13 +102,13 @@ static void Fault(const char* AName) {
   }
 }
 
-#define OPEN_MODE(AFlags, AMode)    \
-  mode_t AMode = 0;                 \
+#define OPEN_MODE(AFlags, AMode)          \
+  mode_t AMode = 0;                       \
   if ((AFlags) & (O_CREAT | O_TMPFILE)) { \
-    va_list arguments;              \
-    va_start(arguments, AFlags);    \
-    AMode = va_arg(arguments, mode_t); \
-    va_end(arguments);              \
+    va_list arguments;                    \
+    va_start(arguments, AFlags);          \
+    AMode = va_arg(arguments, mode_t);    \
+    va_end(arguments);                    \
   }
 
 int open(const char* AName, int AFlags, ...) {

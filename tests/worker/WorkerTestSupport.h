@@ -15,8 +15,8 @@ inline void SetWorkerFaults(const std::string& AFaults, int AWatchdogMs = 60000)
 }
 
 inline void ClearWorkerFaults() {
-  for (const char* name :
-       {"VORANDEL_WORKER_PRELOAD", "VORANDEL_FAULT", "VORANDEL_WORKER_WATCHDOG_MS",
-        "VORANDEL_FAULT_OUTSIDE", "VORANDEL_FAULT_REPORT", "VORANDEL_NO_SANDBOX"})
+  for (const char* name : {"VORANDEL_WORKER_PRELOAD", "VORANDEL_FAULT",
+                           "VORANDEL_WORKER_WATCHDOG_MS", "VORANDEL_FAULT_OUTSIDE",
+                           "VORANDEL_FAULT_REPORT", "VORANDEL_FAULT_UNREAD", "VORANDEL_NO_SANDBOX"})
     ::unsetenv(name);
 }

@@ -3,8 +3,8 @@
 // table and preset rows give the same probed outputs as in this process; a worker that raises
 // SIGSEGV, aborts, exits or hangs fails its own row with the reason and leaves no temporary, the
 // other rows end "Done"; Pause, Resume and Stop reach the worker; the sandbox refuses writes
-// outside the output folder, sockets and new processes; a row that needs this process converts
-// here and the log says so.
+// outside the output folder, reads of files not given, sockets, new processes and programs; a row
+// that needs this process converts here and the log says so.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -332,18 +332,22 @@ TEST_F(WorkerBatch, AStopDoesNotWaitForTheWatchdog) {
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
-// The sandbox, where the kernel has it: a worker cannot write outside its output folder, open a
-// network socket or start a process; without the sandbox the same worker can (so the test can
-// tell).
-TEST_F(WorkerBatch, TheSandboxRefusesWritesOutsideSocketsAndProcesses) {
+// The sandbox, where the kernel has it: a conversion worker cannot write outside its output
+// folder, read a file it was not given (beside its input), open a network socket, start a process
+// or run a program; a probe worker reads but writes nothing. Without the sandbox the same workers
+// can (so the test can tell).
+TEST_F(WorkerBatch, TheSandboxRefusesWritesOutsideReadsSocketsAndProcesses) {
   const TPathFileName input = CopyAs(fxAviMpeg4Mp3, "escape.avi");
+  const TPathFileName unread = CopyAs(fxWav, "beside.wav");
   const fs::path report = FFolder / "out" / "report.txt";
   const fs::path outside = FFolder / "outside.txt";
   std::string results[2];
+  bool probeWrote[2] = {};
   for (const bool sandbox : {true, false}) {
     SetWorkerFaults("escape:escape.avi");
     ::setenv("VORANDEL_FAULT_OUTSIDE", outside.c_str(), 1);
     ::setenv("VORANDEL_FAULT_REPORT", report.c_str(), 1);
+    ::setenv("VORANDEL_FAULT_UNREAD", unread.c_str(), 1);
     NewBatch(true, {input});
     FWorkers->SetSandbox(sandbox);
     std::string confinement;
@@ -355,14 +359,27 @@ TEST_F(WorkerBatch, TheSandboxRefusesWritesOutsideSocketsAndProcesses) {
     EXPECT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
     std::ifstream in(report);
     std::getline(in, results[sandbox]);
+    in.close();
     fs::remove(report);
     fs::remove(outside);
     fs::remove(Row(0).Output);
     if (sandbox && !confinement.empty())
       GTEST_SKIP() << "the kernel offers no full sandbox here: " << confinement;
+
+    // The probe worker tries the same on the file; its report is a write of its own.
+    TProbeWorker probeWorker(FEncoder);
+    probeWorker.SetSandbox(sandbox);
+    EXPECT_TRUE(probeWorker.Probe(input, [] { WaitForMainThreadCalls(20ms); }).Facts.Opened);
+    probeWrote[sandbox] = fs::exists(report) || fs::exists(outside);
+    fs::remove(report);
+    fs::remove(outside);
   }
-  EXPECT_EQ(results[true], "write=13 socket=1 fork=1");  // EACCES, EPERM, EPERM
-  EXPECT_EQ(results[false], "write=0 socket=0 fork=0");
+  // EACCES for the files, EPERM for the calls; without the sandbox, the empty program name is
+  // not found (ENOENT).
+  EXPECT_EQ(results[true], "write=13 read=13 socket=1 fork=1 exec=1");
+  EXPECT_EQ(results[false], "write=0 read=0 socket=0 fork=0 exec=2");
+  EXPECT_FALSE(probeWrote[true]);
+  EXPECT_TRUE(probeWrote[false]);
 }
 
 // A row that needs what cannot reach another process converts here, and the log says why.
