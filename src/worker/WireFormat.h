@@ -78,7 +78,7 @@ class TWireWriter {
   template <class... T>
   void Put(const std::variant<T...>& AValue) {
     Put(static_cast<std::int32_t>(AValue.index()));
-    std::visit([this](const auto& AAlternative) { Put(AAlternative); }, AValue);
+    std::visit([this](const auto& AAlternative) { this->Put(AAlternative); }, AValue);
   }
   template <class R>
   requires std::is_class_v<R>

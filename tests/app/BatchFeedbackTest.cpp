@@ -172,13 +172,13 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   other.show();
   other.activateWindow();
   ASSERT_TRUE(RunEventsUntil([&] { return other.isActiveWindow(); }, std::chrono::seconds(5)));
-  // The unreadable row fails at once: the batch's first file is handled.
+  // The unreadable row is the batch's first file; its worker fails it.
   Drive().ButtonConvertClick();
-  EXPECT_EQ(Drive().CellText(0, lcStatus), "Fail");
   EXPECT_EQ(Drive().StatusPanelText(0), "File 1 of 3");
   EXPECT_EQ(Drive().StatusPanelText(3).rfind("Batch ", 0), 0u);
   EXPECT_TRUE(Form().windowTitle().endsWith("\u00b7 File 1 of 3 - Vorandel"));
   ASSERT_TRUE(RunEventsUntil([this] { return Drive().StatusPanelText(0) == "File 2 of 3"; }));
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Fail");
   EXPECT_NE(Form().windowTitle().toStdString().find("% \u00b7 File 2 of 3"), std::string::npos);
   RunUntilCompleted();
 

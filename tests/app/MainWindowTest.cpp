@@ -256,11 +256,12 @@ TEST_F(TMainWindowTest, CommandsBetweenProbedFilesAreGuarded) {
   AddFiles({FixturePath(fxTextAsRm)});
   Drive().ListView1->selectRow(0);
   bool guardSeen = false;
-  // Runs between the first and the second file of the second add.
+  int rowsBeforeUncheck = -1;
+  // Runs while the second add probes its files (the window serves its events meanwhile).
   FDialogs.OnOpenFiles = [&] {
-    FDialogs.OnOpenFiles = nullptr;
-    Later([&] {
+    Later([this, &guardSeen, &rowsBeforeUncheck] {
       guardSeen = Drive().AddFileInProgress;
+      rowsBeforeUncheck = Drive().RowCount();
       Drive().ButtonAddFile->click();
       Drive().AddFiles1->trigger();
       Drive().ButtonRemove->click();
@@ -269,23 +270,31 @@ TEST_F(TMainWindowTest, CommandsBetweenProbedFilesAreGuarded) {
       Drive().ButtonClear->click();
       Drive().UncheckAllItems1->trigger();  // never guarded
     });
+    // Last: this destroys the very function that runs (and its captures).
+    FDialogs.OnOpenFiles = nullptr;
   };
   AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)});
   EXPECT_TRUE(guardSeen);
   EXPECT_EQ(FDialogs.OpenRequests.size(), 2u);  // no second dialog
   ASSERT_EQ(Drive().RowCount(), 3);             // nothing removed, the running add completed
   EXPECT_EQ(Drive().CellText(2, lcVideoSize), "160x120");
-  EXPECT_FALSE(Drive().RowChecked(0));
-  EXPECT_FALSE(Drive().RowChecked(1));
-  EXPECT_TRUE(Drive().RowChecked(2));  // appended after the uncheck
+  // The rows there at the uncheck are unchecked, those appended after it are checked.
+  ASSERT_GE(rowsBeforeUncheck, 1);
+  ASSERT_LE(rowsBeforeUncheck, 2);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(Drive().RowChecked(row), row >= rowsBeforeUncheck) << row;
   EXPECT_FALSE(Drive().AddFileInProgress);
 }
 
-TEST_F(TMainWindowTest, AProbeErrorEndsTheFlowQuietlyKeepingItsRows) {
+// The add flow probes in the probe worker, with libraries of its own: this process's libraries
+// going away meanwhile cost no row.
+TEST_F(TMainWindowTest, TheAddFlowDoesNotNeedThisProcesssLibraries) {
   FDialogs.OnOpenFiles = [&] { Later([] { FFLoader().Unload(avCodec); }); };
   AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp3)});
   const bool reloaded = FFLoader().Load(TLibraries::All());
-  EXPECT_EQ(Drive().RowCount(), 1);  // the second LoadFile raised: no row for it or after it
+  ASSERT_EQ(Drive().RowCount(), 3);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Drive().CellText(row, lcStatus), "") << row;
+  EXPECT_EQ(Drive().CellText(1, lcVideoSize), "160x120");
   EXPECT_FALSE(Drive().AddFileInProgress);
   EXPECT_TRUE(FDialogs.Informations.empty());
   ASSERT_TRUE(reloaded);
