@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "FFEncode.h"
@@ -220,12 +221,13 @@ int RunWorker(int argc, char** argv) {
   AllowEveryDecoder();
   GetLogger().SetLogLevel(setup->LogLevel);
   SendLogLines(channel);
-  TFFEncoder encoder;
-  const bool loaded = encoder.LoadAVLib(setup->LibraryPath);
-  encoder.SetProgressInterval(setup->ProgressInterval);
-  encoder.SetReadTimeout(setup->ReadTimeout);
-  encoder.SetHaltOnInvalidOption(setup->HaltOnInvalidOption);
-  encoder.SetVerbose(setup->Verbose);
+  // Freed before the process ends, so that its threads have ended then.
+  auto encoder = std::make_unique<TFFEncoder>();
+  const bool loaded = encoder->LoadAVLib(setup->LibraryPath);
+  encoder->SetProgressInterval(setup->ProgressInterval);
+  encoder->SetReadTimeout(setup->ReadTimeout);
+  encoder->SetHaltOnInvalidOption(setup->HaltOnInvalidOption);
+  encoder->SetVerbose(setup->Verbose);
 
   TFrame job;
   if (channel.Receive(job, cForever) != rcFrame) return 1;
@@ -246,11 +248,12 @@ int RunWorker(int argc, char** argv) {
   } else if (!loaded) {
     TRowStart start;
     start.Kind = TRowStart::rkFailed;
-    start.Failure = encoder.LastError();
+    start.Failure = encoder->LastError();
     channel.Send(MessageFrame(wmPrepared, start));
   } else {
-    TConversion(channel, encoder).Run(*order);
+    TConversion(channel, *encoder).Run(*order);
   }
+  encoder.reset();
   GetLogger().SetOnLog(nullptr);
   if (report.Confined()) {
     // The leak check of a sanitizer build traces the process, which the sandbox forbids.

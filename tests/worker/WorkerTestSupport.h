@@ -12,6 +12,12 @@ inline void SetWorkerFaults(const std::string& AFaults, int AWatchdogMs = 60000)
   ::setenv("VORANDEL_WORKER_PRELOAD", VORANDEL_FAULT_LIBRARY, 1);
   ::setenv("VORANDEL_FAULT", AFaults.c_str(), 1);
   ::setenv("VORANDEL_WORKER_WATCHDOG_MS", std::to_string(AWatchdogMs).c_str(), 1);
+  // In a sanitizer build the workers' faults end them as they would elsewhere, by their signal.
+  for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    const std::string kept = options != nullptr ? std::string(options) + ":" : std::string();
+    ::setenv(name, (kept + "handle_segv=0:handle_abort=0").c_str(), 1);
+  }
 }
 
 inline void ClearWorkerFaults() {
