@@ -429,14 +429,14 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
     row.Status = rsError;
     row.Failure = TFailure{fkOpenInput, 0, "probe", FFDecoder.LastErrMsg()};
     FFileList->AppendRow(row);
-    AddLogLine(llError, AFileName + ": " + row.Reason());
+    AddLogLine(llError, ReasonLine(AFileName, row.Reason()));
     return;
   }
-  int stream = 0;
-  while (stream < FFDecoder.StreamCount() && !FFDecoder.IsVideoStream(stream)) ++stream;
-  // Without a video stream the index is past the last stream and the record stays unset.
-  TVideoStreamInfo video;
-  FFDecoder.GetVideoStreamInfo(stream, video);
+  // The first video stream's record; without one it stays unset (-1x-1), and nothing is asked of
+  // the probe, which would report the missing stream as an error of the file.
+  const TVideoStreamInfo video = FFDecoder.FirstVideoStreamIndex() >= 0
+                                     ? FFDecoder.FirstVideoStreamInfo()
+                                     : TVideoStreamInfo();
   const std::int64_t duration = FFDecoder.FileStreamInfo().Duration;
   FFDecoder.CloseFile();
 

@@ -139,8 +139,11 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
       ComboAudioCodec,   ComboAspectRatio,   ComboLetterBox,    TrackBar1};
   for (QWidget* control : controls) control->setEnabled(AEnabled);
   ListView1->setContextMenuPolicy(AEnabled ? Qt::CustomContextMenu : Qt::NoContextMenu);
-  // The menu bar keeps its entries' look; a disabled menu cannot be used.
-  for (QMenu* menu : {File1, Options1, Help1}) menu->setEnabled(AEnabled);
+  // The menus' commands that would change the batch (its files, its settings, the program that
+  // runs it) wait for its end, and their keys with them; the others (the log, the output folder,
+  // the help) work at any time.
+  for (QAction* command : {AddFiles1, Convert1, Exit1, SetAdditionalOptions1})
+    command->setEnabled(AEnabled);
 }
 
 // ---- The requests of the list's rows ----------------------------------------------------------
@@ -215,8 +218,8 @@ void TForm1::RowEnded(int ARow) {
       break;
     default:
       ++BatchCounts.Fail;
-      AddLogLine(llError,
-                 row.Input + ": " + (row.Reason().empty() ? RowStatusText(rsFail) : row.Reason()));
+      AddLogLine(llError, ReasonLine(row.Input, row.Reason().empty() ? RowStatusText(row.Status)
+                                                                     : row.Reason()));
       break;
   }
   if (FBatch.Active())

@@ -46,7 +46,9 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   TProbeFacts facts;
   facts.Opened = AProbe.LoadFile(AInput);
   if (!facts.Opened) return facts;
-  const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
+  // An audio file has no video stream to ask about (the probe would report its absence).
+  const TVideoStreamInfo video =
+      AProbe.FirstVideoStreamIndex() >= 0 ? AProbe.FirstVideoStreamInfo() : TVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
   facts.FrameRateNum = video.FrameRate.num;

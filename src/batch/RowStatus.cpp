@@ -14,3 +14,7 @@ std::string RowStatusText(TRowStatus AStatus, int APercent) {
 TRowStatus FailedStatus(const TFailure& AFailure) {
   return AFailure.Kind == fkNoAudio ? rsFailNoAudio : rsFail;
 }
+
+std::string ReasonLine(const TPathFileName& AFile, const std::string& AReason) {
+  return AReason.starts_with(AFile + ":") ? AReason : AFile + ": " + AReason;
+}

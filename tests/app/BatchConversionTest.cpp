@@ -169,39 +169,36 @@ class TBatchConversionTest : public TWindowFixture {
   static std::string OutputName(TFixture AFixture, const char* AExtension) {
     return fs::path(FixturePath(AFixture)).replace_extension(AExtension).filename().string();
   }
-  // The controls a batch locks, with the Stop button and the folder button it leaves alone.
+  // The controls and commands a batch locks, with those it leaves alone: the Stop button, the
+  // folder button and the menus' commands that do not change the batch.
   struct TLockState {
-    bool Locked;    // every locked control disabled
-    bool Unlocked;  // every locked control enabled
-    bool StopAndBrowseEnabled;
+    bool Locked;    // every locked control and command disabled
+    bool Unlocked;  // every locked control and command enabled
+    bool OthersEnabled;
   };
   TLockState LockState() {
     TForm1Driver& f = Drive();
-    const QWidget* locked[] = {f.ButtonAddFile,
-                               f.ButtonClear,
-                               f.ButtonRemove,
-                               f.ButtonConvert,
-                               f.ComboOutputFormat,
-                               f.ComboVideoSize,
-                               f.ComboVideoBitrate,
-                               f.ComboVideoFramerate,
-                               f.ComboAudioBitrate,
-                               f.ComboAudioChannels,
-                               f.ComboVideoCodec,
-                               f.ComboSamplingRate,
-                               f.ComboAudioCodec,
-                               f.ComboAspectRatio,
-                               f.ComboLetterBox,
-                               f.TrackBar1,
-                               f.File1,
-                               f.Options1,
-                               f.Help1};
+    const QWidget* locked[] = {
+        f.ButtonAddFile,     f.ButtonClear,        f.ButtonRemove,      f.ButtonConvert,
+        f.ComboOutputFormat, f.ComboVideoSize,     f.ComboVideoBitrate, f.ComboVideoFramerate,
+        f.ComboAudioBitrate, f.ComboAudioChannels, f.ComboVideoCodec,   f.ComboSamplingRate,
+        f.ComboAudioCodec,   f.ComboAspectRatio,   f.ComboLetterBox,    f.TrackBar1};
+    const QAction* lockedCommands[] = {f.AddFiles1, f.Convert1, f.Exit1, f.SetAdditionalOptions1};
     TLockState state{true, true,
                      f.ButtonStopSmall->isEnabled() && f.ButtonBrowseForFolder->isEnabled()};
     for (const QWidget* control : locked) {
       state.Locked = state.Locked && !control->isEnabled();
       state.Unlocked = state.Unlocked && control->isEnabled();
     }
+    for (const QAction* command : lockedCommands) {
+      state.Locked = state.Locked && !command->isEnabled();
+      state.Unlocked = state.Unlocked && command->isEnabled();
+    }
+    for (const QMenu* menu : {f.File1, f.Options1, f.Help1})
+      state.OthersEnabled = state.OthersEnabled && menu->isEnabled();
+    for (const QAction* command :
+         {f.OpenOutputFolder1, f.ShowLog1, f.OpenHelpFile1, f.VisitOmbrixWebsite1, f.About1})
+      state.OthersEnabled = state.OthersEnabled && command->isEnabled();
     return state;
   }
 
@@ -219,7 +216,7 @@ TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUn
   EXPECT_EQ(Drive().ListviewItem(), 0);
   const TLockState during = LockState();
   EXPECT_TRUE(during.Locked);
-  EXPECT_TRUE(during.StopAndBrowseEnabled);
+  EXPECT_TRUE(during.OthersEnabled);
   // Closing is refused while the row converts; the window stays.
   EXPECT_FALSE(Form().close());
   EXPECT_TRUE(Form().isVisible());

@@ -164,7 +164,10 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   EXPECT_NE(probeReason, "");
   EXPECT_TRUE(StandsOut(0));
   EXPECT_FALSE(StandsOut(1));
-  EXPECT_NE(LogLines(llError).find(unreadable + ": " + probeReason), std::string::npos)
+  // The log's line names the file once, though the probe's reason starts with it.
+  EXPECT_EQ(probeReason.rfind(unreadable + ": ", 0), 0u) << probeReason;
+  EXPECT_NE(LogLines(llError).find("error    " + probeReason), std::string::npos) << LogLines();
+  EXPECT_EQ(LogLines(llError).find(unreadable + ": " + unreadable), std::string::npos)
       << LogLines();
 
   // The user works in another window meanwhile.
@@ -205,7 +208,9 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   Drive().SetStatusPanelText(3, BatchCountsText(Drive().BatchCounts));
   // Each failed row's reason is in the log with its file name.
   const std::string errors = LogLines(llError);
-  EXPECT_NE(errors.find(unreadable + ": " + Drive().StatusReason(0)), std::string::npos) << errors;
+  EXPECT_NE(errors.find(ReasonLine(unreadable, Drive().StatusReason(0))), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find(unreadable + ": " + unreadable), std::string::npos) << errors;
   EXPECT_NE(errors.find(silent + ": This file has no audio"), std::string::npos) << errors;
   // The window was not the active one: the desktop is told.
   EXPECT_EQ(FNotifications.Shown,
@@ -327,6 +332,24 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   Drive().AddLogLine(llError, "newest");
   Drive().AddLogLine(llInfo, "hidden");
   EXPECT_TRUE(Drive().LogWindow->Lines->toPlainText().endsWith("error    newest"));
+}
+
+// The log opens while the batch converts, at the warnings level; converting audio files (no video
+// stream to ask about) writes no error line.
+TEST_F(TBatchFeedbackTest, TheLogOpensDuringABatchAndAudioFilesWriteNoErrorLine) {
+  Choose(*Drive().ComboOutputFormat, "MP3 - Mpeg Layer3 Audio (*.mp3)");
+  AddFiles({FixturePath(fxMp3), FixturePath(fxWav)});
+  Drive().ButtonConvertClick();
+  ASSERT_TRUE(Drive().ConversionRunning());
+  ASSERT_TRUE(Drive().ShowLog1->isEnabled());
+  Drive().ShowLog1->trigger();
+  ASSERT_NE(Drive().LogWindow, nullptr);
+  EXPECT_TRUE(Drive().LogWindow->isVisible());
+  EXPECT_EQ(Drive().LogWindow->Filter(), llWarning);
+  EXPECT_TRUE(Drive().ConversionRunning());
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
+  EXPECT_EQ(LogLines(llError), "");
 }
 
 TEST(DBusNotifications, WithoutTheServiceNothingIsShownAndNothingWaits) {

@@ -32,6 +32,21 @@ TEST(RowStatus, AFailureFailsTheRowAndNoAudioSaysSo) {
   EXPECT_EQ(FailedStatus({fkNoAudio, 0, "request", "This file has no audio"}), rsFailNoAudio);
 }
 
+// A line about a file names it once, whether or not the reason starts with it.
+TEST(RowStatus, AReasonLineNamesTheFileOnce) {
+  const struct {
+    const char* Reason;
+    const char* Line;
+  } cases[] = {
+      {"/in/a.rm: Invalid data found", "/in/a.rm: Invalid data found"},
+      {"Output check: the audio stream is missing",
+       "/in/a.rm: Output check: the audio stream is missing"},
+      {"/in/a.rm.bak: gone", "/in/a.rm: /in/a.rm.bak: gone"},  // another file's name
+      {"", "/in/a.rm: "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReasonLine("/in/a.rm", c.Reason), c.Line);
+}
+
 // "Fail" with the failure (its own message, else the converter's last error), else "Abort" when
 // stopped, else "Done".
 TEST(RowOutcome, FailThenAbortThenDone) {

@@ -49,12 +49,7 @@ class TPresetNotices : public TBatchNotices {
     if (FProgress.Format() == pfText)
       std::cout << input << " -> " << output << ": " << RowStatusText(row.Status) << "\n"
                 << std::flush;
-    // The loader's and the engine's messages may name the file already.
-    const std::string reason = row.Reason();
-    if (reason.starts_with(input))
-      std::cerr << reason << "\n";
-    else if (!reason.empty())
-      std::cerr << input << ": " << reason << "\n";
+    if (!row.Reason().empty()) std::cerr << ReasonLine(input, row.Reason()) << "\n";
     FAllDone = FAllDone && row.Status == rsDone;
   }
 
