@@ -173,7 +173,7 @@ void TBatchRunner::FailRow(int ARow, const TFailure& AFailure) {
 }
 
 void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
-                          const TPathFileName& AOutput) {
+                          const TPathFileName& AOutput, const TConvertedInput& AConverted) {
   TRowRecord& record = FRows[ARow];
   record.Status = AStatus;
   record.Failure = AFailure;
@@ -182,7 +182,7 @@ void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFai
     // The one case where the batch changes a row's final status: a broken output must not read
     // "Done".
     if (const std::optional<std::string> failure =
-            OutputCheckFailure(record.Expected, ProbeFactsOf(FProbe, AOutput))) {
+            OutputCheckFailure(record.Expected, AConverted, ProbeFactsOf(FProbe, AOutput))) {
       record.Status = rsFail;
       record.Failure = TFailure{fkOutputCheck, 0, "output check", *failure};
     }
@@ -222,5 +222,5 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
     return;
   }
   const TRowOutcome outcome = RowOutcomeOf(AInfo, FStopRequested, converter.LastError());
-  EndRow(row, outcome.Status, outcome.Failure, converter.OutputFile());
+  EndRow(row, outcome.Status, outcome.Failure, converter.OutputFile(), ConvertedInputOf(AInfo));
 }

@@ -103,7 +103,7 @@ class TBatchRunner {
   void FailRow(int ARow, const TFailure& AFailure);
   // The row's end: its outcome, its output, the output's check.
   void EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
-              const TPathFileName& AOutput);
+              const TPathFileName& AOutput, const TConvertedInput& AConverted = {});
   void NoteStarted(int ARow);
 
   TRowConverters& FConverters;

@@ -36,20 +36,31 @@ TOutputExpectation ExpectationOf(const TOutputOptions& AOptions, const TProbeFac
   return expected;
 }
 
+TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo) {
+  return {AInfo.ConvertedDuration, AInfo.DurationEstimated};
+}
+
 std::int64_t DurationTolerance(std::int64_t AExpected) {
   return std::max(cSecond, AExpected / 50);
 }
 
 std::optional<std::string> OutputCheckFailure(const TOutputExpectation& AExpected,
+                                              const TConvertedInput& AConverted,
                                               const TProbeFacts& AOutput) {
   if (!AOutput.Opened) return Failure("the output file cannot be read");
   if (AExpected.Video && !AOutput.HasVideo) return Failure("the video stream is missing");
   if (AExpected.Audio && !AOutput.HasAudio) return Failure("the audio stream is missing");
+  // A duration estimated from the bit rate is no measure of the input: only what was read is.
+  const std::int64_t asked = AConverted.DurationEstimated ? -1 : AExpected.Duration;
+  if (asked >= 0 && AConverted.Duration >= 0 &&
+      asked - AConverted.Duration > DurationTolerance(asked))
+    return Failure("the input ends after " + Seconds(AConverted.Duration) + " of its " +
+                   Seconds(asked));
   // A container that records no duration leaves nothing to compare.
-  if (AExpected.Duration >= 0 && AOutput.Duration >= 0) {
-    if (std::llabs(AOutput.Duration - AExpected.Duration) > DurationTolerance(AExpected.Duration))
-      return Failure("the output lasts " + Seconds(AOutput.Duration) + " instead of " +
-                     Seconds(AExpected.Duration));
-  }
+  const std::int64_t reference = AConverted.Duration >= 0 ? AConverted.Duration : asked;
+  if (reference >= 0 && AOutput.Duration >= 0 &&
+      std::llabs(AOutput.Duration - reference) > DurationTolerance(reference))
+    return Failure("the output lasts " + Seconds(AOutput.Duration) + " instead of " +
+                   Seconds(reference));
   return std::nullopt;
 }

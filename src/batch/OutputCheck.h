@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The check of a converted file: the streams the request asked for are there and the file lasts
-// as long as was asked. A broken output must not read "Done".
+// The check of a converted file: the streams the request asked for are there, the input was read
+// to its end, and the file lasts as long as what was converted. A broken output must not read
+// "Done", nor a whole one "Fail". The one rule of the window and the command line.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,23 @@ struct TOutputExpectation {
 // expected of an input the probe could not read.
 TOutputExpectation ExpectationOf(const TOutputOptions& AOptions, const TProbeFacts& AInput);
 
+// What the engine converted of the input, as the end of its task tells.
+struct TConvertedInput {
+  std::int64_t Duration = -1;      // the end of the output it wrote, microseconds; -1 unknown
+  bool DurationEstimated = false;  // the input's duration was only estimated from its bit rate
+};
+TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo);
+
 // The largest difference between the asked and the written duration that still passes:
 // max(1 s, 2 % of the asked duration).
 std::int64_t DurationTolerance(std::int64_t AExpected);
 
-// Why the output, as the probe read it, falls short of the expectation ("Output check: ...");
-// empty when it passes. An output whose duration is unknown is not compared by duration.
+// Why the output, as the probe read it, falls short ("Output check: ..."); empty when it passes.
+// In order: the output cannot be read; an asked stream is missing; less was converted than the
+// input's duration asks (the input ends early: cut short, or truncated while it was read),
+// unless that duration was only estimated; the output's duration differs from what was
+// converted (from the asked one when that is not known). A duration that is not known is not
+// compared; more converted than the input's header tells is no fault.
 std::optional<std::string> OutputCheckFailure(const TOutputExpectation& AExpected,
+                                              const TConvertedInput& AConverted,
                                               const TProbeFacts& AOutput);

@@ -591,8 +591,10 @@ void TCustomEncoder::DoTerminate(TObject* Sender) {
   std::lock_guard lock(FTerminateLock);
   if (Silenced(Sender)) return;
   const auto* job = dynamic_cast<const TCustomFFmpeg*>(Sender);
-  const TTerminateInfo info{FFFmpegList.IndexOf(Sender), job && job->Finished(),
-                            job && job->FatalException(), job ? job->FatalFailure() : TFailure()};
+  const TTerminateInfo info{
+      FFFmpegList.IndexOf(Sender),         job && job->Finished(),
+      job && job->FatalException(),        job ? job->FatalFailure() : TFailure(),
+      job ? job->ConvertedDuration() : -1, job && job->InputDurationEstimated()};
   ++FCompleteTasks;
   const bool pending = TasksPending();
   // Queued before the next task starts, so that a task that cannot start notifies after this one.

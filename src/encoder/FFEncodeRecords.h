@@ -139,5 +139,9 @@ struct TTerminateInfo {
   bool Finished = false;   // reached its end without a stop
   bool Exception = false;  // ended by a failure
   TFailure Failure;        // the failure, when Exception
+  // What the task converted, when it finished: the end of its output in microseconds (-1 when
+  // not known), and whether an input's duration was only estimated from its bit rate.
+  std::int64_t ConvertedDuration = -1;
+  bool DurationEstimated = false;
   const std::string& ExceptionMsg() const { return Failure.Message; }
 };

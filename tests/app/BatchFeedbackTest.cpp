@@ -21,6 +21,7 @@
 
 #include "../platform/TestFiles.h"
 #include "DBusNotifications.h"
+#include "FFDecode.h"
 #include "FFLoad.h"
 #include "FFOwners.h"
 #include "Fixtures.h"
@@ -290,9 +291,10 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   RunUntilCompleted();
 
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail", "Done"}));
-  EXPECT_EQ(Drive().StatusReason(0).rfind("Output check: the output lasts ", 0), 0u)
+  // The input ends early: what was read of it is told, not the output blamed.
+  EXPECT_EQ(Drive().StatusReason(0).rfind("Output check: the input ends after ", 0), 0u)
       << Drive().StatusReason(0);
-  EXPECT_NE(Drive().StatusReason(0).find(" instead of 8.0 s"), std::string::npos);
+  EXPECT_NE(Drive().StatusReason(0).find(" of its 8.0 s"), std::string::npos);
   EXPECT_EQ(Drive().StatusReason(1), "Output check: the audio stream is missing");
   EXPECT_EQ(Drive().StatusReason(2), "");
   EXPECT_TRUE(StandsOut(0));
@@ -307,7 +309,7 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   Drive().LogWindow->ComboFilter->setCurrentIndex(0);  // "Errors"
   EXPECT_EQ(Drive().LogWindow->Filter(), llError);
   const std::string shown = Drive().LogWindow->ShownText();
-  EXPECT_NE(shown.find(cut + ": Output check: the output lasts "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(cut + ": Output check: the input ends after "), std::string::npos) << shown;
   EXPECT_NE(shown.find(emptyAudio + ": Output check: the audio stream is missing"),
             std::string::npos);
   EXPECT_EQ(Drive().LogWindow->Lines->toPlainText().toStdString() + "\n", shown);
@@ -332,6 +334,25 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   Drive().AddLogLine(llError, "newest");
   Drive().AddLogLine(llInfo, "hidden");
   EXPECT_TRUE(Drive().LogWindow->Lines->toPlainText().endsWith("error    newest"));
+}
+
+// A VBR MP3 without a header that counts its frames: its duration is estimated from the bit rate
+// of its first frames, far from what it holds. The whole output is "Done", as long as the input
+// really is, and the list keeps the estimate it showed.
+TEST_F(TBatchFeedbackTest, AnEstimatedDurationFailsNoWholeOutput) {
+  const TPathFileName vbr = FixturePath(fxMp3VbrNoDurationHeader);
+  const double seconds = FixtureFacts(fxMp3VbrNoDurationHeader).Seconds;
+  Choose(*Drive().ComboOutputFormat, "MP3 - Mpeg Layer3 Audio (*.mp3)");
+  AddFiles({vbr});
+  // The list shows the estimate, seconds away from the real length.
+  ASSERT_GT(std::abs(Drive().RowFacts(0).Duration / 1e6 - seconds), 2.0);
+  Drive().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Drive().StatusReason(0);
+  EXPECT_EQ(Drive().StatusReason(0), "");
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile((FOutput / fs::path(vbr).filename()).string()));
+  EXPECT_NEAR(probe.FileStreamInfo().Duration / 1e6, seconds, 0.2);
 }
 
 // The log opens while the batch converts, at the warnings level; converting audio files (no video

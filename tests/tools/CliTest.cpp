@@ -22,6 +22,7 @@
 #include "FFEncode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
+#include "MediaWriter.h"
 
 namespace {
 
@@ -402,6 +403,40 @@ TEST_F(CliPresetConvert, EachFileGetsItsOwnStatusAndTheOthersStillConvert) {
   EXPECT_EQ(StatusLines(video.Out),
             std::vector{StatusLine(silent, Out(fs::path(silent).stem().string() + ".avi"),
                                    "Fail-This file has no audio")});
+}
+
+// Each "Done" output is checked as the window checks it, against what was really read: an input
+// whose header tells more than it holds (cut short, or truncated while it was read) fails with
+// the length read, while a VBR MP3 whose duration is only estimated from its first frames'
+// bit rate is "Done" with all of it.
+TEST_F(CliPresetConvert, TheOutputCheckTellsAShortInputAndTrustsNoEstimate) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();  // for the writer
+  const std::string vbr = FixturePath(fxMp3VbrNoDurationHeader);
+  const std::string whole = FFolder + "whole.mkv", cut = FFolder + "cut.mkv";
+  WriteMedia(whole, {"matroska",
+                     TVideoSpec{"mpeg4", 160, 120, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                     TAudioSpec{"libmp3lame", 44100, 2},
+                     8.0,
+                     {}});
+  const std::string data = ReadFile(whole);
+  std::ofstream(cut, std::ios::binary).write(data.data(), std::streamsize(data.size() * 0.35));
+  ASSERT_NEAR(ProbeOutput(cut).Seconds, 8.0, 0.1);  // the header tells the whole length
+  const double vbrSeconds = FixtureFacts(fxMp3VbrNoDurationHeader).Seconds;
+  ASSERT_GT(std::abs(ProbeOutput(vbr).Seconds - vbrSeconds), 2.0);
+
+  TRun run = Convert("MP3 - Mpeg Layer3 Audio (*.mp3)", Quoted(cut) + " " + Quoted(vbr));
+  EXPECT_EQ(run.Status, 1);
+  const std::string vbrOut = Out(fs::path(vbr).stem().string() + ".mp3");
+  EXPECT_EQ(StatusLines(run.Out),
+            (std::vector{StatusLine(cut, Out("cut.mp3"), "Fail"), StatusLine(vbr, vbrOut, "Done")}))
+      << run.Out << run.Err;
+  EXPECT_NE(run.Err.find(cut + ": Output check: the input ends after "), std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find(" of its 8.0 s"), std::string::npos) << run.Err;
+  EXPECT_NEAR(ProbeOutput(vbrOut).Seconds, vbrSeconds, 0.2);
+  // Alone, the whole estimated file converts with status 0.
+  fs::remove(vbrOut);
+  EXPECT_EQ(Convert("MP3 - Mpeg Layer3 Audio (*.mp3)", Quoted(vbr)).Status, 0);
 }
 
 // --jobs 2: a long first input converts while the inputs after it end on the other encoder, some

@@ -59,9 +59,11 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   progress.Begin(0, args.Inputs.front());
   {
     TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices);
+    // The option text's output may be anything a muxer or protocol writes (a pattern of files, a
+    // device, a checksum), which the probe cannot judge as a request's output: it is not checked.
     batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},
                                {args.InputOptions, args.Options, args.Output}, args.Overwrite),
-              1);
+              1, false);
     const TRowRecord& row = batch.Row(0);
     progress.EndLine();
     if (!notices.Ended()) {

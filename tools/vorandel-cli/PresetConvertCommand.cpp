@@ -89,6 +89,6 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   batch.Run(FixedPresetSource({DefaultSelectionsOf(*args.Preset), args.OutputFolder,
                                OutputExtension(args.Preset->OutFormat)},
                               args.Overwrite),
-            args.Jobs);
+            args.Jobs, true);
   return notices.AllDone() ? ExitOK : ExitFailure;
 }

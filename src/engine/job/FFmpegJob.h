@@ -213,6 +213,11 @@ struct TFFmpegFields {
   TCodecList FDecoderList;
 
   std::int64_t FTotalOutputDuration = -1;
+  // What the run really converted: the end of its output in microseconds, set when the run reached
+  // its end (-1 before), and whether an input's duration was only estimated from its bit rate (a
+  // VBR MP3 without a header that counts its frames), which makes that duration no measure of it.
+  std::int64_t FConvertedDuration = -1;
+  bool FInputDurationEstimated = false;
   bool FJoinMode = false;
   // Decoding runs ahead of the output on a thread of its own wherever that writes the same
   // packets; tests and benchmarks switch it off to compare with the loop on one thread.
@@ -327,6 +332,8 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   bool Terminated() const { return FTerminated; }
   bool Paused() const;
   std::int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
+  std::int64_t ConvertedDuration() const { return FConvertedDuration; }
+  bool InputDurationEstimated() const { return FInputDurationEstimated; }
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int AValue) { FReadTimeout = AValue; }
 

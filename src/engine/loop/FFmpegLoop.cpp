@@ -263,6 +263,10 @@ void TTranscodeLoop::WindDown(int AFile) {
     throw FFmpegException(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
                           trailerFailure);
   report_progress(true, AFile);
+  // The end of the output as written: of the stream that reaches furthest.
+  Job.FConvertedDuration = 0;
+  for (const TAVOutputStream* ost : State.ost_table)
+    Job.FConvertedDuration = std::max(Job.FConvertedDuration, FWriter.OutputTime(*ost));
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
   Job.FDecoderList.CloseAll();
