@@ -167,8 +167,10 @@ void TBatchRunner::NoteStarted(int ARow) {
 }
 
 void TBatchRunner::FailRow(int ARow, const TFailure& AFailure) {
-  // A row whose request failed was never started; it is one of the batch's files all the same.
+  // A row whose request failed was never started; it is one of the batch's files all the same,
+  // of which nothing was converted.
   RowHandedBack(FState);
+  FRows[ARow].Current = FRows[ARow].Total = 0;
   EndRow(ARow, FailedStatus(AFailure), AFailure, {});
 }
 
