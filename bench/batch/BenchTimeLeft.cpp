@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FFLoad.h"
 #include "Fixtures.h"
 #include "FloatingPoint.h"
 #include "MediaWriter.h"
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / "vorandel-bench-timeleft";
   fs::remove_all(root);
   fs::create_directories(root / "in");
+  if (!FFLoader().Load(TLibraries::All())) {
+    std::fprintf(stderr, "%s\n", FFLoader().LastErrMsg().c_str());
+    return EXIT_FAILURE;
+  }
   // Long and short video files, audio files and a file that fails at once.
   std::vector<TPathFileName> inputs;
   const double seconds[] = {30, 4, 12, 45, 2, 20};
