@@ -55,7 +55,9 @@ std::string LibraryURL(const TPathFileName& AName, bool AWrite, bool AFormatOpen
 }
 
 TPathFileName LocalFileOfURL(const std::string& AURL) {
-  if (IsUnicodeURL(AURL)) return UTF8ToText(UnicodeFileName(AURL).c_str());
-  if (AURL.starts_with(cFilePrefix)) return UTF8ToText(AURL.c_str() + std::strlen(cFilePrefix));
+  // A name is bytes, UTF-8 or not (a Latin-1 name): taken as it is, so that the refusals and the
+  // safe output path see every local file.
+  if (IsUnicodeURL(AURL)) return UnicodeFileName(AURL);
+  if (AURL.starts_with(cFilePrefix)) return AURL.substr(std::strlen(cFilePrefix));
   return {};
 }

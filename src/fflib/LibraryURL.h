@@ -19,7 +19,7 @@ std::string LibraryURL(const TPathFileName& AName, bool AWrite = false,
                        bool AFormatOpensName = false);
 
 // The local file a library URL reads or writes: the name after "file:", the file of a
-// "unicode:" URL; empty for the addresses of other protocols.
+// "unicode:" URL, as bytes (UTF-8 or not); empty for the addresses of other protocols.
 TPathFileName LocalFileOfURL(const std::string& AURL);
 
 // Whether the name is an absolute local path ("/..." on Linux; "X:\", "X:/" or "\\" on Windows).

@@ -229,7 +229,8 @@ void TCustomDecoder::RefreshStreamInfo() {
 }
 
 TPathFileName TCustomDecoder::FileName() const {
-  return FFileHandle ? UTF8ToText(FFileHandle->url) : TPathFileName();
+  // The name it was opened by, as bytes (UTF-8 or not).
+  return FFileHandle && FFileHandle->url ? TPathFileName(FFileHandle->url) : TPathFileName();
 }
 
 std::string TCustomDecoder::FormatName() const {

@@ -52,6 +52,9 @@ TEST_F(LibraryURLTest, LocalFileOfURL) {
       {"file:wide:clip.mp4", "wide:clip.mp4"},
       {"unicode:/a/b.mp4", "/a/b.mp4"},
       {"unicode::/a:b.mp4", "/a:b.mp4"},
+      // A name whose bytes are not UTF-8 is still the local file.
+      {"file:/a/caf\xe9.avi", "/a/caf\xe9.avi"},
+      {"unicode:/a/caf\xe9.avi", "/a/caf\xe9.avi"},
       {"pipe:1", ""},
       {"udp://127.0.0.1:9", ""},
   };

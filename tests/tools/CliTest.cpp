@@ -654,6 +654,24 @@ class CliSafety : public CliPresetConvert {
   }
 };
 
+// A name whose bytes are not UTF-8 (Latin-1 "caf\xe9.wav") is a local file like any other: as its
+// own output it is refused also when overwriting, and an existing output gets the next free name.
+TEST_F(CliSafety, ANameThatIsNotUtf8IsALocalFileToo) {
+  const std::string cafe = "caf\xe9.wav";
+  fs::copy_file(FixturePath(fxWav), FFolder + cafe);
+  const std::string tone = ReadFile(FFolder + cafe);
+  TRun run =
+      RunHere("convert --log-level error -i " + Quoted(cafe) + " --overwrite " + Quoted(cafe));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("would overwrite the input file"), std::string::npos) << run.Err;
+  EXPECT_TRUE(ReadFile(FFolder + cafe) == tone) << "the input's bytes are unchanged";
+  run = RunHere("convert --preset wav -o . " + Quoted(cafe) + " " + Quoted(cafe));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ReadFile(FFolder + cafe) == tone) << "the input's bytes are unchanged";
+  EXPECT_EQ(FolderEntries(FFolder),
+            (std::vector<std::string>{"caf\xe9-1.wav", "caf\xe9-2.wav", cafe}));
+}
+
 // The requests found to lose files, through the real command line: each leaves the inputs'
 // bytes as they were and exactly the files listed, and a refusal names the file.
 TEST_F(CliSafety, EveryRequestKeepsTheInputsAndLeavesExactlyTheFilesExpected) {
