@@ -60,7 +60,11 @@ done
 # which pipefail reports as a failure.
 "$usr/bin/vorandel-cli" convert --help | grep '^Usage: vorandel-cli convert' >/dev/null ||
   fail "vorandel-cli convert --help"
-[ "$("$usr/bin/vorandel" --version)" = "vorandel $version" ] || fail "vorandel --version"
+[ "$("$usr/bin/vorandel" --version | head -n 1)" = "vorandel $version" ] || fail "vorandel --version"
+for program in vorandel vorandel-cli; do
+  "$usr/bin/$program" --version | grep -x 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' >/dev/null ||
+    fail "$program --version names no licence"
+done
 help="$("$usr/bin/vorandel" --help | sed -n 's/^The help: //p')"
 [ "$help" = "$usr/share/vorandel/help/index.html" ] || fail "vorandel --help names '$help'"
 echo "install layout: ok"

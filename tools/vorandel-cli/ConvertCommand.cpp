@@ -35,7 +35,7 @@ bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
   TOutputOptions output = OutputOptionsFromText(AArgs.Options);
   output.OutputPolicy = AArgs.Overwrite ? opReplace : opKeepExisting;
   added = added && AEncoder.SetOutputFile(task, AArgs.Output, &output);
-  if (!added) std::cerr << AEncoder.LastErrMsg() << "\n";
+  if (!added) CliError() << AEncoder.LastErrMsg() << "\n";
   return added;
 }
 
@@ -106,7 +106,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   if (!taskEnd || taskEnd->Exception) {
     const std::string message =
         taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
-    if (!message.empty()) std::cerr << message << "\n";
+    if (!message.empty()) CliError() << message << "\n";
     progress.End(0, args.Output, cFail, message);
     return finish(ExitFailure);
   }

@@ -143,23 +143,23 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   TFFDecoder probe;
   if (!LoadProgramLibraries(probe)) return ExitFailure;
   if (SameFileOnDisk(input, output)) {
-    std::cerr << output << ": the output is the input\n";
+    CliError() << output << ": the output is the input\n";
     return ExitFailure;
   }
   // A link there counts too, even one to nothing.
   std::error_code ignored;
   if (!args.Overwrite &&
       std::filesystem::exists(std::filesystem::symlink_status(output, ignored))) {
-    std::cerr << output << ": the file exists (--overwrite replaces it)\n";
+    CliError() << output << ": the file exists (--overwrite replaces it)\n";
     return ExitFailure;
   }
   if (!probe.LoadFile(input)) {
-    std::cerr << probe.LastErrMsg() << "\n";
+    CliError() << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
   if (!DecodePictureAt(probe, args.Stream, args.At)) {
-    std::cerr << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
-              << " s: " << probe.LastErrMsg() << "\n";
+    CliError() << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
+               << " s: " << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
   TBitmap bitmap;
@@ -169,7 +169,7 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   if (made && args.Kind == pkPNG) made = PNGFileBytes(bitmap, bytes, error);
   if (!made || !WriteFileSafely(output, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                                 args.Overwrite, error)) {
-    std::cerr << error << "\n";
+    CliError() << error << "\n";
     return ExitFailure;
   }
   return ExitOK;

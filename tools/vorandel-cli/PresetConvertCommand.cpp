@@ -106,9 +106,9 @@ void PrintOutcome(TProgressReport& AProgress, int AFile, const TPathFileName& AI
     std::cout << AInput << " -> " << AOutput << ": " << AOutcome.Status << "\n" << std::flush;
   // The loader's and the engine's messages may name the file already.
   if (AOutcome.Reason.starts_with(AInput))
-    std::cerr << AOutcome.Reason << "\n";
+    CliError() << AOutcome.Reason << "\n";
   else if (!AOutcome.Reason.empty())
-    std::cerr << AInput << ": " << AOutcome.Reason << "\n";
+    CliError() << AInput << ": " << AOutcome.Reason << "\n";
 }
 
 }  // namespace
@@ -125,8 +125,8 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
       break;
   }
   if (!DirectoryExists(args.OutputFolder)) {
-    std::cerr << "The output folder \"" << args.OutputFolder
-              << "\" does not exist or has been deleted!\n";
+    CliError() << "The output folder \"" << args.OutputFolder
+               << "\" does not exist or has been deleted!\n";
     return ExitFailure;
   }
   TPresetBatch batch(*args.Preset, args.Progress);
