@@ -35,6 +35,7 @@
 #include "HelpFile.h"
 #include "LogWindow.h"
 #include "OpenDialogFilter.h"
+#include "PathText.h"
 #include "ProbeText.h"
 #include "UIFont.h"
 #include "Unit4.h"
@@ -482,7 +483,7 @@ void TForm1::ButtonBrowseForFolderClick() {
   TPathFileName folder;
   if (!Dialogs().BrowseForFolder({BrowseHeadline, FBrowseFolderName}, folder)) return;
   FBrowseFolderName = folder;
-  EditOutputFolder->setText(ToQ(folder));
+  SetPathText(*EditOutputFolder, folder);
 }
 
 void TForm1::OpenHelpFile1Click() {
@@ -511,11 +512,11 @@ int TForm1::RowCount() const {
 
 std::string TForm1::CellText(int ARow, TListColumn AColumn) const {
   const QTableWidgetItem* item = ListView1->item(ARow, AColumn);
-  return item ? item->text().toStdString() : std::string();
+  return item ? ItemText(*item) : std::string();
 }
 
 void TForm1::SetCellText(int ARow, TListColumn AColumn, const std::string& AText) {
-  if (QTableWidgetItem* item = ListView1->item(ARow, AColumn)) item->setText(ToQ(AText));
+  if (QTableWidgetItem* item = ListView1->item(ARow, AColumn)) SetItemText(*item, AText);
 }
 
 bool TForm1::RowChecked(int ARow) const {

@@ -24,10 +24,12 @@
 #include "ConversionProgress.h"
 #include "Dialogs.h"
 #include "OutputPath.h"
+#include "PathText.h"
 #include "RowRequest.h"
 #include "StopSignals.h"
 #include "Unit1.h"
 #include "Unit4.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string TextOf(const QComboBox* ACombo) {
 }
 
 std::string Trimmed(const std::string& AText) {
-  return QString::fromStdString(AText).trimmed().toStdString();
+  return TrimText(AText);  // bytes: a name need not be UTF-8
 }
 
 // The inputs of the checked rows after ARow and of the rows converting: the batch has still to
@@ -82,7 +84,7 @@ void TForm1::ButtonConvertClick() {
     Dialogs().ShowInformation(MsgNoFilesToConvert);
     return;
   }
-  const std::string folder = EditOutputFolder->text().toStdString();
+  const std::string folder = PathText(*EditOutputFolder);
   if (folder.empty()) {
     Dialogs().ShowInformation(MsgNoOutputFolder);
     ButtonBrowseForFolderClick();
@@ -326,8 +328,7 @@ void TForm1::ConvertListRow() {
   const TPathFileName input = Trimmed(CellText(row, lcFileName));
   const bool overwrite = Form4 != nullptr && Form4->CheckBoxOverWrite->isChecked();
   // Without overwrite the engine takes the free "-N" name when it puts the file in place.
-  const TPathFileName output =
-      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
+  const TPathFileName output = OutputPathOf(PathText(*EditOutputFolder), input, extension, true);
 
   // The timer moves to a row only while an encoder is free.
   const int encoderNumber = FreeEncoder(state, FAtOnce);

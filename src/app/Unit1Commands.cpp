@@ -18,8 +18,10 @@
 #include "FileDropFilter.h"
 #include "LogWindow.h"
 #include "OutputPath.h"
+#include "PathText.h"
 #include "SafeOutput.h"
 #include "Unit1.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 
@@ -72,14 +74,15 @@ bool TForm1::DropFiles(const std::vector<TPathFileName>& APaths) {
 }
 
 void TForm1::OpenOutputFolder1Click() {
-  const std::string folder = EditOutputFolder->text().toStdString();
-  const std::string trimmed = QString::fromStdString(folder).trimmed().toStdString();
+  const std::string folder = PathText(*EditOutputFolder);
+  const std::string trimmed = TrimText(folder);
   if (trimmed.empty()) {
     Dialogs().ShowInformation(MsgNoOutputFolder);
   } else if (!DirectoryExists(trimmed)) {
     Dialogs().ShowInformation(MissingOutputFolderMessage(folder));
-  } else if (!Dialogs().ShellOpen(trimmed)) {
-    Dialogs().ShowInformation(MsgOutputFolderNotOpened + trimmed);
+  } else {
+    Dialogs().ShellOpen(
+        trimmed, [trimmed] { Dialogs().ShowInformation(MsgOutputFolderNotOpened + trimmed); });
   }
 }
 
@@ -89,10 +92,7 @@ void TForm1::ShowLog1Click() {
         LogBook,
         [this](const TPathFileName& AFileName) {
           for (int row = 0; row < RowCount(); ++row)
-            if (SameFileOnDisk(
-                    AFileName,
-                    QString::fromStdString(CellText(row, lcFileName)).trimmed().toStdString()))
-              return true;
+            if (SameFileOnDisk(AFileName, TrimText(CellText(row, lcFileName)))) return true;
           return false;
         },
         this);

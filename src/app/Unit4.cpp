@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "Glyphs.h"
+#include "PathText.h"
 #include "UIFont.h"
 #include "Unit1.h"
 #include "uVista.h"
@@ -105,22 +106,25 @@ void TForm4::LoadSettings() {
   ApplySettings(settings);
   FMainForm.AddFilesFolder = LoadAddFilesFolder();
   SpinFilesAtOnce->setValue(LoadFilesAtOnce());
+  FRead = SettingsRead(WindowSettings());
 }
 
-void TForm4::SaveSettings() const {
-  ::SaveSettings(ControlSettings());
-  SaveAddFilesFolder(FMainForm.AddFilesFolder);
-  SaveFilesAtOnce(SpinFilesAtOnce->value());
+void TForm4::SaveSettings() {
+  SaveChangedSettings(WindowSettings(), FRead);
+}
+
+TWindowSettings TForm4::WindowSettings() const {
+  return {ControlSettings(), FMainForm.AddFilesFolder, SpinFilesAtOnce->value()};
 }
 
 TRegiSettings TForm4::ControlSettings() const {
-  return {FMainForm.EditOutputFolder->text().toStdString(),
-          FMainForm.ComboOutputFormat->currentIndex(), CheckBoxOverWrite->isChecked(),
-          SpinEdit1->value(), FMainForm.ComboLetterBox->currentIndex()};
+  return {PathText(*FMainForm.EditOutputFolder), FMainForm.ComboOutputFormat->currentIndex(),
+          CheckBoxOverWrite->isChecked(), SpinEdit1->value(),
+          FMainForm.ComboLetterBox->currentIndex()};
 }
 
 void TForm4::ApplySettings(const TRegiSettings& ASettings) {
-  FMainForm.EditOutputFolder->setText(QString::fromStdString(ASettings.OutputFolder));
+  SetPathText(*FMainForm.EditOutputFolder, ASettings.OutputFolder);
   FMainForm.ComboOutputFormat->setCurrentIndex(ASettings.ComboOutputFormat);
   CheckBoxOverWrite->setChecked(ASettings.Overwrite);
   // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.

@@ -25,8 +25,9 @@ class TForm4 : public QDialog {
   // the reading and writes the states the controls then have back to the store.
   void LoadSettings();
   // Writes the states of the five controls to the settings store, then the add-files folder and
-  // the files converted at once.
-  void SaveSettings() const;
+  // the files converted at once: those that changed since this window read or last saved them,
+  // so that what another window of the program saved meanwhile stays.
+  void SaveSettings();
 
   void SpinEdit1Change();
   void Button1Click();
@@ -49,7 +50,11 @@ class TForm4 : public QDialog {
   void FormCreate();
   // The five settings as the controls of both forms hold them, and the other way round.
   TRegiSettings ControlSettings() const;
+  // The five with the add-files folder and the files at once.
+  TWindowSettings WindowSettings() const;
   void ApplySettings(const TRegiSettings& ASettings);
 
   TForm1& FMainForm;
+  // The store as this window read it or last saved it, with the values it took.
+  TSettingsRead FRead;
 };
