@@ -18,6 +18,12 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream man-db dpkg-dev file ccache
+  bash-completion zsh fish
+)
+# What building and checking the Debian package adds (scripts/package): the build dependencies of
+# debian/control beyond RUN_PACKAGES, lintian, and hardening-check of devscripts.
+PACKAGE_PACKAGES=(
+  build-essential debhelper lintian devscripts desktop-file-utils appstream dpkg-dev
 )
 
 # install_missing PACKAGE...
