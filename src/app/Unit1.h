@@ -294,7 +294,7 @@ class TForm1 : public QMainWindow {
   // The batch fields as the row walk reads and writes them.
   TBatchRowState RowState() const;
   void SetRowState(const TBatchRowState& AState);
-  void FailRow(int ARow, TRowFailure AFailure, const std::string& AReason);
+  void FailRow(int ARow, const TFailure& AFailure);
   // ---- end of the batch conversion controller ----
   // ---- The added parts, their internals ----
   void ConnectCommands();

@@ -170,7 +170,8 @@ void TForm1::VextorTerminate(TObject* ASender, const TTerminateInfo& AInfo) {
     const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
     SetCellText(row, lcStatus, RowEndStatus(end));
     if (end == reFail)
-      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg);
+      SetStatusReason(row,
+                      AInfo.ExceptionMsg().empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg());
     // The file the row's output was put in place as (the next free "-N" name when the name was
     // taken meanwhile) is the one to check.
     RowEnded(row, end, StatusReason(row), sender.Task(AInfo.TaskIndex).OutputFileName(0));
@@ -305,10 +306,10 @@ void TForm1::ContinueWithNextRow() {
   TimerConvertAgain->start();
 }
 
-void TForm1::FailRow(int ARow, TRowFailure AFailure, const std::string& AReason) {
-  SetCellText(ARow, lcStatus, std::string(RowFailureStatus(AFailure)));
-  SetStatusReason(ARow, AReason);
-  RowEnded(ARow, reFail, AReason);
+void TForm1::FailRow(int ARow, const TFailure& AFailure) {
+  SetCellText(ARow, lcStatus, RowStatusText(FailedStatus(AFailure)));
+  SetStatusReason(ARow, AFailure.Message);
+  RowEnded(ARow, reFail, AFailure.Message);
   ContinueWithNextRow();
 }
 
@@ -338,7 +339,7 @@ void TForm1::ConvertListRow() {
   inputOptions.FileName = input;
   const int task = encoder.AddTask(input, &inputOptions);
   if (task < 0) {
-    FailRow(row, rfAddTask, encoder.LastErrMsg());
+    FailRow(row, encoder.LastError());
     return;
   }
   if (!FFDecoder.AVLibLoaded() && !FFDecoder.LoadAVLib(ProgramFolder())) {
@@ -353,13 +354,13 @@ void TForm1::ConvertListRow() {
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     encoder.RemoveTask(task);
-    FailRow(row, *request.Failure, request.FailureReason);
+    FailRow(row, *request.Failure);
     return;
   }
   if (!encoder.SetOutputFile(task, output, &request.Options)) {
-    const std::string reason = encoder.LastErrMsg();
+    const TFailure failure = encoder.LastError();
     encoder.RemoveTask(task);
-    FailRow(row, rfSetOutputFile, reason);
+    FailRow(row, failure);
     return;
   }
   state = RowState();

@@ -14,8 +14,6 @@
 #include "FFEncodeText.h"
 #include "MainThread.h"
 #include "StopSignals.h"
-#include "filters/vf_eq.h"
-#include "filters/vf_hue.h"
 
 namespace {
 
@@ -63,9 +61,6 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     std::cerr << TrimLineEnd(AMsg) << "\n";
   });
 
-  // The option text's filter chain may name the engine's own filters.
-  AddEqFilter();
-  AddHueFilter();
   // The component delivers its events on this thread, in order with the log lines.
   std::optional<TTerminateInfo> taskEnd;
   bool allEnded = false;
@@ -104,8 +99,9 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   ProcessMainThreadCalls();
   progress.EndLine();
   if (!taskEnd || taskEnd->Exception) {
-    const std::string message =
-        taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
+    const std::string message = taskEnd && !taskEnd->ExceptionMsg().empty()
+                                    ? taskEnd->ExceptionMsg()
+                                    : encoder.LastErrMsg();
     if (!message.empty()) CliError() << message << "\n";
     progress.End(0, args.Output, cFail, message);
     return finish(ExitFailure);

@@ -19,6 +19,7 @@
 #include "PresetConvertArgs.h"
 #include "RowCursor.h"
 #include "RowRequest.h"
+#include "RowStatus.h"
 #include "StopSignals.h"
 
 namespace {
@@ -56,7 +57,7 @@ void NoteTermination(TPresetBatch& ABatch, int AEncoder, const TTerminateInfo& A
   if (row >= 0) {
     TRowOutcome outcome{cDone, ""};
     if (AInfo.Exception)
-      outcome = {cFail, AInfo.ExceptionMsg.empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg};
+      outcome = {cFail, AInfo.ExceptionMsg().empty() ? encoder.LastErrMsg() : AInfo.ExceptionMsg()};
     else if (ABatch.Stopped)
       outcome = {cAbort, ""};
     outcome.Output = encoder.Task(AInfo.TaskIndex).OutputFileName(0);
@@ -77,13 +78,13 @@ std::optional<TRowOutcome> StartRow(TPresetBatch& ABatch, int AEncoder, const TP
   TInputOptions inputOptions;
   inputOptions.FileName = AInput;
   const int task = encoder.AddTask(AInput, &inputOptions);
-  if (task < 0) return TRowOutcome{std::string(RowFailureStatus(rfAddTask)), encoder.LastErrMsg()};
+  if (task < 0) return TRowOutcome{cFail, encoder.LastErrMsg()};
   TRowRequest request =
       BuildRowRequest(ABatch.Selections, ProbeFactsOf(ABatch.Probe, AInput), AWhere);
   if (request.Failure)
-    return TRowOutcome{std::string(RowFailureStatus(*request.Failure)), request.FailureReason};
+    return TRowOutcome{RowStatusText(FailedStatus(*request.Failure)), request.Failure->Message};
   if (!encoder.SetOutputFile(task, AOutput, &request.Options)) {
-    TRowOutcome outcome{std::string(RowFailureStatus(rfSetOutputFile)), encoder.LastErrMsg()};
+    TRowOutcome outcome{cFail, encoder.LastErrMsg()};
     encoder.RemoveTask(task);
     return outcome;
   }

@@ -3,15 +3,12 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
-#include "filters/vf_eq.h"
-#include "filters/vf_hue.h"
 
 namespace {
 
-TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
+TRowRequest Failed(TFailureKind AKind, std::string AReason) {
   TRowRequest request;
-  request.Failure = AFailure;
-  request.FailureReason = std::move(AReason);
+  request.Failure = TFailure{AKind, 0, "request", std::move(AReason)};
   return request;
 }
 
@@ -32,13 +29,11 @@ void WithoutVideo(TOutputOptions& AOptions) {
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
-  AddEqFilter();
-  AddHueFilter();
-  if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
+  if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
   TCollectResult collected = CollectPresetSettings(ASelections, probedSize);
-  if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
+  if (!collected.Success) return Failed(fkRequest, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
@@ -54,6 +49,8 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
+  facts.FrameRateNum = video.FrameRate.num;
+  facts.FrameRateDen = video.FrameRate.den;
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
   for (int stream = 0; stream < AProbe.StreamCount(); ++stream) {
     const bool picture =
