@@ -39,7 +39,7 @@ TEST(Cli, AFileItCannotOpenGivesItsMessageAndAFailureStatus) {
   const std::string text = FixturePath(fxTextAsRm), wav = FixturePath(fxWav);
   TRun run = RunCli("probe " + Quoted(text) + " " + Quoted(wav));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, text + ": Invalid data found when processing input\n");
+  EXPECT_EQ(run.Err, "vorandel-cli: " + text + ": Invalid data found when processing input\n");
   EXPECT_NE(run.Out.find("File Name: " + wav), std::string::npos) << "later files are probed";
 }
 
@@ -58,8 +58,9 @@ TEST(Cli, BrokenLibrariesInTheProgramFolderStopIt) {
   fs::remove_all(folder);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err.find("Load library " + library + " error: "), 0u) << run.Err;
-  EXPECT_TRUE(run.Err.ends_with("\nSome files are missing. Please re-install this software\n"))
+  EXPECT_EQ(run.Err.find("vorandel-cli: Load library " + library + " error: "), 0u) << run.Err;
+  EXPECT_TRUE(run.Err.ends_with(
+      "\nvorandel-cli: Some files are missing. Please re-install this software\n"))
       << run.Err;
 }
 
@@ -576,7 +577,8 @@ TEST_F(CliPresetConvert, MissingLibrariesStopItBeforeAnyFile) {
                                               " " + Quoted(FixturePath(fxWav)));
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_TRUE(run.Err.ends_with("\nSome files are missing. Please re-install this software\n"))
+  EXPECT_TRUE(run.Err.ends_with(
+      "\nvorandel-cli: Some files are missing. Please re-install this software\n"))
       << run.Err;
   EXPECT_FALSE(fs::exists(Out(fs::path(FixturePath(fxWav)).stem().string() + ".mp4")));
 }
@@ -1006,7 +1008,7 @@ TEST_F(OptionText, TheCommandLineReadsItAsTheComponentDoes) {
                       Quoted(c.Options) + " " + Quoted(output));
     if (c.Streams.empty()) {
       EXPECT_EQ(run.Status, 1);
-      EXPECT_EQ(run.Err, std::string(c.Error) + "\n");
+      EXPECT_EQ(run.Err, "vorandel-cli: " + std::string(c.Error) + "\n");
       continue;
     }
     EXPECT_EQ(run.Status, 0) << run.Err;

@@ -144,7 +144,8 @@ TEST_F(CliFrame, RefusedRequestsLeaveEveryFileAsItWas) {
     SCOPED_TRACE(c.Arguments);
     TRun run = RunCli("frame " + c.Arguments);
     EXPECT_EQ(run.Status, c.Status);
-    EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
+    // Every error message starts with the program's name.
+    EXPECT_EQ(run.Err.rfind("vorandel-cli: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(ReadFile(Path("mine.png")), "the user's own file\n");
     EXPECT_EQ(ReadFile(Path("picture.png")), picture);
