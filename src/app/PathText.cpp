@@ -6,24 +6,14 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidgetItem>
 #include <QUrl>
 #include <QVariant>
 #include <memory>
 
 namespace {
 
-// The property of a line edit and the data role of a table cell that keep the bytes of the name
-// they show.
+// The property of a line edit that keeps the bytes of the name it shows.
 constexpr const char* cPathBytes = "vorandelPathBytes";
-constexpr int cPathBytesRole = Qt::UserRole + 0x5042;
-
-// The bytes when the shown text is still theirs, else the shown text's name.
-std::string KeptOrShown(const QVariant& AKept, const QString& AShown) {
-  const QByteArray bytes = AKept.toByteArray();
-  if (AKept.isValid() && QFile::decodeName(bytes) == AShown) return bytes.toStdString();
-  return PathFromQ(AShown);
-}
 
 bool Exists(const TPathFileName& AName) {
   return FileExists(AName) || DirectoryExists(AName);
@@ -74,19 +64,13 @@ void SetPathText(QLineEdit& AEdit, const TPathFileName& AName) {
 }
 
 TPathFileName PathText(const QLineEdit& AEdit) {
-  return KeptOrShown(AEdit.property(cPathBytes), AEdit.text());
+  const QVariant kept = AEdit.property(cPathBytes);
+  const QByteArray bytes = kept.toByteArray();
+  if (kept.isValid() && QFile::decodeName(bytes) == AEdit.text()) return bytes.toStdString();
+  return PathFromQ(AEdit.text());
 }
 
 TPathFileName PathOfLocalUrl(const QUrl& AUrl) {
   // The encoded path keeps bytes that are not UTF-8 as %XX; toLocalFile would replace them.
   return QByteArray::fromPercentEncoding(AUrl.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-}
-
-void SetItemText(QTableWidgetItem& AItem, const std::string& AText) {
-  AItem.setText(PathToQ(AText));
-  AItem.setData(cPathBytesRole, QByteArray::fromStdString(AText));
-}
-
-std::string ItemText(const QTableWidgetItem& AItem) {
-  return KeptOrShown(AItem.data(cPathBytesRole), AItem.text());
 }

@@ -9,7 +9,6 @@
 #include "FileSystem.h"
 
 class QLineEdit;
-class QTableWidgetItem;
 class QUrl;
 
 // The text Qt shows for a name (QFile::decodeName); bytes that are not UTF-8 show as U+FFFD.
@@ -29,8 +28,3 @@ TPathFileName PathText(const QLineEdit& AEdit);
 
 // The name of a local file's URL ("file:///tmp/caf%E9.avi" gives the bytes "/tmp/caf\xe9.avi").
 TPathFileName PathOfLocalUrl(const QUrl& AUrl);
-
-// A table cell's text, kept as its bytes beside the shown text, as for a line edit: a file name
-// in the file list comes back as it went in.
-void SetItemText(QTableWidgetItem& AItem, const std::string& AText);
-std::string ItemText(const QTableWidgetItem& AItem);

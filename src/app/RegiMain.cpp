@@ -69,7 +69,7 @@ bool SameValue(const TSettingsStore& A, const TSettingsStore& B, std::string_vie
 }
 
 // The values of a window as the store holds them, in a store of no file.
-TSettingsStore ValuesStore(const TWindowSettings& AValues) {
+TSettingsStore ValuesStore(const TKeptSettings& AValues) {
   TSettingsStore store{std::string_view()};
   WriteSettings(store, AValues.Settings);
   store.WriteString(cAddFilesFolder, AValues.AddFilesFolder);
@@ -106,11 +106,11 @@ std::int32_t LoadFilesAtOnce() {
   return std::clamp(files.value_or(1), 1, cFilesAtOnceMax);
 }
 
-TSettingsRead SettingsRead(const TWindowSettings& AValues) {
+TSettingsRead SettingsRead(const TKeptSettings& AValues) {
   return {TSettingsStore(cRegiKey), AValues};
 }
 
-void SaveChangedSettings(const TWindowSettings& ASettings, TSettingsRead& ARead) {
+void SaveChangedSettings(const TKeptSettings& ASettings, TSettingsRead& ARead) {
   const TSettingsStore now = ValuesStore(ASettings);
   const TSettingsStore then = ValuesStore(ARead.Values);
   TSettingsStore store(cRegiKey);

@@ -47,7 +47,7 @@ inline constexpr std::int32_t cFilesAtOnceMax = 16;
 std::int32_t LoadFilesAtOnce();
 
 // What a window keeps in the store: the five values, the add-files folder and the files at once.
-struct TWindowSettings {
+struct TKeptSettings {
   TRegiSettings Settings;
   std::string AddFilesFolder;
   std::int32_t FilesAtOnce = 1;
@@ -56,10 +56,10 @@ struct TWindowSettings {
 // What a window read: the store as it was, and the values the window took from it.
 struct TSettingsRead {
   TSettingsStore Store{std::string_view()};
-  TWindowSettings Values;
+  TKeptSettings Values;
 };
 // The store as it is now, with the values a window took from it.
-TSettingsRead SettingsRead(const TWindowSettings& AValues);
+TSettingsRead SettingsRead(const TKeptSettings& AValues);
 
 // A window's save, with other windows of the program open. Each value (the five as SaveSettings
 // writes them, the add-files folder, the files at once) is written when this window changed it
@@ -68,4 +68,4 @@ TSettingsRead SettingsRead(const TWindowSettings& AValues);
 // other type. So a window that changed nothing keeps what another one saved meanwhile. ARead
 // becomes the base of the next save: the values as saved, and of the store what this window
 // holds. A store that cannot be written is skipped silently.
-void SaveChangedSettings(const TWindowSettings& ASettings, TSettingsRead& ARead);
+void SaveChangedSettings(const TKeptSettings& ASettings, TSettingsRead& ARead);

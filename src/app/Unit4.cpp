@@ -3,20 +3,15 @@
 #include "Unit4.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
-#include <exception>
 
 #include "Glyphs.h"
-#include "PathText.h"
 #include "UIFont.h"
-#include "Unit1.h"
 #include "uVista.h"
 
 namespace {
@@ -37,11 +32,10 @@ QRect GrownToHint(const QRect& APlace, const QSize& AHint) {
 
 }  // namespace
 
-TForm4::TForm4(TForm1& AMainForm)
-    : QDialog(&AMainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
-                              Qt::WindowStaysOnTopHint),
-      FMainForm(AMainForm) {
+TForm4::TForm4(QWidget* AMainForm)
+    : QDialog(AMainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
+                             Qt::WindowStaysOnTopHint) {
   CreateControls();
   FormCreate();
 }
@@ -93,47 +87,44 @@ void TForm4::CreateControls() {
 
 void TForm4::FormCreate() {
   if (IsWindowsVistaOrLater()) ApplySegoeUIFont(*this, QFontDatabase::families());
-  try {
-    LoadSettings();
-  } catch (const std::exception&) {
-    // The controls keep the states reached; the program starts all the same.
-  }
 }
 
-void TForm4::LoadSettings() {
-  TRegiSettings settings = ControlSettings();
+TWindowSettings TForm4::LoadSettings(const TWindowSettings& AWindow) {
+  TRegiSettings settings = ControlSettings(AWindow);
   ::LoadSettings(settings);
-  ApplySettings(settings);
-  FMainForm.AddFilesFolder = LoadAddFilesFolder();
-  SpinFilesAtOnce->setValue(LoadFilesAtOnce());
-  FRead = SettingsRead(WindowSettings());
-}
-
-void TForm4::SaveSettings() {
-  SaveChangedSettings(WindowSettings(), FRead);
-}
-
-TWindowSettings TForm4::WindowSettings() const {
-  return {ControlSettings(), FMainForm.AddFilesFolder, SpinFilesAtOnce->value()};
-}
-
-TRegiSettings TForm4::ControlSettings() const {
-  return {PathText(*FMainForm.EditOutputFolder), FMainForm.ComboOutputFormat->currentIndex(),
-          CheckBoxOverWrite->isChecked(), SpinEdit1->value(),
-          FMainForm.ComboLetterBox->currentIndex()};
-}
-
-void TForm4::ApplySettings(const TRegiSettings& ASettings) {
-  SetPathText(*FMainForm.EditOutputFolder, ASettings.OutputFolder);
-  FMainForm.ComboOutputFormat->setCurrentIndex(ASettings.ComboOutputFormat);
-  CheckBoxOverWrite->setChecked(ASettings.Overwrite);
+  CheckBoxOverWrite->setChecked(settings.Overwrite);
   // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.
-  SpinEdit1->setValue(ASettings.DropDownItems);
-  FMainForm.ComboLetterBox->setCurrentIndex(ASettings.LetterBox);
+  SpinEdit1->setValue(settings.DropDownItems);
+  SpinFilesAtOnce->setValue(LoadFilesAtOnce());
+  const TWindowSettings read{settings.OutputFolder, settings.ComboOutputFormat, settings.LetterBox,
+                             LoadAddFilesFolder()};
+  FRead = SettingsRead(KeptSettings(read));
+  return read;
+}
+
+void TForm4::SaveSettings(const TWindowSettings& AWindow) {
+  SaveChangedSettings(KeptSettings(AWindow), FRead);
+}
+
+TKeptSettings TForm4::KeptSettings(const TWindowSettings& AWindow) const {
+  return {ControlSettings(AWindow), AWindow.AddFilesFolder, SpinFilesAtOnce->value()};
+}
+
+bool TForm4::Overwrite() const {
+  return CheckBoxOverWrite->isChecked();
+}
+
+int TForm4::FilesAtOnce() const {
+  return SpinFilesAtOnce->value();
+}
+
+TRegiSettings TForm4::ControlSettings(const TWindowSettings& AWindow) const {
+  return {AWindow.OutputFolder, AWindow.ComboOutputFormat, CheckBoxOverWrite->isChecked(),
+          SpinEdit1->value(), AWindow.LetterBox};
 }
 
 void TForm4::SpinEdit1Change() {
-  FMainForm.ComboOutputFormat->setMaxVisibleItems(SpinEdit1->value());
+  emit DropDownItemsChanged(SpinEdit1->value());
 }
 
 void TForm4::Button1Click() {

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidgetItem>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +49,7 @@ TEST(PathText, ANameQtShowsWithReplacementCharactersIsFoundOnDisk) {
   fs::remove_all(folder);
 }
 
-TEST(PathText, LineEditsCellsAndUrlsKeepTheBytes) {
+TEST(PathText, LineEditsAndUrlsKeepTheBytes) {
   TestApplication();
   const std::string name = "/media/caf\xe9.avi";
   QLineEdit edit;
@@ -59,12 +58,6 @@ TEST(PathText, LineEditsCellsAndUrlsKeepTheBytes) {
   EXPECT_EQ(PathText(edit), name);
   edit.setText("/typed/by/hand");  // the text changed: the kept bytes are no longer it
   EXPECT_EQ(PathText(edit), "/typed/by/hand");
-
-  QTableWidgetItem item;
-  SetItemText(item, name);
-  EXPECT_EQ(ItemText(item), name);
-  SetItemText(item, "Done");
-  EXPECT_EQ(ItemText(item), "Done");
 
   EXPECT_EQ(PathOfLocalUrl(QUrl::fromEncoded("file:///media/caf%E9.avi")), name);
   EXPECT_EQ(PathOfLocalUrl(QUrl::fromEncoded("file:///media/a%20b%25.avi")), "/media/a b%.avi");

@@ -88,6 +88,10 @@ void TypeName(QFileDialog& ADialog, const QString& AName) {
 class TRealDialogsTest : public TWindowFixture {
  protected:
   void SetUp() override {
+    // File > Exit in an earlier test asked the application's loop to end while none ran; until
+    // that loop runs once, every dialog's loop ends at once. Running it once clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     TWindowFixture::SetUp();
     FScratch = NewScratchFolder("vorandel-real-dialogs");
     SetDialogs(&FReal);
@@ -115,10 +119,10 @@ TEST_F(TRealDialogsTest, TheOutputFolderDialogStartsWithAnEmptyNameField) {
     typedAtFirst = NameField(ADialog).text();
     TypeName(ADialog, QString::fromStdString(chosen.string()));
   };
-  Form().ButtonBrowseForFolder->click();
+  Drive().ButtonBrowseForFolder->click();
   ASSERT_TRUE(typedAtFirst.has_value());
   EXPECT_EQ(*typedAtFirst, "");
-  EXPECT_EQ(Form().EditOutputFolder->text().toStdString(), chosen.string());
+  EXPECT_EQ(Drive().EditOutputFolder->text().toStdString(), chosen.string());
 
   QString shownFolder;
   FModals.OnFileDialog = [&](QFileDialog& ADialog) {
@@ -126,9 +130,9 @@ TEST_F(TRealDialogsTest, TheOutputFolderDialogStartsWithAnEmptyNameField) {
     shownFolder = ADialog.directory().absolutePath();
     ADialog.reject();
   };
-  Form().ButtonBrowseForFolder->click();
+  Drive().ButtonBrowseForFolder->click();
   EXPECT_EQ(shownFolder.toStdString(), chosen.string());
-  EXPECT_EQ(Form().EditOutputFolder->text().toStdString(), chosen.string());
+  EXPECT_EQ(Drive().EditOutputFolder->text().toStdString(), chosen.string());
   EXPECT_EQ(FModals.FileDialogs, 2);
   EXPECT_TRUE(FModals.Messages.empty());
 }
@@ -138,6 +142,7 @@ TEST_F(TRealDialogsTest, TheOutputFolderDialogStartsWithAnEmptyNameField) {
 TEST_F(TRealDialogsTest, AWindowThatChangedNothingKeepsWhatAnotherSaved) {
   TForm1 second;
   ASSERT_TRUE(second.LibrariesLoaded());
+  TForm1Driver secondDriver(second);
   Form().show();
   second.show();
   const fs::path chosen = FScratch / "chosen";
@@ -145,13 +150,13 @@ TEST_F(TRealDialogsTest, AWindowThatChangedNothingKeepsWhatAnotherSaved) {
   FModals.OnFileDialog = [&](QFileDialog& ADialog) {
     TypeName(ADialog, QString::fromStdString(chosen.string()));
   };
-  Form().ButtonBrowseForFolder->click();
-  Form().Form4->SpinFilesAtOnce->setValue(3);
+  Drive().ButtonBrowseForFolder->click();
+  Drive().Form4->SpinFilesAtOnce->setValue(3);
   EXPECT_TRUE(Form().close());
   EXPECT_EQ(TSettingsStore(cRegiKey).ReadString("Output Folder"), chosen.string());
 
   // The second window changes only the overwrite choice.
-  second.Form4->CheckBoxOverWrite->setChecked(true);
+  secondDriver.Form4->CheckBoxOverWrite->setChecked(true);
   EXPECT_TRUE(second.close());
   const TSettingsStore stored(cRegiKey);
   EXPECT_EQ(stored.ReadString("Output Folder"), chosen.string());
@@ -159,8 +164,8 @@ TEST_F(TRealDialogsTest, AWindowThatChangedNothingKeepsWhatAnotherSaved) {
   EXPECT_EQ(stored.ReadInteger("Overwrite"), 1);
 
   Start();
-  EXPECT_EQ(Form().EditOutputFolder->text().toStdString(), chosen.string());
-  EXPECT_TRUE(Form().Form4->CheckBoxOverWrite->isChecked());
+  EXPECT_EQ(Drive().EditOutputFolder->text().toStdString(), chosen.string());
+  EXPECT_TRUE(Drive().Form4->CheckBoxOverWrite->isChecked());
 }
 
 // Help > Open Help File with an opener that starts and then fails (no program for the file):
@@ -189,7 +194,7 @@ TEST_F(TRealDialogsTest, TheHelpIsNamedWhenTheOpenerFailsAfterItStarted) {
                           << c.Exit << "\n";
     fs::permissions(opener, fs::perms::owner_all);
     FModals.Messages.clear();
-    Form().OpenHelpFile1->trigger();
+    Drive().OpenHelpFile1->trigger();
     EXPECT_TRUE(FModals.Messages.empty()) << "the window waited for the opener";
     ASSERT_TRUE(RunEventsUntil([&] { return fs::exists(asked); }, std::chrono::seconds(20)));
     // The opener ends within its 0.3 s; the window looks at it every 0.2 s.
@@ -202,7 +207,7 @@ TEST_F(TRealDialogsTest, TheHelpIsNamedWhenTheOpenerFailsAfterItStarted) {
   // No opener at all: told at once.
   ::setenv("PATH", FScratch.c_str(), 1);
   FModals.Messages.clear();
-  Form().OpenHelpFile1->trigger();
+  Drive().OpenHelpFile1->trigger();
   ::setenv("PATH", oldPath.c_str(), 1);
   RunEventsUntil([&] { return !FModals.Messages.empty(); }, std::chrono::seconds(3));
   EXPECT_EQ(FModals.Messages, (TTexts{"No program could open the help file:\n" + help}));
@@ -219,29 +224,28 @@ TEST_F(TRealDialogsTest, AFileNameThatIsNotUtf8IsProbedAndConverted) {
   const TPathFileName input = (inputs / latin1).string();
   fs::copy_file(FixturePath(fxAviMpeg4Mp3), input);
   Form().show();
-  Choose(*Form().ComboOutputFormat, "AVI - Audio Video Interleave (*.avi)");
-  Form().AddFilesFolder = inputs.string();
-  SetPathText(*Form().EditOutputFolder, output.string());
+  Choose(*Drive().ComboOutputFormat, "AVI - Audio Video Interleave (*.avi)");
+  SetPathText(*Drive().EditOutputFolder, output.string());
 
   FModals.OnFileDialog = [&](QFileDialog& ADialog) {
-    TypeName(ADialog, QString::fromUtf8("caf\xef\xbf\xbd.avi"));  // as Qt shows it
+    TypeName(ADialog, PathToQ(input));  // as Qt shows it: U+FFFD for the byte 0xE9
   };
-  Form().ButtonAddFileClick();
-  ASSERT_EQ(Form().RowCount(), 1);
-  EXPECT_EQ(Form().CellText(0, lcFileName), input);
-  EXPECT_EQ(Form().CellText(0, lcStatus), "");
-  EXPECT_EQ(Form().CellText(0, lcVideoSize), "160x120");
+  Drive().ButtonAddFileClick();
+  ASSERT_EQ(Drive().RowCount(), 1);
+  EXPECT_EQ(Drive().CellText(0, lcFileName), input);
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "");
+  EXPECT_EQ(Drive().CellText(0, lcVideoSize), "160x120");
   EXPECT_TRUE(FModals.Messages.empty()) << FModals.Messages.front();
   // The same name from the command line.
-  Form().AddStartupFiles({input});
-  ASSERT_EQ(Form().RowCount(), 2);
-  EXPECT_EQ(Form().CellText(1, lcFileName), input);
+  Drive().AddStartupFiles({input});
+  ASSERT_EQ(Drive().RowCount(), 2);
+  EXPECT_EQ(Drive().CellText(1, lcFileName), input);
 
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   ASSERT_TRUE(RunEventsUntil([&] { return !FModals.Messages.empty(); }));
   EXPECT_EQ(FModals.Messages, (TTexts{"All Conversions Completed"}));
-  EXPECT_EQ(Form().CellText(0, lcStatus), "Done") << Form().StatusReason(0);
-  EXPECT_EQ(Form().CellText(1, lcStatus), "Done") << Form().StatusReason(1);
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Done") << Drive().StatusReason(0);
+  EXPECT_EQ(Drive().CellText(1, lcStatus), "Done") << Drive().StatusReason(1);
   TTexts written;
   for (const fs::directory_entry& entry : fs::directory_iterator(output))
     written.push_back(entry.path().filename().string());

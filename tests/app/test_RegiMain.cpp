@@ -214,12 +214,12 @@ TEST(RegiMain, TheFilesAtOnceLiveBesideTheFiveValues) {
 // changed and those no other window saved since it read them, so it does not take back what the
 // other one saved.
 TEST(RegiMain, AWindowSavesWhatItChangedOverWhatAnotherSaved) {
-  const TWindowSettings read{{"/read", 3, false, 30, 0}, "/add", 2};
+  const TKeptSettings read{{"/read", 3, false, 30, 0}, "/add", 2};
   const struct {
     const char* What;
-    TWindowSettings Other;  // what the other window saved after both read
-    TWindowSettings Mine;   // this window's values when it saves
-    TWindowSettings Stored;
+    TKeptSettings Other;  // what the other window saved after both read
+    TKeptSettings Mine;   // this window's values when it saves
+    TKeptSettings Stored;
   } cases[] = {
       {"nothing changed here: the other's values stay",
        {{"/theirs", 5, true, 40, 1}, "/their add", 4},

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,15 +88,20 @@ class TRecordedNotices : public TBatchNotices {
   std::vector<TNotice> FNotices;
 };
 
-// Slots whose start raises for the rows the test names, otherwise the in-process ones.
-class TFailingStarts : public TRowConverters {
+// The in-process slots, except where the test scripts what they cannot be made to do: a start that
+// raises, a probe whose libraries cannot be loaded.
+struct TScript {
+  std::function<bool()> StartRaises = [] { return false; };
+  std::function<bool()> LibrariesMissing = [] { return false; };
+};
+class TScriptedSlots : public TRowConverters {
  public:
-  TFailingStarts(TRowConverters& AInner, std::function<bool()> AFailNow)
-      : FInner(AInner), FFailNow(std::move(AFailNow)) {}
+  TScriptedSlots(TRowConverters& AInner, TScript AScript)
+      : FInner(AInner), FScript(std::move(AScript)) {}
   TRowConverter& At(int ASlot) override {
     while (static_cast<int>(FSlots.size()) <= ASlot)
       FSlots.push_back(
-          std::make_unique<TSlot>(FInner.At(static_cast<int>(FSlots.size())), FFailNow));
+          std::make_unique<TSlot>(FInner.At(static_cast<int>(FSlots.size())), FScript));
     return *FSlots[ASlot];
   }
   void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) override {
@@ -108,11 +115,13 @@ class TFailingStarts : public TRowConverters {
  private:
   class TSlot : public TRowConverter {
    public:
-    TSlot(TRowConverter& AInner, const std::function<bool()>& AFailNow)
-        : FInner(AInner), FFailNow(AFailNow) {}
-    TRowStart Prepare(const TRowOrder& AOrder) override { return FInner.Prepare(AOrder); }
+    TSlot(TRowConverter& AInner, const TScript& AScript) : FInner(AInner), FScript(AScript) {}
+    TRowStart Prepare(const TRowOrder& AOrder) override {
+      if (FScript.LibrariesMissing()) return {TRowStart::rkHalted, std::nullopt, {}};
+      return FInner.Prepare(AOrder);
+    }
     void Start() override {
-      if (FFailNow()) throw Exception("the slot cannot start");
+      if (FScript.StartRaises()) throw Exception("the slot cannot start");
       FInner.Start();
     }
     void Stop(bool AWait) override { FInner.Stop(AWait); }
@@ -121,10 +130,10 @@ class TFailingStarts : public TRowConverters {
 
    private:
     TRowConverter& FInner;
-    const std::function<bool()>& FFailNow;
+    const TScript& FScript;
   };
   TRowConverters& FInner;
-  std::function<bool()> FFailNow;
+  TScript FScript;
   std::vector<std::unique_ptr<TSlot>> FSlots;
 };
 
@@ -216,7 +225,7 @@ class BatchRunner : public ::testing::Test {
 };
 
 // The row sequences of a batch, one at a time and two at once: a row converts ("Done", its own
-// output, a free "-N" name for a second input of the same name), a file the probe cannot open
+// output, a free "-N" name for a second input of the same name), a file the engine cannot open
 // fails with the library's error, a file without audio fails before its task runs, an unchecked
 // row is passed over with its status kept, and each row's notices come in order.
 TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
@@ -237,8 +246,15 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
     EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Abort", "Fail-This file has no audio", "Done"}));
     const std::vector<TRowRecord>& rows = FRunner->Rows();
     EXPECT_EQ(rows[0].Reason(), "");
-    EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
-    EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
+    // One at a time the second of one name takes the next free name; two at once, whichever is
+    // put in place second.
+    if (atOnce == 1) {
+      EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
+      EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
+    } else {
+      EXPECT_EQ((std::set{OutputOf(0), OutputOf(4)}),
+                (std::set<std::string>{"avi-mpeg4-mp3.avi", "avi-mpeg4-mp3-1.avi"}));
+    }
     EXPECT_EQ(KindOf(1), "open-input");
     EXPECT_EQ(rows[1].Failure->Code, AVERROR_INVALIDDATA);
     EXPECT_NE(rows[1].Reason().find("Invalid data found when processing input"), std::string::npos)
@@ -289,7 +305,10 @@ TEST_F(BatchRunner, TwoAtOnceConvertSideBySide) {
   RunToEnd();
   EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done"}));
   EXPECT_EQ(most, 2);
-  EXPECT_EQ(ended, (std::vector{1, 2, 0}));
+  ASSERT_EQ(ended.size(), 3u);
+  EXPECT_EQ(ended.front(), 1) << "the short row ends while the long one converts";
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended, (std::vector{0, 1, 2}));
   EXPECT_NEAR(Facts(FRunner->Rows()[0].Output).Duration / 1e6, 12, 0.5);
   EXPECT_NEAR(Facts(FRunner->Rows()[1].Output).Duration / 1e6, 2, 0.5);
 }
@@ -426,13 +445,29 @@ TEST_F(BatchRunner, StopInEachState) {
   const std::size_t notices = FNotices.All().size();
   FRunner->Stop();
   EXPECT_EQ(FNotices.All().size(), notices);
+
+  // The probe's libraries cannot be loaded: the batch waits, starting nothing, until it is
+  // stopped.
+  TScriptedSlots halting(FConverters, {[] { return false; }, [] { return true; }});
+  NewRunner(halting);
+  AddRows({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)});
+  FRunner->Start(AviSource(true), 1, true);
+  EXPECT_EQ(FRunner->Step(), bsNextRow);
+  EXPECT_EQ(FRunner->Step(), bsWait);
+  EXPECT_TRUE(FRunner->Active());
+  FRunner->Stop();
+  EXPECT_FALSE(FRunner->StopRequested());
+  EXPECT_EQ(Statuses(), (TTexts{"", ""}));
+  EXPECT_EQ(FNotices.All(),
+            (TTexts{"reached 0", "begins 0", "libraries missing", "batch stopped"}));
 }
 
 // A slot whose start raises fails its row with the reason, and the batch goes on: no notice of
 // the stopped task reaches the row, which ends once.
 TEST_F(BatchRunner, AFailureWhileStartingFailsTheRowOnly) {
   bool failNext = true;
-  TFailingStarts failing(FConverters, [&failNext] { return std::exchange(failNext, false); });
+  TScriptedSlots failing(
+      FConverters, {[&failNext] { return std::exchange(failNext, false); }, [] { return false; }});
   NewRunner(failing);
   AddRows({FixturePath(fxAviMpeg4Mp3), FixturePath(fxWav)});
   FRunner->Start(AviSource(true), 1, true);
