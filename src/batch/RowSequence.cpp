@@ -64,6 +64,7 @@ TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
   TOutputOptions options = OutputOptionsFromText(AText.OutputOptions);
   options.OutputPolicy = AOrder.Overwrite ? opReplace : opKeepExisting;
   options.ProtectedFiles = AOrder.PendingInputs;
+  options.DeviceOutput = true;  // the user named the output, a device or FIFO too
   return WithOutput(AEncoder, AText.Output, options);
 }
 

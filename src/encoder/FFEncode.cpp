@@ -231,6 +231,7 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   if (AOptions.FileName.empty()) AOptions.FileName = AFileName;
   ATask.SetOutputOptions(ASlot, AOptions);
   ATask.Foutput_policy = AOptions.OutputPolicy;
+  ATask.Foutput_devices = AOptions.DeviceOutput;
   ATask.Fprotected_files = AOptions.ProtectedFiles;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))

@@ -86,6 +86,9 @@ struct TFFmpegFields {
   std::vector<TPathFileName> Foutput_file_names;
   // What the next output does with a name that is taken when it is put in place.
   TOutputPolicy Foutput_policy = opReplace;
+  // The next output was named by the user as it is (option text): a device, FIFO or socket of
+  // that name is written directly. Otherwise whatever is under the name is a name taken.
+  bool Foutput_devices = false;
   // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
   std::vector<TPathFileName> Fprotected_files;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.

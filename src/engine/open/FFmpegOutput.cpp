@@ -91,13 +91,13 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
   // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
-  if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0) {
+  if (!FOutputsComplete || target.WrittenSize() <= 0) {
     target.Discard();
     return {};
   }
   if (const int error = target.Commit()) {
     target.Discard();
-    return ffmpeg_error_text(target.FileName(), AVERROR(error));
+    return target.FileName() + ": " + CommitErrorText(error);
   }
   Foutput_file_names[ASlot] = target.FileName();
   return {};
@@ -137,7 +137,7 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   }
   TSafeOutput& target = Foutput_targets[ASlot];
   if (!file.empty()) {
-    if (const int error = target.Prepare(file, Foutput_policy))
+    if (const int error = target.Prepare(file, Foutput_policy, Foutput_devices))
       return ffmpeg_error_text(AFileName, AVERROR(error));
     Foutput_file_names[ASlot] = target.FileName();
   }
@@ -318,6 +318,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   Faudio_sample_rate = Faudio_channels = 0;
   Fforced_key_frames.clear();
   Foutput_policy = opReplace;
+  Foutput_devices = false;
   FOptions.init_option_sets(SWS_BICUBIC);
   if (AJoin && Fnb_input_files > 1) FJoinMode = true;
   return Fnb_output_files;
