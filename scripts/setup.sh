@@ -40,13 +40,16 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# use_compiler_cache: the builds of a new build folder go through ccache when it is there, so a
-# fresh checkout on a machine that built the project before compiles only what changed. Paths
-# are hashed relative to the checkout, wherever it is.
+# use_compiler_cache [TREE]: the builds of a new build folder go through ccache when it is there,
+# so a fresh checkout on a machine that built the project before compiles only what changed.
+# Paths are hashed relative to the tree (the checkout unless named), wherever it is. The cache's
+# folder is named, as debhelper gives the builds it runs a HOME of their own.
 use_compiler_cache() {
   command -v ccache >/dev/null || return 0
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+  export CCACHE_BASEDIR="${1:-$ROOT}" CCACHE_NOHASHDIR=true
+  CCACHE_DIR="$(ccache --get-config cache_dir)"
+  export CCACHE_DIR
 }
 
 # build_tree FOLDER [cmake options...]: warnings are errors in the project's own builds.
