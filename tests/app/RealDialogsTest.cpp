@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -57,18 +58,30 @@ class TModalAnswers {
       Messages.push_back(box->text().toStdString());
       box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      ++FileDialogs;
-      FAnswering = dialog;
-      if (OnFileDialog)
-        OnFileDialog(*dialog);
-      else
+      if (dialog == FAnswered) {
+        // Still open after its answer: it did not take it, and would be answered again forever.
+        ADD_FAILURE() << "the file dialog did not take its answer";
         dialog->reject();
-      FAnswering = nullptr;
+        return;
+      }
+      ++FileDialogs;
+      FAnswered = dialog;
+      FAnswering = dialog;
+      // Answered in a call of its own: a timer never fires within its own call, and the answer
+      // may wait in a dialog it opens (a message box) that the timer must answer.
+      QTimer::singleShot(0, dialog, [this, dialog] {
+        if (OnFileDialog)
+          OnFileDialog(*dialog);
+        else
+          dialog->reject();
+        FAnswering = nullptr;
+      });
     }
   }
 
   QTimer FTimer;
-  QWidget* FAnswering = nullptr;  // a dialog being answered (its answer may open another one)
+  QPointer<QWidget> FAnswering;     // a dialog being answered (its answer may open another one)
+  QPointer<QFileDialog> FAnswered;  // the last file dialog answered, while it exists
 };
 
 // The name field of a Qt file dialog.
