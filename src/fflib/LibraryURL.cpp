@@ -2,6 +2,7 @@
 // Library URLs of file names.
 #include "LibraryURL.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -33,7 +34,34 @@ bool KnownProtocol(const std::string& AScheme, bool AWrite) {
   return false;
 }
 
+// The protocols an output may be written through besides its local file: streams and network
+// addresses, which write no file of this machine. Those that open further names themselves
+// ("md5:", "tee:", "crypto:") would write local files past the safe output path.
+constexpr const char* cWritingProtocols[] = {
+    "amqp", "ffrtmphttp", "ftp",  "gopher", "gophers", "http",  "https",   "httpproxy", "icecast",
+    "pipe", "prompeg",    "rist", "rtmp",   "rtmps",   "rtmpt", "rtmpts",  "rtp",       "sctp",
+    "sftp", "srt",        "srtp", "tcp",    "tls",     "udp",   "udplite", "unix",      "zmq"};
+
+bool WritingProtocol(const std::string& AName) {
+  for (const char* name : cWritingProtocols)
+    if (AName == name) return true;
+  return false;
+}
+
 }  // namespace
+
+std::string RefusedWriteProtocol(const std::string& AURL) {
+  if (IsUnicodeURL(AURL) || AURL.starts_with(cFilePrefix)) return {};
+  const std::string scheme = SchemeOf(AURL);
+  // "a+b" names protocols nested in each other: each must be one that writes no file.
+  std::size_t start = 0;
+  while (start <= scheme.size() && !scheme.empty()) {
+    const std::size_t end = std::min(scheme.find('+', start), scheme.size());
+    if (!WritingProtocol(scheme.substr(start, end - start))) return scheme;
+    start = end + 1;
+  }
+  return {};
+}
 
 bool IsAbsoluteLocalPath(const std::string& AName) {
 #ifdef _WIN32

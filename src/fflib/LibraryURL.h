@@ -18,6 +18,13 @@
 std::string LibraryURL(const TPathFileName& AName, bool AWrite = false,
                        bool AFormatOpensName = false);
 
+// The protocol of a library URL for writing (as LibraryURL gives it) when the safe output path
+// does not let it write: any but the streams and network protocols, which write no local file
+// ("pipe:", "udp:", "http:", ...). A protocol that opens further names itself ("md5:", "tee:",
+// "crypto:") would write files past the output rules. Empty for a local file ("file:",
+// "unicode:") and the protocols allowed.
+std::string RefusedWriteProtocol(const std::string& AURL);
+
 // The local file a library URL reads or writes: the name after "file:", the file of a
 // "unicode:" URL; empty for the addresses of other protocols.
 TPathFileName LocalFileOfURL(const std::string& AURL);

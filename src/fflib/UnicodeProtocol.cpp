@@ -18,6 +18,7 @@ constexpr int BufferSize = 32768;
 
 struct TUnicodeFile {
   int Handle = -1;
+  std::string URL;
 };
 
 int FileOf(void* AOpaque) {
@@ -73,11 +74,23 @@ bool IsUnicodeIO(const AVIOContext* AContext) {
   return AContext && AContext->read_packet == ReadPacket;
 }
 
+TNestedOutputs* NestedOutputsOf(const AVFormatContext* AFormat) {
+  return static_cast<TNestedOutputs*>(AFormat->opaque);
+}
+
 int OpenNested(AVFormatContext* AFormat, AVIOContext** AContext, const char* AURL, int AFlags,
                AVDictionary** AOptions) {
-  if (!IsUnicodeURL(AURL)) return DefaultOpen.load()(AFormat, AContext, AURL, AFlags, AOptions);
+  std::string url = AURL;
+  if (AFlags & AVIO_FLAG_WRITE) {
+    TNestedOutputs* outputs = NestedOutputsOf(AFormat);
+    if (!outputs) return AVERROR(EPERM);
+    if (const int ret = outputs->OpenForWriting(AURL, url); ret < 0) return ret;
+  }
+  if (!IsUnicodeURL(url))
+    return DefaultOpen.load()(AFormat, AContext, url.c_str(), AFlags, AOptions);
   TUnicodeIOPtr opened;
-  const int ret = OpenUnicodeIO(AURL, AFlags & (AVIO_FLAG_READ | AVIO_FLAG_WRITE), opened);
+  int ret = OpenUnicodeIO(url, AFlags & (AVIO_FLAG_READ | AVIO_FLAG_WRITE), opened);
+  if (ret < 0 && (AFlags & AVIO_FLAG_WRITE)) NestedOutputsOf(AFormat)->ClosedForWriting(url, false);
   if (ret < 0) return ret;
   *AContext = opened.release();
   return 0;
@@ -85,14 +98,22 @@ int OpenNested(AVFormatContext* AFormat, AVIOContext** AContext, const char* AUR
 
 int CloseNested(AVFormatContext* AFormat, AVIOContext* AContext) {
   if (!IsUnicodeIO(AContext)) return DefaultClose.load()(AFormat, AContext);
-  const int error = AContext->error;
+  const bool written = AContext->write_flag;
+  if (written) FF.avio_flush(AContext);
+  int error = AContext->error;
+  const std::string url = static_cast<TUnicodeFile*>(AContext->opaque)->URL;
   TUnicodeIODeleter()(AContext);
+  if (written) {
+    const int placed = NestedOutputsOf(AFormat)->ClosedForWriting(url, error >= 0);
+    if (error >= 0) error = placed;
+  }
   return error;
 }
 
 }  // namespace
 
-void ServeUnicodeOpens(AVFormatContext* AContext) {
+void ServeUnicodeOpens(AVFormatContext* AContext, TNestedOutputs* AOutputs) {
+  AContext->opaque = AOutputs;
   if (AContext->io_open == OpenNested) return;
   TIOOpen open = nullptr;
   TIOClose close = nullptr;
@@ -133,7 +154,7 @@ int OpenUnicodeIO(const std::string& AURL, int AFlags, TUnicodeIOPtr& AContext) 
   int fd = ::open(UnicodeFileName(AURL).c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) return -2;
   auto* buffer = static_cast<unsigned char*>(FF.av_malloc(BufferSize));
-  auto* file = new TUnicodeFile{fd};
+  auto* file = new TUnicodeFile{fd, AURL};
   AVIOContext* ctx = buffer ? FF.avio_alloc_context(buffer, BufferSize, write ? 1 : 0, file,
                                                     ReadPacket, WritePacket, Seek)
                             : nullptr;

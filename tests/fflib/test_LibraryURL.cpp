@@ -46,6 +46,27 @@ TEST_F(LibraryURLTest, FilesAreFilesAndAddressesStayAddresses) {
         << c.Name << (c.Write ? " (write)" : " (read)");
 }
 
+// Outputs go through the protocols that write no local file of their own; those that open
+// further names themselves are refused, nested ones ("a+b") part by part.
+TEST_F(LibraryURLTest, RefusedWriteProtocols) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"file:/a/b.mp4", ""},
+      {"unicode::/a/b.mp4", ""},
+      {"pipe:1", ""},
+      {"udp://127.0.0.1:9", ""},
+      {"rtmp://host/app", ""},
+      {"http://host/x", ""},
+      {"md5:/a/b.mp4", "md5"},
+      {"md5:", "md5"},
+      {"tee:a.mkv|b.mkv", "tee"},
+      {"crypto:x", "crypto"},
+      {"crypto+file:x", "crypto+file"},
+      {"cache:x", "cache"},
+      {"rtmp+tcp://h:1", ""},
+  };
+  for (const auto& [url, protocol] : cases) EXPECT_EQ(RefusedWriteProtocol(url), protocol) << url;
+}
+
 TEST_F(LibraryURLTest, LocalFileOfURL) {
   const std::pair<const char*, const char*> cases[] = {
       {"file:/a/b.mp4", "/a/b.mp4"},

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "FFLoad.h"
 #include "FFOwners.h"
@@ -108,13 +110,32 @@ TEST_F(UnicodeIOTest, AStopOfTheThreadEndsReads) {
   EXPECT_EQ(n, AVERROR_EXIT);
 }
 
+// The rules of nested outputs, recorded: a "unicode:" file is written under its name + ".w", any
+// other as asked; a name ending in "refused" is refused.
+class TRecordedOutputs : public TNestedOutputs {
+ public:
+  int OpenForWriting(const std::string& AURL, std::string& AWriteURL) override {
+    Calls.push_back("open " + AURL);
+    if (AURL.ends_with("refused")) return AVERROR(EPERM);
+    AWriteURL = IsUnicodeURL(AURL) ? AURL + ".w" : AURL;
+    return 0;
+  }
+  int ClosedForWriting(const std::string& AWriteURL, bool AComplete) override {
+    Calls.push_back("closed " + AWriteURL + (AComplete ? "" : " incomplete"));
+    return 0;
+  }
+  std::vector<std::string> Calls;
+};
+
 // A served context opens the further files of its demuxer or muxer: "unicode:" names through
-// our own I/O (closed by the context's closer), every other name as before.
+// our own I/O (closed by the context's closer), every other name as before; what it writes is
+// asked for first, and nothing is written without the rules.
 TEST_F(UnicodeIOTest, AServedContextOpensNestedNames) {
   const TFormatContextPtr context(FF.avformat_alloc_context());
   ASSERT_NE(context, nullptr);
-  ServeUnicodeOpens(context.get());
-  ServeUnicodeOpens(context.get());  // once is enough, twice changes nothing
+  TRecordedOutputs outputs;
+  ServeUnicodeOpens(context.get(), &outputs);
+  ServeUnicodeOpens(context.get(), &outputs);  // once is enough, twice changes nothing
   AVFormatContext* s = context.get();
   s->url = FF.av_strdup("unicode:main");  // the libraries' opener compares names with it
   const std::string ours = Path("nested\xc3\xa9.bin"), plain = Path("nested-plain.bin");
@@ -125,15 +146,24 @@ TEST_F(UnicodeIOTest, AServedContextOpensNestedNames) {
     FF.avio_write(pb, reinterpret_cast<const unsigned char*>("nested"), 6);
     EXPECT_EQ(s->io_close2(s, pb), 0);
   }
-  for (const std::string& file : {ours, plain}) {
+  for (const std::string& file : {ours + ".w", plain}) {
     std::ifstream in(file);
     std::string text;
     in >> text;
     EXPECT_EQ(text, "nested") << file;
   }
   AVIOContext* pb = nullptr;
+  EXPECT_EQ(s->io_open(s, &pb, ("unicode:" + Path("refused")).c_str(), AVIO_FLAG_WRITE, nullptr),
+            AVERROR(EPERM));
   EXPECT_EQ(
       s->io_open(s, &pb, ("unicode:" + Path("missing/none.bin")).c_str(), AVIO_FLAG_READ, nullptr),
       -2);
   EXPECT_EQ(pb, nullptr);
+  EXPECT_EQ(outputs.Calls,
+            (std::vector<std::string>{"open unicode:" + ours, "closed unicode:" + ours + ".w",
+                                      "open file:" + plain, "open unicode:" + Path("refused")}));
+  // Without the rules, nothing is written.
+  ServeUnicodeOpens(s);
+  EXPECT_EQ(s->io_open(s, &pb, ("unicode:" + ours).c_str(), AVIO_FLAG_WRITE, nullptr),
+            AVERROR(EPERM));
 }

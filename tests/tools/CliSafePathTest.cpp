@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorandel-cli's outputs where the file system is not as the program left it: links and devices
 // at the output's name, another writer of the same name in another PID namespace, the output's
-// folder renamed while converting, names at the length limits.
+// folder renamed while converting, names at the length limits; the files muxers and protocols
+// write by themselves.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -222,6 +224,67 @@ TEST_F(CliSafePath, APathJustShortEnoughIsWritten) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ProbeOutput(name).Audio, "pcm_s16le");
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{fs::path(name).filename()});
+}
+
+// Muxers that write files of their own (an image sequence, segments, the outputs of "tee") and
+// protocols that open further names ("md5:") follow the output's rules for each file: never an
+// input, never an existing file without overwriting, each file put in place whole.
+TEST_F(CliSafePath, EveryFileAMuxerOrProtocolWritesFollowsTheRules) {
+  struct TCase {
+    const char* What;
+    std::string Arguments;  // run in the folder
+    int Status;
+    const char* Message;            // in the error output; empty: none expected
+    std::vector<std::string> More;  // the files besides in.avi, img001.png and user.ts, b.mkv
+  };
+  const std::string avi = "-i in.avi --options 'vcodec=mpeg2video<CRLF>acodec=mp2<CRLF>";
+  const TCase cases[] = {
+      {"an image sequence whose first picture is the input",
+       "-i img001.png --options vcodec=png img%03d.png", 1,
+       "img001.png: The output file would overwrite the input file \"img001.png\"", {}},
+      {"a checksum into the input", "-i in.avi --options f=md5 md5:in.avi", 1,
+       "md5:in.avi: the protocol \"md5\" may not write outputs", {}},
+      {"segments onto an existing one",
+       avi + "f=segment<CRLF>segment_time=0.5' user%d.ts", 1, "user1.ts: File exists",
+       {"user0.ts"}},
+      {"segments replacing, when asked",
+       avi + "f=segment<CRLF>segment_time=0.5' --overwrite user%d.ts", 0, "",
+       {"user0.ts", "user2.ts", "user3.ts"}},
+      {"tee onto an existing file", avi + "f=tee<CRLF>map=0:0<CRLF>map=0:1' 'a.mkv|b.mkv'", 1,
+       "b.mkv: File exists", {"a.mkv"}},
+      {"an image sequence", "-i in.avi --options 'vcodec=png<CRLF>vframes=3' img%03d.png", 1,
+       "img001.png: File exists", {}},
+      {"an image sequence of new names",
+       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' pic%03d.png", 0, "",
+       {"pic001.png", "pic002.png", "pic003.png"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+    fs::copy_file(FixturePath(fxAviMpeg4Mp3), FFolder + "in.avi");
+    ASSERT_EQ(RunHere("frame in.avi img001.png").Status, 0);
+    std::ofstream(FFolder + "user1.ts") << "user";
+    std::ofstream(FFolder + "b.mkv") << "user";
+    const std::string in = FileBytes(FFolder + "in.avi"), picture = FileBytes(FFolder + "img001.png");
+    const TRun run = RunHere("convert --log-level error " + c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    if (*c.Message) {
+      EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+    EXPECT_TRUE(FileBytes(FFolder + "in.avi") == in) << "the input's bytes are unchanged";
+    EXPECT_TRUE(FileBytes(FFolder + "img001.png") == picture) << "the input's bytes are unchanged";
+    EXPECT_EQ(FileBytes(FFolder + "b.mkv"), "user");
+    std::vector<std::string> expected{"b.mkv", "img001.png", "in.avi", "user1.ts"};
+    expected.insert(expected.end(), c.More.begin(), c.More.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(FFolder), expected) << "no temporary is left";
+    if (c.Status == 0 && c.More.size() > 1) {
+      EXPECT_NE(ProbeOutput(FFolder + c.More[1]).Format, "") << "a whole file";
+    } else if (c.Status == 1) {
+      EXPECT_EQ(FileBytes(FFolder + "user1.ts"), "user");
+    }
+  }
 }
 
 }  // namespace

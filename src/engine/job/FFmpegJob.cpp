@@ -358,6 +358,10 @@ void TCustomFFmpeg::ReleaseFiles() {
   // The hooks' Release is their own code: it runs even when the libraries are gone.
   release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
+  // A failed run's files, also those its muxers close now, are removed.
+  if (!FOutputsComplete)
+    for (const auto& nested : Foutput_nested)
+      if (nested) nested->Abandon();
   std::string placeFailure;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];
@@ -372,6 +376,9 @@ void TCustomFFmpeg::ReleaseFiles() {
     if (FJoinMode) break;
   }
   for (auto& output : Foutput_files) output.reset();
+  // A file a muxer was refused fails the run, also when the muxer went on without it.
+  if (placeFailure.empty() && FOutputsComplete) placeFailure = MuxerFailure("");
+  Foutput_nested.clear();  // after the contexts, which refer to them
   Fnb_output_files = 0;
   Foutput_streams_for_file.clear();
   Fnb_output_streams_for_file.clear();

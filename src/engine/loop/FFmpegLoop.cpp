@@ -255,7 +255,8 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
+    throw FFmpegException(
+        Job.MuxerFailure(ffmpeg_error_text("av_write_trailer()", trailerFailure)));
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();

@@ -262,8 +262,9 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       AVFormatContext* oc = OutputContext(slot);
       if (FF.avformat_write_header(oc, nullptr) < 0)
         Raise(*this,
-              Format("Could not write header for output file #%d (incorrect codec parameters ?)",
-                     slot));
+              MuxerFailure(Format(
+                  "Could not write header for output file #%d (incorrect codec parameters ?)",
+                  slot)));
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
     for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);
