@@ -2,6 +2,8 @@
 // Library URLs of file names.
 #include "LibraryURL.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -50,6 +52,12 @@ bool WritingProtocol(const std::string& AName) {
 
 }  // namespace
 
+bool IsStreamFile(const TPathFileName& AName) {
+  struct stat st {};
+  return ::stat(AName.c_str(), &st) == 0 &&
+         (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 std::string RefusedWriteProtocol(const std::string& AURL) {
   if (IsUnicodeURL(AURL) || AURL.starts_with(cFilePrefix)) return {};
   const std::string scheme = SchemeOf(AURL);
@@ -77,6 +85,8 @@ bool IsAbsoluteLocalPath(const std::string& AName) {
 std::string LibraryURL(const TPathFileName& AName, bool AWrite, bool AFormatOpensName) {
   const std::string url = FileNameToUTF8(AName);
   if (IsUnicodeURL(url) || AFormatOpensName) return url;
+  // "unicode::" keeps a ":" in the file name: the protocol drops the text up to the second ":".
+  if (IsStreamFile(AName)) return std::string(UnicodeProtocolPrefix) + ":" + url;
   if (IsAbsoluteLocalPath(url) || FileExists(AName)) return cFilePrefix + url;
   if (KnownProtocol(SchemeOf(url), AWrite)) return url;
   return cFilePrefix + url;

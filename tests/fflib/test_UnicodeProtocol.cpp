@@ -2,13 +2,17 @@
 // Tests of the "unicode" I/O context: name rule, round trip, size request, failures, interrupts.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FFLoad.h"
@@ -108,6 +112,49 @@ TEST_F(UnicodeIOTest, AStopOfTheThreadEndsReads) {
   int n = FF.avio_read(in.get(), buf, sizeof buf);
   InterruptCB().Remove(GetCurrentThreadID(), &sender, &code);
   EXPECT_EQ(n, AVERROR_EXIT);
+}
+
+// A FIFO waits for its other end without blocking the stop: opened for reading it waits for its
+// writer's first bytes, for writing for its reader; either wait ends within a slice of the stop.
+// Once there, the stream is read whole and is not seekable, without a size.
+TEST_F(UnicodeIOTest, AFifoWaitsForItsOtherEndAndSeesAStop) {
+  const std::string fifo = Path("wait.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int flags : {AVIO_FLAG_READ, AVIO_FLAG_WRITE}) {
+    SCOPED_TRACE(flags);
+    std::atomic<bool> stop{false};
+    TObject sender;
+    int code = 0;
+    InterruptCB().Add(GetCurrentThreadID(), &sender, &code,
+                      [&stop](TObject*) { return stop.load(); });
+    std::thread stopper([&stop] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    TUnicodeIOPtr io;
+    EXPECT_EQ(OpenUnicodeIO("unicode:" + fifo, flags, io), AVERROR_EXIT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    stopper.join();
+    InterruptCB().Remove(GetCurrentThreadID(), &sender, &code);
+  }
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(fifo) << "streamed bytes";
+  });
+  TUnicodeIOPtr in;
+  ASSERT_EQ(OpenUnicodeIO("unicode:" + fifo, AVIO_FLAG_READ, in), 0);
+  EXPECT_EQ(in->seekable, 0);
+  EXPECT_LT(FF.avio_size(in.get()), 0);
+  char text[64] = {};
+  int got = 0;
+  for (int n; (n = FF.avio_read(in.get(), reinterpret_cast<unsigned char*>(text) + got,
+                                static_cast<int>(sizeof text) - 1 - got)) > 0;)
+    got += n;
+  writer.join();
+  EXPECT_STREQ(text, "streamed bytes");
+  std::remove(fifo.c_str());
 }
 
 // The rules of nested outputs, recorded: a "unicode:" file is written under its name + ".w", any

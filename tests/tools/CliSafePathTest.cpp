@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vorandel-cli's outputs where the file system is not as the program left it: links and devices
-// at the output's name, another writer of the same name in another PID namespace, the output's
-// folder renamed while converting, names at the length limits; the files muxers and protocols
-// write by themselves.
+// vorandel-cli where files are not as the program expects: links and devices at the output's
+// name, another writer of the same name in another PID namespace, the output's folder renamed
+// while converting, names at the length limits; inputs that are streams (FIFOs without a writer,
+// pipes) or still images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,88 @@ TEST_F(CliSafePath, APathJustShortEnoughIsWritten) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ProbeOutput(name).Audio, "pcm_s16le");
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{fs::path(name).filename()});
+}
+
+// A photo whose metadata (a large EXIF block) comes before the picture is read as a still image
+// (the "image2" demuxer), which has its one picture at any time: "frame --at" takes it instead
+// of waiting for a later one. (The run is bounded, so that a loop fails the test instead of
+// holding it.)
+TEST_F(CliSafePath, AStillImageIsItsPictureAtAnyTime) {
+  const std::string jpeg = FileBytes(FixturePath(fxJpeg));
+  const std::size_t exif = 8192;
+  std::string app1 = "\xff\xe1";
+  app1 += static_cast<char>(exif >> 8);
+  app1 += static_cast<char>(exif & 0xff);
+  app1 += std::string("Exif\0\0", 6) + std::string(exif - 8, '\0');
+  const std::string photo = FFolder + "photo.jpg";
+  std::ofstream(photo, std::ios::binary) << jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+  ASSERT_EQ(ProbeOutput(photo).Format, "image2");
+  const TRun run = RunProgram("timeout", "-s KILL 20 " + Quoted(VORANDEL_CLI) + " frame --at 0.2 " +
+                                             Quoted(photo) + " " + Quoted(FFolder + "still.png"));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ProbeOutput(FFolder + "still.png").Width, FixtureFacts(fxJpeg).Width);
+}
+
+// A FIFO without a writer as input: every command that opens it waits for the writer, and a stop
+// signal ends the wait within a second with the signal's status; nothing is written.
+TEST_F(CliSafePath, AStopEndsTheWaitForAFifosWriter) {
+  const std::string fifo = FFolder + "in.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string commands[] = {
+      "probe in.wav",
+      "frame in.wav out.png",
+      "convert --log-level error -i in.wav out.wav",
+      "convert --preset wav -o out in.wav",
+  };
+  fs::create_directories(FFolder + "out");
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string log = FFolder + "../cli-fifo-" + std::to_string(::getpid());
+    const pid_t run = StartCli(command, FFolder, log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto stopped = std::chrono::steady_clock::now();
+    ::kill(run, SIGINT);
+    // At most a few seconds, then it is killed: a wait that does not end fails the test.
+    int status = -1;
+    for (int i = 0; i < 50 && status == -1; ++i) {
+      int raw = 0;
+      if (::waitpid(run, &raw, WNOHANG) == run)
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status == -1) {
+      ::kill(run, SIGKILL);
+      ::waitpid(run, nullptr, 0);
+    }
+    EXPECT_EQ(status, 130) << "the stop did not end the wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    std::remove(log.c_str());
+  }
+  EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"in.wav", "out"}));
+  EXPECT_TRUE(fs::is_empty(FFolder + "out"));
+}
+
+// A pipe as the input of a preset batch: the request needs the input twice (the probe, then the
+// conversion), which a stream cannot give; it fails with the reason instead of converting what
+// the probe left of it. Option text reads the stream once, whole.
+TEST_F(CliSafePath, APipeIsRefusedInPresetModeAndConvertedWholeWithOptionText) {
+  const std::string wav = FixturePath(fxWav);
+  fs::create_directories(FFolder + "out");
+  // The fixtures' paths hold no quote or blank.
+  const std::string cat = "cat " + wav + " | " + VORANDEL_CLI;
+  const TRun refused =
+      RunProgram("sh", "-c " + Quoted(cat + " convert --preset wav -o out /dev/stdin"), FFolder);
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_NE(refused.Out.find(": Fail"), std::string::npos) << refused.Out;
+  EXPECT_NE(refused.Err.find("cannot be read again from its start"), std::string::npos)
+      << refused.Err;
+  EXPECT_TRUE(fs::is_empty(FFolder + "out"));
+
+  const TRun whole = RunProgram(
+      "sh", "-c " + Quoted(cat + " convert --log-level error -i /dev/stdin out/whole.wav"), FFolder);
+  EXPECT_EQ(whole.Status, 0) << whole.Err;
+  EXPECT_NEAR(ProbeOutput(FFolder + "out/whole.wav").Seconds, FixtureFacts(fxWav).Seconds, 0.05);
 }
 
 // Muxers that write files of their own (an image sequence, segments, the outputs of "tee") and
