@@ -44,12 +44,12 @@ struct TRowOutput {
 };
 
 // First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
-// text may name them. Then, in order: an input that is a stream fails ("Fail"): the probe has
-// read its start, which the conversion would miss; an opened input without audio
-// fails ("Fail-This file has no audio"); the selections are collected (an unreadable number fails). The request's output
-// replaces an existing name only when overwriting and never writes over the pending inputs; the
-// engine refuses an output that would. An input the probe could not open is converted at
-// 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):
-// the output holds its audio alone.
+// text may name them. Then, in order: an input that is a stream (a pipe, a FIFO, a device) fails
+// ("Fail"), since the probe has read its start, which the conversion would miss; an opened input
+// without audio fails ("Fail-This file has no audio"); the selections are collected (an
+// unreadable number fails). The request's output replaces an existing name only when
+// overwriting and never writes over the pending inputs; the engine refuses an output that would.
+// An input the probe could not open is converted at 640x480. An opened input without video asks
+// for no video (no codec, size, rate or bit rate): the output holds its audio alone.
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput);

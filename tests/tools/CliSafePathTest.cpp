@@ -304,7 +304,8 @@ TEST_F(CliSafePath, APipeIsRefusedInPresetModeAndConvertedWholeWithOptionText) {
   EXPECT_TRUE(fs::is_empty(FFolder + "out"));
 
   const TRun whole = RunProgram(
-      "sh", "-c " + Quoted(cat + " convert --log-level error -i /dev/stdin out/whole.wav"), FFolder);
+      "sh", "-c " + Quoted(cat + " convert --log-level error -i /dev/stdin out/whole.wav"),
+      FFolder);
   EXPECT_EQ(whole.Status, 0) << whole.Err;
   EXPECT_NEAR(ProbeOutput(FFolder + "out/whole.wav").Seconds, FixtureFacts(fxWav).Seconds, 0.05);
 }
@@ -323,22 +324,39 @@ TEST_F(CliSafePath, EveryFileAMuxerOrProtocolWritesFollowsTheRules) {
   const std::string avi = "-i in.avi --options 'vcodec=mpeg2video<CRLF>acodec=mp2<CRLF>";
   const TCase cases[] = {
       {"an image sequence whose first picture is the input",
-       "-i img001.png --options vcodec=png img%03d.png", 1,
-       "img001.png: The output file would overwrite the input file \"img001.png\"", {}},
-      {"a checksum into the input", "-i in.avi --options f=md5 md5:in.avi", 1,
-       "md5:in.avi: the protocol \"md5\" may not write outputs", {}},
+       "-i img001.png --options vcodec=png img%03d.png",
+       1,
+       "img001.png: The output file would overwrite the input file \"img001.png\"",
+       {}},
+      {"a checksum into the input",
+       "-i in.avi --options f=md5 md5:in.avi",
+       1,
+       "md5:in.avi: the protocol \"md5\" may not write outputs",
+       {}},
       {"segments onto an existing one",
-       avi + "f=segment<CRLF>segment_time=0.5' user%d.ts", 1, "user1.ts: File exists",
+       avi + "f=segment<CRLF>segment_time=0.5' user%d.ts",
+       1,
+       "user1.ts: File exists",
        {"user0.ts"}},
       {"segments replacing, when asked",
-       avi + "f=segment<CRLF>segment_time=0.5' --overwrite user%d.ts", 0, "",
+       avi + "f=segment<CRLF>segment_time=0.5' --overwrite user%d.ts",
+       0,
+       "",
        {"user0.ts", "user2.ts", "user3.ts"}},
-      {"tee onto an existing file", avi + "f=tee<CRLF>map=0:0<CRLF>map=0:1' 'a.mkv|b.mkv'", 1,
-       "b.mkv: File exists", {"a.mkv"}},
-      {"an image sequence", "-i in.avi --options 'vcodec=png<CRLF>vframes=3' img%03d.png", 1,
-       "img001.png: File exists", {}},
+      {"tee onto an existing file",
+       avi + "f=tee<CRLF>map=0:0<CRLF>map=0:1' 'a.mkv|b.mkv'",
+       1,
+       "b.mkv: File exists",
+       {"a.mkv"}},
+      {"an image sequence",
+       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' img%03d.png",
+       1,
+       "img001.png: File exists",
+       {}},
       {"an image sequence of new names",
-       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' pic%03d.png", 0, "",
+       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' pic%03d.png",
+       0,
+       "",
        {"pic001.png", "pic002.png", "pic003.png"}},
   };
   for (const TCase& c : cases) {
@@ -349,7 +367,8 @@ TEST_F(CliSafePath, EveryFileAMuxerOrProtocolWritesFollowsTheRules) {
     ASSERT_EQ(RunHere("frame in.avi img001.png").Status, 0);
     std::ofstream(FFolder + "user1.ts") << "user";
     std::ofstream(FFolder + "b.mkv") << "user";
-    const std::string in = FileBytes(FFolder + "in.avi"), picture = FileBytes(FFolder + "img001.png");
+    const std::string in = FileBytes(FFolder + "in.avi"),
+                      picture = FileBytes(FFolder + "img001.png");
     const TRun run = RunHere("convert --log-level error " + c.Arguments);
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     if (*c.Message) {

@@ -175,18 +175,17 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
     const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
     const std::int64_t streamStart =
         ist.st->start_time == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ToMicro(ist.st->start_time, base);
-    const std::int64_t length = LengthFromStreamStart(in.ctx->start_time, in.ctx->duration,
-                                                      streamStart, AV_NOPTS_VALUE);
+    const std::int64_t length =
+        LengthFromStreamStart(in.ctx->start_time, in.ctx->duration, streamStart, AV_NOPTS_VALUE);
     // A stream whose first timestamp lies that far from the input's first was stamped late (the
     // container then counts hours that hold nothing): all its timestamps move back by as much,
     // so that it keeps its own timing and starts with the input.
     const std::int64_t first = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
     if (!clock.started && first != AV_NOPTS_VALUE) {
       clock.started = true;
-      const std::int64_t inputStart =
-          in.ctx->start_time == AV_NOPTS_VALUE
-              ? AV_NOPTS_VALUE
-              : in.ctx->start_time + Job.Finput_files_ts_offset[AFile];
+      const std::int64_t inputStart = in.ctx->start_time == AV_NOPTS_VALUE
+                                          ? AV_NOPTS_VALUE
+                                          : in.ctx->start_time + Job.Finput_files_ts_offset[AFile];
       const std::int64_t start = ToMicro(first, base);
       if (BeyondTheFile(start, inputStart, length, threshold, AV_NOPTS_VALUE)) {
         clock.late_shift = inputStart - start;

@@ -231,8 +231,8 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
          const double seconds = FixtureFacts(fxLateVideo).Seconds;
          EXPECT_NEAR(AC.Out.Seconds, seconds, 0.5);
          ASSERT_NE(AC.Out.First(AVMEDIA_TYPE_VIDEO), nullptr);
-         EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()),
-                     seconds * 5, 2);
+         EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()), seconds * 5,
+                     2);
        }},
       {"timestamp jump into Matroska", fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libvorbis",
        "jump.mkv",
