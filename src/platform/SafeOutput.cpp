@@ -288,7 +288,8 @@ bool TSafeOutput::TemporaryIsOurs() const {
          SameInode(opened, named);
 }
 
-int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice) {
+int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice,
+                         bool ARemoveStale) {
   Discard();
   CloseHandles();
   FFolderPath = ExtractFilePath(AName);
@@ -325,7 +326,7 @@ int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool
     if (leaf.size() > maxName) return ENAMETOOLONG;
     FFileName = FFolderPath + leaf;
   }
-  RemoveStaleIn(FFolder, FLeaf);
+  if (ARemoveStale) RemoveStaleIn(FFolder, FLeaf);
 
   const long self = static_cast<long>(::getpid());
   for (int serial = 0; serial < cMaxSerials; ++serial) {

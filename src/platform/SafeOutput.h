@@ -90,7 +90,11 @@ class TSafeOutput {
   // opKeepExisting, or a named block device without opReplace), EISDIR (a folder),
   // ENAMETOOLONG (the name, or its free "-N" name, is longer than the file system takes), or
   // the error of opening the folder or creating the temporary.
-  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false);
+  // Without ARemoveStale the stale temporaries of AName stay: a muxer's many files skip their
+  // removal, as listing the folder for each file would make a long image sequence slow beyond
+  // measure.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false,
+              bool ARemoveStale = true);
 
   bool Direct() const { return FTemporary.empty(); }
   // The file to write: the temporary, or the name itself when written directly. The

@@ -357,6 +357,12 @@ TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
   ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.Name), !c.Removed) << c.What;
   EXPECT_TRUE(fs::exists(own.WriteName()));
+  // A muxer's many files leave stale temporaries alone (the folder is not listed for each).
+  const std::string left = TemporaryName(dir("out.mp4"), ended, 7);
+  std::ofstream(left) << "x";
+  TSafeOutput nested;
+  ASSERT_EQ(nested.Prepare(dir("out.mp4"), opReplace, false, false), 0);
+  EXPECT_TRUE(fs::exists(left));
   // Once the holders are gone, their temporaries are stale too.
   holders.clear();
   RemoveStaleTemporaries(dir("out.mp4"));

@@ -39,7 +39,7 @@ int TNestedOutputGuard::OpenForWriting(const std::string& AURL, std::string& AWr
                                : FPolicy == opFreeName ? opKeepExisting
                                                        : FPolicy;
   TSafeOutput output;
-  if (const int error = output.Prepare(file, policy, FNamedDevices))
+  if (const int error = output.Prepare(file, policy, FNamedDevices, false))
     return Refuse(ffmpeg_error_text(file, AVERROR(error)), AVERROR(error));
   // "unicode::" keeps a ":" in the file name: the protocol drops the text up to the second ":".
   AWriteURL = std::string(UnicodeProtocolPrefix) + ":" + FileNameToUTF8(output.WriteName());
