@@ -462,12 +462,14 @@ enum TSpecial {
   sFifo,            // a FIFO of that name
   sLinkToFifo,      // a link in the output's folder to a FIFO elsewhere
   sSystemLinkFifo,  // a link the system made to a FIFO: /proc/self/fd/N
+  sSystemLinkFile,  // a link the system made to an open file (a shell's "> file")
   sDevNull,         // /dev/null itself
 };
 
 // A device, FIFO or socket is written directly only when the user named it as the output (option
 // text), and only when the name is that device itself or a link the system made to it; a link
-// in an output folder is never followed. Otherwise the name is one taken like any other.
+// in an output folder is never followed. Otherwise the name is one taken like any other. A link
+// the system made is never replaced: to an open file it is written through when replacing.
 TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
   struct TCase {
     TSpecial Special;
@@ -493,6 +495,8 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
       {sLinkToFifo, true, opReplace, 0, false, ""},
       {sSystemLinkFifo, true, opKeepExisting, 0, true, ""},
       {sSystemLinkFifo, true, opReplace, 0, true, ""},
+      {sSystemLinkFile, true, opKeepExisting, EEXIST, false, ""},
+      {sSystemLinkFile, true, opReplace, 0, true, ""},
       {sDevNull, true, opKeepExisting, 0, true, ""},
       {sDevNull, true, opReplace, 0, true, ""},
       {sDevNull, false, opKeepExisting, EEXIST, false, ""},
@@ -506,6 +510,8 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
     // Open both ends without blocking, so that /proc/self/fd/N leads to the FIFO.
     const int reader = ::open(dir("elsewhere/fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const int opened = ::open(dir("elsewhere/opened").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(opened, 0);
     std::string name = dir("out.mp4");
     switch (c.Special) {
       case sLinkToDevNull:
@@ -519,6 +525,9 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
         break;
       case sSystemLinkFifo:
         name = "/proc/self/fd/" + std::to_string(reader);
+        break;
+      case sSystemLinkFile:
+        name = "/proc/self/fd/" + std::to_string(opened);
         break;
       case sDevNull:
         name = "/dev/null";
@@ -546,6 +555,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
     }
     EXPECT_TRUE(fs::is_fifo(dir("elsewhere/fifo")));
     ::close(reader);
+    ::close(opened);
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
