@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "FileSystem.h"
 #include "SafeOutput.h"
 
@@ -137,5 +138,6 @@ struct TTerminateInfo {
   int TaskIndex = 0;
   bool Finished = false;   // reached its end without a stop
   bool Exception = false;  // ended by a failure
-  std::string ExceptionMsg;
+  TFailure Failure;        // the failure, when Exception
+  const std::string& ExceptionMsg() const { return Failure.Message; }
 };

@@ -35,8 +35,8 @@ TEST_F(Convert, AviToMp4) {
 
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].TaskIndex, 0);
-  EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
-  EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMsg;
+  EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg();
+  EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMsg();
   // The job closed its input, so the task's probe no longer describes it.
   EXPECT_EQ(encoder.Task(0).Decoder(0).FileHandle(), nullptr);
   ASSERT_FALSE(progress.empty());
@@ -113,7 +113,7 @@ TEST_F(Convert, PictureEventsReachTheirHandlersOnTheirThreads) {
       << encoder.LastErrMsg();
   encoder.Start(1);
   ServeUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; });
-  ASSERT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
+  ASSERT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg();
 
   std::lock_guard guard(lock);
   EXPECT_EQ(inputFrames.size(), 10u);  // stopped by its handler
@@ -162,7 +162,7 @@ TEST_F(Convert, AFailingWriteEndsTheTaskWithAnException) {
       encoder.SetOnTerminate([](TObject*, const TTerminateInfo& AInfo) {
         if (AInfo.TaskIndex >= 0)
           std::fprintf(stderr, "exception %d finished %d: %s\n", AInfo.Exception, AInfo.Finished,
-                       AInfo.ExceptionMsg.c_str());
+                       AInfo.ExceptionMsg().c_str());
       });
       if (encoder.AddTask(FixturePath(fxAviMpeg4Mp3)) != 0 ||
           !encoder.SetOutputFile(0, AOutput, c.Options))

@@ -202,3 +202,11 @@ int TVideoFilterPipeline::Flush() {
   }
   return 0;
 }
+
+void TVideoFilterPipelineDelete::operator()(TVideoFilterPipeline* APipeline) const {
+  delete APipeline;
+}
+
+TVideoFilterPipelinePtr NewVideoFilterPipeline() {
+  return TVideoFilterPipelinePtr(new TVideoFilterPipeline());
+}

@@ -9,6 +9,7 @@
 #include "FFOwners.h"
 #include "TObject.h"
 #include "filters/FFmpegNativeFilter.h"
+#include "records/FFmpegOutputStream.h"
 
 class TVideoFilterPipeline {
  public:
@@ -48,3 +49,6 @@ class TVideoFilterPipeline {
   std::vector<TSegment> FSegments;
   std::vector<std::unique_ptr<TNativeVideoFilter>> FStages;  // stage i follows segment i
 };
+
+// A new, empty pipeline in the owner the output-stream record holds.
+TVideoFilterPipelinePtr NewVideoFilterPipeline();

@@ -5,14 +5,20 @@
 #include <map>
 #include <mutex>
 
+#include "filters/vf_eq.h"
+#include "filters/vf_hue.h"
 #include "filters/vf_rotate.h"
 
 namespace {
 
-// Created holding the engine's "rotate", so that it is known to every chain and takes the place
-// of libavfilter's filter of that name.
+// Created holding the engine's own filters, so that they are known to every chain; "rotate" takes
+// the place of libavfilter's filter of that name.
 struct TRegistry {
-  TRegistry() { Filters.emplace("rotate", RotateFilterInfo()); }
+  TRegistry() {
+    Filters.emplace("rotate", RotateFilterInfo());
+    Filters.emplace("nativeeq", EqFilterInfo());
+    Filters.emplace("nativehue", HueFilterInfo());
+  }
   std::mutex Lock;
   std::map<std::string, TNativeFilterInfo> Filters;
 };

@@ -41,7 +41,7 @@ struct TNativeFilterInfo {
 };
 
 // Adds the filter under that name unless one is registered already; true when it was added.
-// "rotate" is registered from the start.
+// "rotate", "nativeeq" and "nativehue" are registered from the start.
 bool AddFilterOnce(const std::string& AName, TNativeFilterInfo AInfo);
 // The registered filter of that name, or null.
 const TNativeFilterInfo* FindNativeFilter(const std::string& AName);

@@ -27,6 +27,10 @@ class TEqFilter : public TValuePairFilter {
 
 }  // namespace
 
+TNativeFilterInfo EqFilterInfo() {
+  return ValuePairFilterInfo<TEqFilter>();
+}
+
 void AddEqFilter() {
-  AddFilterOnce("nativeeq", ValuePairFilterInfo<TEqFilter>());
+  AddFilterOnce("nativeeq", EqFilterInfo());
 }

@@ -4,5 +4,10 @@
 // host variables, see FilterVariables.h).
 #pragma once
 
-// Adds "nativeeq" to the native filter registry; later calls change nothing.
+#include "filters/FFmpegNativeFilter.h"
+
+// The registry entry of "nativeeq", which the registry holds from the start.
+TNativeFilterInfo EqFilterInfo();
+// Adds "nativeeq" to the native filter registry when it is not there (it always is): nothing
+// changes.
 void AddEqFilter();

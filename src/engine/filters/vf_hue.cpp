@@ -58,6 +58,10 @@ class THueFilter : public TValuePairFilter {
 
 }  // namespace
 
+TNativeFilterInfo HueFilterInfo() {
+  return ValuePairFilterInfo<THueFilter>();
+}
+
 void AddHueFilter() {
-  AddFilterOnce("nativehue", ValuePairFilterInfo<THueFilter>());
+  AddFilterOnce("nativehue", HueFilterInfo());
 }

@@ -5,5 +5,10 @@
 // FilterVariables.h).
 #pragma once
 
-// Adds "nativehue" to the native filter registry; later calls change nothing.
+#include "filters/FFmpegNativeFilter.h"
+
+// The registry entry of "nativehue", which the registry holds from the start.
+TNativeFilterInfo HueFilterInfo();
+// Adds "nativehue" to the native filter registry when it is not there (it always is): nothing
+// changes.
 void AddHueFilter();

@@ -26,16 +26,6 @@ bool LibrariesLoaded() {
   return FFLoader().Loaded(TLibraries{avCodec, avFormat, avUtil, swScale});
 }
 
-std::string MessageOf(const std::exception_ptr& AFailure) {
-  try {
-    std::rethrow_exception(AFailure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 // Lower priorities become a higher nice value of the worker thread; an ordinary process cannot
 // raise its threads above normal, so the higher ones run at normal priority.
 void ApplyThreadPriority(TThreadPriority APriority) {
@@ -147,8 +137,10 @@ TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APr
     FConverting = true;
   }
   // A failed start clears FConverting again as it notifies.
-  if (Fnb_output_files <= 0) return FailStart("At least one output file must be specified");
-  if (Fnb_input_files == 0) return FailStart("At least one input file must be specified");
+  if (Fnb_output_files <= 0)
+    return FailStart({fkRequest, 0, "start", "At least one output file must be specified"});
+  if (Fnb_input_files == 0)
+    return FailStart({fkRequest, 0, "start", "At least one input file must be specified"});
   if (!AUseThread) {
     DoConvert();
     return nullptr;
@@ -159,27 +151,31 @@ TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APr
   return FThreadOwner.get();
 }
 
-TConvertThread* TCustomFFmpeg::FailStart(const std::string& AMessage) {
+TConvertThread* TCustomFFmpeg::FailStart(const TFailure& AFailure) {
   try {
     ReleaseFiles();
   } catch (...) {
-    RecordFatal(MessageOf(std::current_exception()));
+    RecordFatal(FailureOf(std::current_exception()));
   }
-  RecordFatal(AMessage);
+  RecordFatal(AFailure);
   NotifyTerminate();
   return nullptr;
 }
 
-void TCustomFFmpeg::RecordFatal(const std::string& AMessage) {
-  GetLogger().Log(this, llQuiet, AMessage);
+void TCustomFFmpeg::RecordFatal(const TFailure& AFailure) {
+  GetLogger().Log(this, llQuiet, AFailure.Message);
   std::lock_guard lock(FFatalLock);
   FFatalException = true;
-  FFatalMessage = AMessage;
+  FFatalFailure = AFailure;
 }
 
-std::string TCustomFFmpeg::FatalMessage() const {
+TFailure TCustomFFmpeg::FatalFailure() const {
   std::lock_guard lock(FFatalLock);
-  return FFatalMessage;
+  return FFatalFailure;
+}
+
+void TCustomFFmpeg::SetLastError(const std::string& AMessage, int ACode) {
+  FLastError = TFailureStage::Failure(AMessage, ACode);
 }
 
 void TCustomFFmpeg::DoConvert() {
@@ -187,7 +183,7 @@ void TCustomFFmpeg::DoConvert() {
     try {
       AStep();
     } catch (...) {
-      RecordFatal(MessageOf(std::current_exception()));
+      RecordFatal(FailureOf(std::current_exception()));
     }
   };
   FFinished = false;
@@ -337,27 +333,14 @@ TCustomFFmpeg::TOutputWriteScope::~TOutputWriteScope() {
   --GOutputWrites;
 }
 
-// ---- files besides the outputs ---------------------------------------------------------------
-
-bool TSafeFile::Open(const TPathFileName& AName) {
-  Close(false);
-  if (FTarget.Prepare(AName, opReplace) != 0) return false;
-  FFile.reset(std::fopen(FTarget.WriteName().c_str(), "wb"));
-  if (!FFile) FTarget.Discard();
-  return static_cast<bool>(FFile);
-}
-
-void TSafeFile::Close(bool AKeep) {
-  const bool written = FFile && std::fclose(FFile.release()) == 0;
-  if (!AKeep || !written || FTarget.Commit() != 0) FTarget.Discard();
-}
-
 // ---- release ---------------------------------------------------------------------------------
 
 void TCustomFFmpeg::ReleaseFiles() {
   // The hooks' Release is their own code: it runs even when the libraries are gone.
   release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
+  // A failure here is one of putting an output in place.
+  const TFailureStage stage(fkWrite, "release");
   // A failed run's files, also those its muxers close now, are removed.
   if (!FOutputsComplete)
     for (const auto& nested : Foutput_nested)
@@ -377,7 +360,7 @@ void TCustomFFmpeg::ReleaseFiles() {
   }
   for (auto& output : Foutput_files) output.reset();
   // A file a muxer was refused fails the run, also when the muxer went on without it.
-  if (placeFailure.empty() && FOutputsComplete) placeFailure = MuxerFailure("");
+  const std::string refused = FOutputsComplete ? NestedRefusal() : std::string();
   Foutput_nested.clear();  // after the contexts, which refer to them
   Fnb_output_files = 0;
   Foutput_streams_for_file.clear();
@@ -415,4 +398,5 @@ void TCustomFFmpeg::ReleaseFiles() {
   Fmetadata.reset();
   ResetPreview();
   if (!placeFailure.empty()) throw FFmpegException(placeFailure);
+  if (!refused.empty()) throw FFmpegException(fkOpenOutput, refused);
 }

@@ -23,6 +23,7 @@
 #include "job/ManualResetEvent.h"
 #include "records/FFmpegTables.h"
 #include "records/NestedOutputs.h"
+#include "records/SafeFile.h"
 
 // Construction with an argument out of range.
 class EAssertionFailed : public Exception {
@@ -54,28 +55,6 @@ using TFrameHookEvent =
                        int AWidth, int AHeight, std::int64_t APTS)>;
 using TPreviewBitmapEvent =
     std::function<void(TObject* Sender, TBitmap* ABitmap, int AFrameNumber, std::int64_t APTS)>;
-
-struct TFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
-
-// A text file the job writes besides its outputs (a pass-one log, the video statistics), by the
-// safe output path: written under a temporary name, in place once closed after a complete run.
-class TSafeFile {
- public:
-  // Opens the file for writing; an existing file of the name is replaced when it goes in place.
-  // False when it cannot be opened.
-  bool Open(const TPathFileName& AName);
-  std::FILE* get() const { return FFile.get(); }
-  explicit operator bool() const { return static_cast<bool>(FFile); }
-  // Closes the file: in place when AKeep, otherwise removed.
-  void Close(bool AKeep);
-
- private:
-  TSafeOutput FTarget;
-  TFilePtr FFile;
-};
 
 constexpr std::int64_t NoTimeLimit = INT64_MAX;
 
@@ -343,8 +322,12 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   bool Converting() const { return FConverting; }
   bool Finished() const { return FFinished; }
   bool FatalException() const { return FFatalException; }
-  std::string FatalMessage() const;
-  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  // The failure that ended the last run (its message: FatalMessage).
+  TFailure FatalFailure() const;
+  std::string FatalMessage() const { return FatalFailure().Message; }
+  // Why the last add_input_file, add_output_file or codec lookup failed.
+  const TFailure& LastError() const { return FLastError; }
+  const std::string& LastErrMsg() const { return FLastError.Message; }
   bool Terminated() const { return FTerminated; }
   bool Paused() const;
   std::int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
@@ -425,8 +408,10 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   void NotifyTerminate();
   bool ReadTimeoutInterrupt(TObject* Sender);
   bool BrokenInterrupt(TObject* Sender);
-  // Logs the failure at llQuiet and keeps it as the job's fatal message.
-  void RecordFatal(const std::string& AMessage);
+  // Logs the failure at llQuiet and keeps it as the job's fatal failure.
+  void RecordFatal(const TFailure& AFailure);
+  // A failure of the thread's current stage becomes LastError.
+  void SetLastError(const std::string& AMessage, int ACode = 0);
 
   TProgressEvent FOnProgress;
   TNotifyEvent FOnTerminate;
@@ -441,7 +426,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   TPostHookContext FOutputVideoHook;
   TPostHooks FPostHooks;  // under PreviewLock
   bool FPostHooksChanged = false;
-  std::string FLastErrMsg;
+  TFailure FLastError;
   std::atomic<std::int64_t> FLastRead{0};
   std::atomic<bool> FFinished{false};
 
@@ -451,7 +436,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   void ResizeFileTables();
   // Frees the preview window and forgets the preview times.
   void ResetPreview();
-  TConvertThread* FailStart(const std::string& AMessage);
+  TConvertThread* FailStart(const TFailure& AFailure);
   // FFmpegOutput.cpp: the input of the job, or the protected file, that the local file is on
   // disk; empty when none.
   TPathFileName InputAt(const TPathFileName& AFile) const;
@@ -460,9 +445,12 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::string PutOutputInPlace(int ASlot);
 
  public:
-  // The message of a muxer's failure: why a file it opened by itself was refused, when one was
-  // (it names the file), else ALibraryText.
-  std::string MuxerFailure(const std::string& ALibraryText) const;
+  // Why a file a muxer opened by itself was refused (it names the file); empty while none was.
+  std::string NestedRefusal() const;
+  // Raises a muxer's failure: the refusal of a file it opened by itself when there was one (an
+  // output that could not be created), else one of AKind with the library's text and code.
+  [[noreturn]] void RaiseMuxerFailure(TFailureKind AKind, const std::string& AText,
+                                      int ACode) const;
 
  private:
   void WaitServingMainThread(const TManualResetEvent& AEvent);
@@ -476,7 +464,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFatalException{false};
   mutable std::mutex FFatalLock;
-  std::string FFatalMessage;
+  TFailure FFatalFailure;
 
   std::mutex FRunLock;  // start, notify and thread bookkeeping
   std::unique_ptr<TConvertThread> FThreadOwner;

@@ -13,6 +13,7 @@
 #include "FFUtils.h"
 #include "MainThread.h"
 #include "TextFormat.h"
+#include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
 #include "setup/FFmpegMapping.h"
 
@@ -50,7 +51,11 @@ int PackedAudioBytes(const AVFrame& AFrame) {
 void TCustomFFmpeg::run_transcode() {
   TTranscodeState state;
   try {
-    transcode_setup(state);
+    {
+      const TFailureStage stage(fkSetup, "set-up");
+      transcode_setup(state);
+    }
+    const TFailureStage stage(fkTranscode, "transcode");
     TTranscodeLoop loop(*this, state);
     int file = 0;
     {
@@ -228,7 +233,7 @@ void TTranscodeLoop::PacketDone(const TInputEvent& AEvent) {
     const TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
     const std::string message = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
                                        ist.st->index, MediaKindName(ist.st->codecpar->codec_type));
-    if (Job.Fexit_on_error) throw FFmpegException(message);
+    if (Job.Fexit_on_error) throw FFmpegException(fkDecode, message);
     if (Job.Fverbose >= 0) GetLogger().Log(&Job, llVerbose, message);
     return;
   }
@@ -255,8 +260,8 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(
-        Job.MuxerFailure(ffmpeg_error_text("av_write_trailer()", trailerFailure)));
+    Job.RaiseMuxerFailure(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
+                          trailerFailure);
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 
+#include "job/FFmpegJob.h"
 #include "records/FFmpegOutputStream.h"
 
 // What has been written to one muxer stream (in join mode the records of every block share it).

@@ -71,10 +71,17 @@ std::string WriteURL(const std::string& AURL, const TSafeOutput& ATarget) {
 
 }  // namespace
 
-std::string TCustomFFmpeg::MuxerFailure(const std::string& ALibraryText) const {
+std::string TCustomFFmpeg::NestedRefusal() const {
   for (const auto& nested : Foutput_nested)
     if (nested && !nested->Refusal().empty()) return nested->Refusal();
-  return ALibraryText;
+  return {};
+}
+
+void TCustomFFmpeg::RaiseMuxerFailure(TFailureKind AKind, const std::string& AText,
+                                      int ACode) const {
+  if (const std::string refused = NestedRefusal(); !refused.empty())
+    throw FFmpegException(fkOpenOutput, refused, ACode);
+  throw FFmpegException(AKind, AText, ACode);
 }
 
 TPathFileName TCustomFFmpeg::InputAt(const TPathFileName& AFile) const {
@@ -107,7 +114,10 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
 TFoundCodec TCustomFFmpeg::find_codec(const std::string& AName, AVMediaType AType, bool AEncoder,
                                       int AStrict) {
   TFoundCodec result = ::find_codec(this, AName, AType, AEncoder, AStrict);
-  if (!result.Found) FLastErrMsg = result.ErrMsg;
+  if (!result.Found) {
+    SetLastError(result.ErrMsg);
+    FLastError.Kind = fkCodec;
+  }
   return result;
 }
 
@@ -200,12 +210,13 @@ void TCustomFFmpeg::check_inputs(bool AJoin, bool& AHasVideo, bool& AHasAudio, b
 }
 
 int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
+  const TFailureStage stage(fkOpenOutput, "open output");
   if (FJoinMode) {
-    FLastErrMsg = "Cannot join more than one output file.";
+    SetLastError("Cannot join more than one output file.");
     return -1;
   }
   if (Fnb_output_files >= FMaxFiles) {
-    FLastErrMsg = "Too many output files.";
+    SetLastError("Too many output files.");
     return -1;
   }
   if (!FEnableFilter) FEnableFilter = !Fvfilters.empty();
@@ -224,8 +235,10 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
       &created, nullptr, format.empty() ? nullptr : format.c_str(), name.c_str());
   TFormatContextPtr oc(created);
   bool counted = false;
-  const auto failure = [&](const std::string& AMessage) {
-    FLastErrMsg = AMessage;
+  const auto failure = [&](const std::string& AMessage, int ACode = 0,
+                           TFailureKind AKind = fkOpenOutput) {
+    SetLastError(AMessage, ACode);
+    FLastError.Kind = AKind;
     if (counted) {
       --Fnb_output_files;
       if (Foutput_files[slot]->pb) CloseOutputIO(slot);
@@ -241,7 +254,10 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
     }
     return -1;
   };
-  if (ret < 0 || !oc) return failure(ffmpeg_error_text(AFileName, ret < 0 ? ret : AVERROR(ENOMEM)));
+  if (ret < 0 || !oc) {
+    const int code = ret < 0 ? ret : AVERROR(ENOMEM);
+    return failure(ffmpeg_error_text(AFileName, code), code);
+  }
   oc->interrupt_callback = LibraryInterruptCB();
   // The files its muxer opens by itself follow this output's rules.
   Foutput_nested[slot] = std::make_unique<TNestedOutputGuard>(
@@ -283,8 +299,9 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
     if (!kind.Wanted) continue;
     try {
       (this->*kind.Create)(oc.get(), slot);
-    } catch (const std::exception& e) {
-      return failure(Format(kind.Message, e.what()));
+    } catch (const std::exception&) {
+      const TFailure inner = FailureOf(std::current_exception());
+      return failure(Format(kind.Message, inner.Message.c_str()), inner.Code, inner.Kind);
     }
   }
 

@@ -8,13 +8,21 @@
 #include <vector>
 
 #include "FFOwners.h"
-#include "filters/FFmpegFilterPipeline.h"
-#include "job/FFmpegJob.h"
+#include "records/FFmpegTables.h"
+#include "records/SafeFile.h"
 
 // The encoder context of a muxer stream. In join mode every slot's record of one stream index
 // shares it, so the records hold it jointly.
 using TSharedCodecContext = std::shared_ptr<AVCodecContext>;
 TSharedCodecContext NewCodecContext(const AVCodec* ACodec);
+
+// The video filter pipeline of an encoded stream (filters/FFmpegFilterPipeline.h), owned here
+// without its definition; the filters stage frees it.
+class TVideoFilterPipeline;
+struct TVideoFilterPipelineDelete {
+  void operator()(TVideoFilterPipeline* APipeline) const;
+};
+using TVideoFilterPipelinePtr = std::unique_ptr<TVideoFilterPipeline, TVideoFilterPipelineDelete>;
 
 struct TAVOutputStream {
   int file_index = 0;    // output slot
@@ -56,7 +64,7 @@ struct TAVOutputStream {
   AVFilterContext* input_video_filter = nullptr;
   TFramePtr picref;
   std::string avfilter;
-  std::unique_ptr<TVideoFilterPipeline> graph;
+  TVideoFilterPipelinePtr graph;
   int sws_flags = 0;
   AVCodecID codec_id = AV_CODEC_ID_NONE;
   int show_fps = 0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "FFLog.h"
 #include "SafeDecoders.h"
@@ -187,6 +188,7 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   try {
     // Step 5: decoders, then encoders. A text subtitle encoder needs the script header its
     // decoder makes when it is opened.
+    std::optional<TFailureStage> codecs(std::in_place, fkCodec, "set-up");
     for (int i = 0; i < Fnb_input_streams; ++i) {
       TAVInputStream& ist = Finput_streams[i];
       if (!ist.decoding_needed) continue;
@@ -242,6 +244,8 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       OpenBitstreamFilters(ost);
     }
 
+    codecs.reset();
+
     // Step 6: input clocks.
     for (int i = 0; i < Fnb_input_streams; ++i) {
       TAVInputStream& ist = Finput_streams[i];
@@ -260,11 +264,13 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
     bool allRtp = true;
     for (int slot = 0; slot < outputs; ++slot) {
       AVFormatContext* oc = OutputContext(slot);
-      if (FF.avformat_write_header(oc, nullptr) < 0)
-        Raise(*this,
-              MuxerFailure(Format(
-                  "Could not write header for output file #%d (incorrect codec parameters ?)",
-                  slot)));
+      const TFailureStage header(fkWrite, "set-up");
+      if (const int ret = FF.avformat_write_header(oc, nullptr); ret < 0) {
+        const std::string text = Format(
+            "Could not write header for output file #%d (incorrect codec parameters ?)", slot);
+        GetLogger().Log(this, llError, text);
+        RaiseMuxerFailure(fkWrite, text, ret);
+      }
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
     for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);

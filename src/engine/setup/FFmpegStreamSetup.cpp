@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "TextFormat.h"
-#include "filters/FFmpegVideoFilter.h"
 #include "open/FFmpegFormatPick.h"
 #include "options/FFmpegStreamOptions.h"
 #include "setup/FFmpegSetup.h"
+#include "setup/FFmpegVideoFilter.h"
 
 namespace {
 

@@ -158,6 +158,12 @@ TEST_F(Rotate, AnAngleThatIsNoIntegerFailsWithTheConversionMessage) {
   }
 }
 
+// Nothing in this test program adds a filter: every filter chain knows the engine's own three.
+TEST_F(Rotate, TheEnginesOwnFiltersAreKnownFromTheStart) {
+  for (const char* name : {"rotate", "nativeeq", "nativehue"})
+    EXPECT_NE(FindNativeFilter(name), nullptr) << name;
+}
+
 TEST_F(Rotate, TakesTenPlanarYuvFormatsAndShadowsTheLibrarysRotate) {
   const std::vector<AVPixelFormat> formats{
       AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV411P,

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "EngineMediaSupport.h"
+#include "filters/FFmpegFilterPipeline.h"
 #include "setup/FFmpegSetup.h"
 
 namespace {

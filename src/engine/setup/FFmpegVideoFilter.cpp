@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The video filter pipeline of one encoded stream.
-#include "filters/FFmpegVideoFilter.h"
+#include "setup/FFmpegVideoFilter.h"
+
+#include "filters/FFmpegFilterPipeline.h"
 
 int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
@@ -12,7 +14,7 @@ int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputSt
   source.TimeBase = {1, 1000000};
   source.SampleAspect =
       AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio : icodec->sample_aspect_ratio;
-  AOst.graph = std::make_unique<TVideoFilterPipeline>();
+  AOst.graph = NewVideoFilterPipeline();
   const int ret = AOst.graph->Build(ASender, AOst.avfilter, source, codec->width, codec->height,
                                     codec->pix_fmt, AOst.sws_flags);
   AOst.avfilter.clear();

@@ -4,15 +4,12 @@
 
 #include "FFDecode.h"
 #include "LibraryURL.h"
-#include "filters/vf_eq.h"
-#include "filters/vf_hue.h"
 
 namespace {
 
-TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
+TRowRequest Failed(TFailureKind AKind, std::string AReason) {
   TRowRequest request;
-  request.Failure = AFailure;
-  request.FailureReason = std::move(AReason);
+  request.Failure = TFailure{AKind, 0, "request", std::move(AReason)};
   return request;
 }
 
@@ -33,17 +30,15 @@ void WithoutVideo(TOutputOptions& AOptions) {
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
-  AddEqFilter();
-  AddHueFilter();
   if (!AProbe.Seekable)
-    return Failed(rfAddTask,
+    return Failed(fkRequest,
                   "This input is a stream (a pipe, FIFO or device) that cannot be read again from "
                   "its start: its conversion would miss what the probe read");
-  if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
+  if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
   TCollectResult collected = CollectPresetSettings(ASelections, probedSize);
-  if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
+  if (!collected.Success) return Failed(fkRequest, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
@@ -61,6 +56,8 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
+  facts.FrameRateNum = video.FrameRate.num;
+  facts.FrameRateDen = video.FrameRate.den;
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
   for (int stream = 0; stream < AProbe.StreamCount(); ++stream) {
     const bool picture =

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "FileSystem.h"
 #include "PresetRequest.h"
-#include "RowStatus.h"
 
 // What the probe found in the row's input.
 struct TProbeFacts {
@@ -20,6 +20,8 @@ struct TProbeFacts {
   bool HasAudio = false;
   bool HasVideo = false;       // a video stream that is not an attached picture
   std::int64_t Duration = -1;  // of the file, microseconds; -1 when unknown
+  int FrameRateNum = -1;       // of the first video stream; -1/-1 without one
+  int FrameRateDen = -1;
   // The input can be read again from its start (a file, not a pipe, FIFO or device stream).
   bool Seekable = true;
 };
@@ -30,9 +32,8 @@ class TFFDecoder;
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput);
 
 struct TRowRequest {
-  std::optional<TRowFailure> Failure;  // the row's Status follows RowFailureStatus
-  std::string FailureReason;           // why, for the row's tooltip
-  TOutputOptions Options;              // the request when there is no failure
+  std::optional<TFailure> Failure;  // why the row fails before the engine is asked
+  TOutputOptions Options;           // the request when there is no failure
 };
 
 // Where a row's output may go.
@@ -45,11 +46,12 @@ struct TRowOutput {
 
 // First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
 // text may name them. Then, in order: an input that is a stream (a pipe, a FIFO, a device) fails
-// ("Fail"), since the probe has read its start, which the conversion would miss; an opened input
-// without audio fails ("Fail-This file has no audio"); the selections are collected (an
-// unreadable number fails). The request's output replaces an existing name only when
-// overwriting and never writes over the pending inputs; the engine refuses an output that would.
-// An input the probe could not open is converted at 640x480. An opened input without video asks
-// for no video (no codec, size, rate or bit rate): the output holds its audio alone.
+// (kind request: "Fail"), since the probe has read its start, which the conversion would miss;
+// an opened input without audio fails (kind no-audio: "Fail-This file has no audio"); the
+// selections are collected (an unreadable number fails, kind request). The request's output
+// replaces an existing name only when overwriting and never writes over the pending inputs; the
+// engine refuses an output that would. An input the probe could not open is converted at
+// 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):
+// the output holds its audio alone.
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput);

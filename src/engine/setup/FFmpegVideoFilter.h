@@ -2,7 +2,7 @@
 // The video filters of an encoded stream, from the decoder's pictures to the encoder's.
 #pragma once
 
-#include "job/FFmpegJob.h"
+#include "TObject.h"
 #include "records/FFmpegOutputStream.h"
 
 // Builds AOst.graph for pictures of AIst's decoder: source (decoder geometry, time base

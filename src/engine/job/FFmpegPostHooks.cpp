@@ -2,11 +2,6 @@
 // The job's post-hook set and its preview window.
 #include "job/FFmpegJob.h"
 
-std::mutex& PreviewLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 void TCustomFFmpeg::SetPostHooks(TPostHooks AValue) {
   std::shared_ptr<TPreviewer> closing;
   {
