@@ -8,6 +8,7 @@
 
 #include "AVCodecs.h"
 #include "ChoiceLists.h"
+#include "Dialogs.h"
 #include "SettingsStore.h"
 
 namespace {
@@ -85,6 +86,15 @@ void CopyValue(const TSettingsStore& AFrom, TSettingsStore& ATo, std::string_vie
     ATo.WriteInteger(AName, *number);
 }
 
+// Writes the store; a file there that is not the store's own is left as it is and the user is
+// told once. An unwritable store is skipped without a word.
+void Save(const TSettingsStore& AStore) {
+  static bool told = false;
+  if (AStore.Flush() || AStore.Foreign().empty() || told) return;
+  told = true;
+  Dialogs().ShowInformation(AStore.Foreign());
+}
+
 }  // namespace
 
 void LoadSettings(TRegiSettings& ASettings) {
@@ -94,7 +104,7 @@ void LoadSettings(TRegiSettings& ASettings) {
 void SaveSettings(const TRegiSettings& ASettings) {
   TSettingsStore store(cRegiKey);
   WriteSettings(store, ASettings);
-  store.Flush();  // an unwritable store is skipped without a word
+  Save(store);
 }
 
 std::string LoadAddFilesFolder() {
@@ -124,7 +134,7 @@ void SaveChangedSettings(const TKeptSettings& ASettings, TSettingsRead& ARead) {
       changed = true;
     }
   }
-  if (changed) store.Flush();  // as the five values: an unwritable store is skipped
+  if (changed) Save(store);
   // This window now holds, of each value, what the store holds when it is this window's value;
   // otherwise what it read before (another window's value stays another's).
   for (std::string_view name : cWindowValues)

@@ -265,10 +265,12 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
     for (int slot = 0; slot < outputs; ++slot) {
       AVFormatContext* oc = OutputContext(slot);
       const TFailureStage header(fkWrite, "set-up");
-      if (FF.avformat_write_header(oc, nullptr) < 0)
-        Raise(*this,
-              Format("Could not write header for output file #%d (incorrect codec parameters ?)",
-                     slot));
+      if (const int ret = FF.avformat_write_header(oc, nullptr); ret < 0) {
+        const std::string text = Format(
+            "Could not write header for output file #%d (incorrect codec parameters ?)", slot);
+        GetLogger().Log(this, llError, text);
+        RaiseMuxerFailure(fkWrite, text, ret);
+      }
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
     for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);
