@@ -345,7 +345,11 @@ bool TTranscodeLoop::AdvanceClock(int AIndex, const AVFrame& AFrame) {
     if (size <= 0) return false;
     const int bps = FF.av_get_bytes_per_sample(
         FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(AFrame.format)));
-    clock.pts = clock.next_pts;
+    // The samples' own time: a decoder that holds packets back (frame threads) gives them out
+    // after later packets have moved the clock on, and one that skips an encoder's priming
+    // starts them later than their packet. Samples without a time follow the ones before.
+    clock.pts = AFrame.best_effort_timestamp != AV_NOPTS_VALUE ? AFrame.best_effort_timestamp
+                                                               : clock.next_pts;
     clock.next_pts +=
         1000000LL / bps * size /
         (static_cast<std::int64_t>(AFrame.sample_rate) * AFrame.ch_layout.nb_channels);
