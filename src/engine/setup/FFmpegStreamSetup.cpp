@@ -8,6 +8,7 @@
 #include "options/FFmpegStreamOptions.h"
 #include "setup/FFmpegSetup.h"
 #include "setup/FFmpegVideoFilter.h"
+#include "setup/PixelAspect.h"
 
 namespace {
 
@@ -94,6 +95,21 @@ void SetupCopy(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
   }
 }
 
+// No aspect asked: the output keeps the source's display shape by its sample aspect. An output
+// that keeps none shows the pixels of an anamorphic source square, at its display width.
+void KeepDisplayShape(const AVFormatContext* AOutput, TAVOutputStream& AOst,
+                      const TAVInputStream& AIst) {
+  AVCodecContext* codec = AOst.enc_ctx.get();
+  const AVCodecContext* icodec = AIst.dec_ctx.get();
+  const AVRational source = SourceSampleAspect(AIst);
+  if (source.num && !KeepsPixelAspect(AOutput->oformat->name, codec->codec_id) &&
+      source.num != source.den)
+    codec->width = DisplayWidth(source, icodec->width, icodec->height, codec->height);
+  codec->sample_aspect_ratio =
+      KeptSampleAspect(source, icodec->width, icodec->height, codec->width, codec->height);
+  AOst.st->sample_aspect_ratio = codec->sample_aspect_ratio;
+}
+
 void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
   const AVCodecContext* icodec = AIst.dec_ctx.get();
@@ -108,6 +124,7 @@ void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStre
     codec->width = icodec->width;
     codec->height = icodec->height;
   }
+  if (AOst.frame_aspect_ratio == 0.0f) KeepDisplayShape(oc, AOst, AIst);
   AOst.video_resample = codec->width != icodec->width || codec->height != icodec->height ||
                         codec->pix_fmt != icodec->pix_fmt;
   if (AOst.video_resample) codec->bits_per_raw_sample = AJob.Fframe_bits_per_raw_sample;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions of generated inputs whose outputs were once wrong, each output read back for what
-// was wrong: where audio and pictures start.
+// was wrong: where audio and pictures start, the shape pictures are shown in.
 #include <cmath>
 #include <functional>
 
@@ -61,6 +61,12 @@ void ExpectBothStartAtZero(const TFileRead& AOut) {
   EXPECT_NEAR(audio->First(), 0, 0.0015);
 }
 
+void ExpectShownAt(const TFileRead& AOut, double AAspect) {
+  const TStreamRead* video = AOut.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_NEAR(video->DisplayAspect, AAspect, 0.01);
+}
+
 // Decoders that work on several frames at once (FLAC with frame threads) hand out their first
 // samples only after later packets: the samples keep their own time.
 TEST_F(RightOutputs, AudioStartsWithThePicturesForEveryThreadCount) {
@@ -69,6 +75,34 @@ TEST_F(RightOutputs, AudioStartsWithThePicturesForEveryThreadCount) {
     cases.push_back({threads, fxMkvFlac, threads, "vcodec=mpeg4\nacodec=pcm_s16le", "flac.mkv",
                      ExpectBothStartAtZero});
   Run(cases);
+}
+
+// Pixels of 64:45 (720x576 shown 16:9) keep their shape without an aspect asked, also at
+// another size; an output that keeps no pixel aspect shows them square at their display width.
+TEST_F(RightOutputs, PicturesKeepTheShapeTheyAreShownIn) {
+  const double wide = 16.0 / 9;
+  Run({
+      {"MPEG-4 in AVI", fxAnamorphic, "", "vcodec=mpeg4", "mpeg4.avi",
+       [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+      {"H.264 in Matroska", fxAnamorphic, "", "vcodec=libx264", "h264.mkv",
+       [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+      {"MPEG-4 at 320x240", fxAnamorphic, "", "vcodec=mpeg4\ns=320x240", "small.mp4",
+       [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+      {"through a filter chain", fxAnamorphic, "", "vcodec=mpeg4\ns=320x240\nvf=hflip",
+       "filtered.mkv", [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+      {"Sorenson H.263 in FLV", fxAnamorphic, "", "vcodec=flv\nacodec=libmp3lame\nar=44100",
+       "sorenson.flv",
+       [&](const TFileRead& AOut) {
+         ExpectShownAt(AOut, wide);
+         EXPECT_EQ(AOut.First(AVMEDIA_TYPE_VIDEO)->Width, 1024);
+       }},
+      // An aspect asked for is the output's.
+      {"aspect 4:3 asked", fxAnamorphic, "", "vcodec=mpeg4\naspect=4:3", "asked.avi",
+       [&](const TFileRead& AOut) { ExpectShownAt(AOut, 4.0 / 3); }},
+      // Square pixels at another shape: shown in the source's shape.
+      {"square 16:9 at 320x240", fxMp4H264Aac640x360, "", "vcodec=mpeg4\ns=320x240", "square.mp4",
+       [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+  });
 }
 
 }  // namespace
