@@ -3,6 +3,7 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
+#include "SourceFit.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
   if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
+  FitDiscNorm(request.Options, ASelections,
+              {AProbe.VideoWidth, AProbe.VideoHeight, AProbe.VideoFrameRate});
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
   request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
   request.Options.ProtectedFiles = AOutput.PendingInputs;
@@ -50,6 +53,8 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
+  if (video.FrameRate.num > 0 && video.FrameRate.den > 0)
+    facts.VideoFrameRate = av_q2d(video.FrameRate);
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
   for (int stream = 0; stream < AProbe.StreamCount(); ++stream) {
     const bool picture =

@@ -20,6 +20,7 @@ struct TProbeFacts {
   bool HasAudio = false;
   bool HasVideo = false;       // a video stream that is not an attached picture
   std::int64_t Duration = -1;  // of the file, microseconds; -1 when unknown
+  double VideoFrameRate = 0;   // of the first video stream; 0 when unknown
 };
 
 class TFFDecoder;
@@ -47,6 +48,6 @@ struct TRowOutput {
 // replaces an existing name only when overwriting and never writes over the pending inputs; the
 // engine refuses an output that would. An input the probe could not open is converted at
 // 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):
-// the output holds its audio alone.
+// the output holds its audio alone. A disc output's norm is fitted to the source (FitDiscNorm).
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput);

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Presets with their default settings over generated inputs whose outputs were once wrong, each
+// output probed for what was wrong: the shape pictures are shown in, a disc's norm.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "Fixtures.h"
+#include "OutputFacts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TPresetOutputCase {
+  const char* Preset;
+  TFixture Input;
+  std::function<void(const TOutputFacts& AOut)> Check;
+};
+
+class PresetOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
+    FFolder = fs::path(::testing::TempDir()) / ("preset-outputs-" + std::to_string(::getpid()));
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+  }
+  void TearDown() override { fs::remove_all(FFolder); }
+
+  // Converts each input with the preset's defaults; the row must be "Done".
+  void Run(const std::vector<TPresetOutputCase>& ACases) {
+    for (const TPresetOutputCase& c : ACases) {
+      const std::string input = FixturePath(c.Input);
+      SCOPED_TRACE(std::string(c.Preset) + " from " + FixtureFacts(c.Input).FileName);
+      TRun run = RunCli("convert --preset " + Quoted(c.Preset) + " --overwrite -o " +
+                        Quoted(FFolder.string()) + " " + Quoted(input));
+      const std::vector<std::string> lines = StatusLines(run.Out);
+      ASSERT_EQ(lines.size(), 1u) << run.Out << run.Err;
+      const std::string prefix = input + " -> ";
+      ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+      const std::size_t status = lines[0].rfind(": ");
+      const std::string output = lines[0].substr(prefix.size(), status - prefix.size());
+      ASSERT_EQ(lines[0].substr(status + 2), "Done") << run.Err;
+      c.Check(ProbeOutput(output));
+      fs::remove(output);
+    }
+  }
+
+  fs::path FFolder;
+};
+
+const double cWide = 16.0 / 9, cStandard = 4.0 / 3;
+
+std::function<void(const TOutputFacts&)> ShownAt(double AAspect) {
+  // MPEG-1 names pixel shapes from a table: its nearest differs by up to 2 %.
+  return [AAspect](const TOutputFacts& AOut) { EXPECT_NEAR(AOut.DisplayAspect, AAspect, 0.04); };
+}
+
+// An anamorphic source (720x576 shown 16:9) keeps its shape in every preset's output, at its
+// own size or the preset's.
+TEST_F(PresetOutputs, AnAnamorphicSourceKeepsItsShape) {
+  std::vector<TPresetOutputCase> cases;
+  for (const char* preset :
+       {"AVI - Audio Video Interleave (*.avi)", "FLV - Flash Video (*.flv)",
+        "MKV - Matroska Video (*.mkv)", "MOV - QuickTime Video (*.mov)",
+        "MP4 - MPEG4 Video (*.mp4)", "MPEG-1 Movie (*.mpg)", "MPEG-2 Movie (*.mpg)",
+        "SWF - Flash Swf (*.swf)", "WMV - Windows Media Video (*.wmv)", "iPod (*.mp4)",
+        "3GP - Mobile Video Format (*.3gp)", "PS3 Video (*.mp4)"})
+    cases.push_back({preset, fxAnamorphic, ShownAt(cWide)});
+  Run(cases);
+}
+
+// A disc preset left on "Auto" gives one norm, chosen by the source's rate: 576 lines (288 for
+// VCD) at 25 fps for a 25 fps source, 480 (240) at 29.97 for the others. The DVD's aspect is the
+// source's shape, 4:3 or 16:9.
+TEST_F(PresetOutputs, ADiscPresetOnAutoGivesTheNormOfTheSource) {
+  const auto norm = [](int AHeight, double ARate, double AAspect) {
+    return [=](const TOutputFacts& AOut) {
+      EXPECT_EQ(AOut.Height, AHeight);
+      EXPECT_NEAR(AOut.FrameRate, ARate, 0.01);
+      EXPECT_NEAR(AOut.DisplayAspect, AAspect, 0.04);
+    };
+  };
+  const char* dvd = "DVD - DVD Mpeg2 Format (*.mpg)";
+  const char* svcd = "SVCD (*.mpg)";
+  const char* vcd = "VCD (*.mpg)";
+  const double ntsc = 30000.0 / 1001;
+  Run({
+      {dvd, fxAviMpeg4Mp3, norm(576, 25, cStandard)},
+      {dvd, fxAnamorphic, norm(576, 25, cWide)},
+      {dvd, fxMp4H264Aac640x360, norm(480, ntsc, cWide)},
+      {dvd, fxFilmRate, norm(480, ntsc, cWide)},
+      {svcd, fxAviMpeg4Mp3, norm(576, 25, cStandard)},
+      {svcd, fxMp4H264Aac640x360, norm(480, ntsc, cWide)},
+      {svcd, fxFilmRate, norm(480, ntsc, cWide)},
+      {vcd, fxAviMpeg4Mp3, norm(288, 25, cStandard)},
+      {vcd, fxMp4H264Aac640x360, norm(240, ntsc, cWide)},
+      {vcd, fxFilmRate, norm(240, ntsc, cWide)},
+  });
+}
+
+}  // namespace
