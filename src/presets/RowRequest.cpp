@@ -40,6 +40,7 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
   request.Options = std::move(collected.Options);
   FitDiscNorm(request.Options, ASelections,
               {AProbe.VideoWidth, AProbe.VideoHeight, AProbe.VideoFrameRate});
+  FitOriginalSize(request.Options, ASelections);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
   request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
   request.Options.ProtectedFiles = AOutput.PendingInputs;

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A row's request fitted to its source: disc norms.
+// A row's request fitted to its source: disc norms and frame sizes the encoder takes.
 #include "SourceFit.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "AVCodecs.h"
 #include "ChoiceLists.h"
 #include "FrameSize.h"
+#include "TextFormat.h"
 
 namespace {
 
+constexpr std::string_view cOriginalVideoSize = "Original Video Size";
 constexpr std::string_view cDvdComboText = "DVD - DVD Mpeg2 Format (*.mpg)";
 
 struct TNormRate {
@@ -28,6 +31,13 @@ constexpr TNormRate cNormRates[] = {
 // The rate each norm's frame-rate row gives.
 constexpr const char* cPalRate = "25";
 constexpr const char* cNtscRate = "29.97";
+
+// Codecs that take only frame sizes of a multiple.
+struct TSizeMultiple {
+  std::string_view Codec;
+  int Multiple;
+};
+constexpr TSizeMultiple cSizeMultiples[] = {{"libx264", 2}, {"wmv2", 2}, {"h263", 4}};
 
 }  // namespace
 
@@ -58,4 +68,16 @@ void FitDiscNorm(TOutputOptions& AOptions, const TPresetSelections& ASelections,
   const std::string ntscSize = FrameSizeToOption(lists->OtherSize);
   if (AOptions.FrameSize == palSize || AOptions.FrameSize == ntscSize)
     AOptions.FrameSize = pal ? palSize : ntscSize;
+}
+
+void FitOriginalSize(TOutputOptions& AOptions, const TPresetSelections& ASelections) {
+  if (ASelections.VideoSize != cOriginalVideoSize) return;
+  int width = 0, height = 0;
+  if (std::sscanf(AOptions.FrameSize.c_str(), "%dx%d", &width, &height) != 2) return;
+  for (const TSizeMultiple& m : cSizeMultiples)
+    if (AOptions.VideoCodec == m.Codec && width >= m.Multiple && height >= m.Multiple) {
+      AOptions.FrameSize =
+          Format("%dx%d", width / m.Multiple * m.Multiple, height / m.Multiple * m.Multiple);
+      return;
+    }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A row's request fitted to what the probe found in its source: the norm of a disc output.
+// A row's request fitted to what the probe found in its source: the norm of a disc output and
+// an "Original Video Size" the encoder takes.
 #pragma once
 
 #include "FFEncodeRecords.h"
@@ -23,3 +24,7 @@ bool IsPalRate(double AFrameRate);
 // rates the list does not offer, stay as they are.
 void FitDiscNorm(TOutputOptions& AOptions, const TPresetSelections& ASelections,
                  const TSourceVideo& ASource);
+
+// An "Original Video Size" a codec cannot take is rounded down to one it can: even for libx264
+// and wmv2, a multiple of 4 for h263. Any other frame size is the user's and stays.
+void FitOriginalSize(TOutputOptions& AOptions, const TPresetSelections& ASelections);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A row's request fitted to its source: the norm of a disc output.
+// A row's request fitted to its source: the norm of a disc output and an original frame size
+// the encoder takes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +73,33 @@ TEST(SourceFit, ADiscOutputsRateAndSizeBelongToOneNorm) {
   FitDiscNorm(options, DefaultSelectionsOf(*FindAVCodec("MPEG-1 Movie (*.mpg)")), {640, 360, 25});
   EXPECT_EQ(options.FrameRate, "29.97");
   EXPECT_EQ(options.FrameSize, "352x288");
+}
+
+TEST(SourceFit, AnOriginalSizeTheEncoderTakes) {
+  const struct {
+    const char* VideoSize;  // the selected row
+    const char* Codec;
+    const char* SizeIn;
+    const char* Size;
+  } cases[] = {
+      {"Original Video Size", "libx264", "321x241", "320x240"},
+      {"Original Video Size", "wmv2", "321x241", "320x240"},
+      {"Original Video Size", "h263", "178x146", "176x144"},
+      {"Original Video Size", "mpeg4", "321x241", "321x241"},  // takes any size
+      {"Original Video Size", "libx264", "640x360", "640x360"},
+      {"352 x 288 (CIF)", "libx264", "352x288", "352x288"},
+      {"Original Video Size", "libx264", "-1x-1", "-1x-1"},  // no video: left to the request
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Codec) + " " + c.SizeIn);
+    TPresetSelections selections;
+    selections.VideoSize = c.VideoSize;
+    TOutputOptions options;
+    options.VideoCodec = c.Codec;
+    options.FrameSize = c.SizeIn;
+    FitOriginalSize(options, selections);
+    EXPECT_EQ(options.FrameSize, c.Size);
+  }
 }
 
 }  // namespace

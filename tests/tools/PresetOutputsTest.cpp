@@ -105,4 +105,31 @@ TEST_F(PresetOutputs, ADiscPresetOnAutoGivesTheNormOfTheSource) {
   });
 }
 
+// "Original Video Size" of an odd source for an encoder that takes only even sizes: the size
+// rounded down to even, not a failure.
+TEST_F(PresetOutputs, AnOddOriginalSizeIsRoundedDownToEven) {
+  const auto even = [](const TOutputFacts& AOut) {
+    EXPECT_EQ(AOut.Width, 320);
+    EXPECT_EQ(AOut.Height, 240);
+  };
+  Run({{"MKV - Matroska Video (*.mkv)", fxOddSize, even},
+       {"WMV - Windows Media Video (*.wmv)", fxOddSize, even}});
+}
+
+// A conversion whose encoder refuses its parameters: the file's reason, on standard error and in
+// the JSON line, carries the library's own words.
+TEST_F(PresetOutputs, TheReasonOfAFailedEncoderIsTheLibrarys) {
+  const std::string input = FixturePath(fxOddSize);
+  const std::string output = (FFolder / "odd.mkv").string();
+  const std::string line = "libx264: width not divisible by 2 (321x241)";
+  TRun text = RunCli("convert -i " + Quoted(input) + " --options 'vcodec=libx264<CRLF>s=321x241' " +
+                     Quoted(output));
+  EXPECT_EQ(text.Status, 1);
+  EXPECT_NE(text.Err.find("detail information. " + line + "\n"), std::string::npos) << text.Err;
+  TRun json = RunCli("convert --progress=json --log-level quiet -i " + Quoted(input) +
+                     " --options 'vcodec=libx264<CRLF>s=321x241' " + Quoted(output));
+  EXPECT_EQ(json.Status, 1);
+  EXPECT_NE(json.Out.find("information. " + line + "\"}"), std::string::npos) << json.Out;
+}
+
 }  // namespace
