@@ -214,7 +214,12 @@ void TTranscodeLoop::OutputPacket(const TInputEvent& AEvent) {
   ist.next_pts = AEvent.NextPts;
   if (!AEvent.Packet) return;
   const AVPacket& packet = *AEvent.Packet;
-  const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time;
+  // A subtitle event still on screen at the start time is kept for what remains of it.
+  const bool subtitle = ist.st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+  const std::int64_t end = subtitle && packet.duration > 0
+                               ? ist.pts + ToMicro(packet.duration, ist.st->time_base)
+                               : ist.pts;
+  const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time || end > Job.Fstart_time;
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && !ost->encoding_needed && started)
       CopyPacket(*ost, ist, packet);
@@ -349,7 +354,11 @@ bool TTranscodeLoop::DecodeSubtitle(int AIndex, const AVPacket& APacket) {
   FF.av_packet_unref(copy);
   if (ret < 0) return false;
   if (!got) return true;
-  if (Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time)
+  // An event still on screen at the start time is kept for what remains of it.
+  const std::int64_t end = sub.end_display_time == UINT32_MAX
+                               ? ist.pts
+                               : ist.pts + std::int64_t{1000} * sub.end_display_time;
+  if (Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time || end > Job.Fstart_time)
     for (TAVOutputStream* ost : State.ost_table)
       if (ost->source_index == AIndex && ost->encoding_needed)
         encode_subtitle(*ost, ist, sub, APacket.pts);
@@ -399,6 +408,12 @@ void TTranscodeLoop::CopyPacket(TAVOutputStream& AOst, TAVInputStream& AIst,
                                              : FromMicro(AIst.pts, out)) -
               start;
   opkt->duration = FF.av_rescale_q(APacket.duration, in, out);
+  // A subtitle event on screen at the start time: from the start, for what remains of it.
+  if (AOst.enc_ctx->codec_type == AVMEDIA_TYPE_SUBTITLE && opkt->pts != AV_NOPTS_VALUE &&
+      opkt->pts < 0) {
+    opkt->duration += opkt->pts;
+    opkt->pts = opkt->dts = 0;
+  }
   FWriter.write_output_packet(AOst, opkt);
   FF.av_packet_unref(opkt);
   ++AOst.frame_number;

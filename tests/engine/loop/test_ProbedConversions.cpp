@@ -45,11 +45,12 @@ double InputSeconds(TFixture AInput) {
   return ic->duration / 1e6;
 }
 
-// The input's events from a start time on, moved as the start time moves every stream.
+// The input's events from a start time on, moved as the start time moves every stream; an event
+// on screen at the start time is kept from it.
 std::vector<TEvent> EventsFrom(const std::vector<TEvent>& AEvents, double AStart) {
   std::vector<TEvent> result;
   for (const TEvent& e : AEvents)
-    if (e.Start >= AStart) result.push_back({e.Start - AStart, e.End - AStart});
+    if (e.End > AStart) result.push_back({std::max(e.Start, AStart) - AStart, e.End - AStart});
   return Rounded(result);
 }
 
@@ -100,7 +101,7 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
   ASSERT_EQ(events.size(), 2u);
   const std::vector<TEvent> eventsFrom1s =
       EventsFrom(source.First(AVMEDIA_TYPE_SUBTITLE)->Events, 1);
-  ASSERT_EQ(eventsFrom1s.size(), 1u);
+  ASSERT_EQ(eventsFrom1s.size(), 2u);  // the first one shortened
   const TCase cases[] = {
       // Text subtitles re-encoded keep their header and every event's start and end; a start
       // time moves them like the copy.
