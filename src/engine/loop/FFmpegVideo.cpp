@@ -29,7 +29,7 @@ const char* PixelFormatName(AVPixelFormat AFormat) {
 void TTranscodeLoop::prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APicture) {
   ++AIst.frame_number;
   const bool hooks = Job.FOnInputFrameHook || Job.FOnInputVideoHook || Job.Fusing_vhook;
-  if (!Job.Fdo_deinterlace && !hooks) return;
+  if (!AIst.deinterlace && !hooks) return;
   // The decoder may keep the decoded picture as a reference: hooks work on a copy of their own.
   AVFrame* work = FInputPicture.get();
   if (!MakeWritablePicture(work, APicture->width, APicture->height, APicture->format)) {
@@ -37,7 +37,7 @@ void TTranscodeLoop::prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APi
     return;
   }
   bool deinterlaced = false;
-  if (Job.Fdo_deinterlace) {
+  if (AIst.deinterlace) {
     deinterlaced = DeinterlacePicture(APicture->data, APicture->linesize, work->data,
                                       work->linesize, static_cast<AVPixelFormat>(APicture->format),
                                       APicture->width, APicture->height);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "FFLog.h"
 #include "TextFormat.h"
 #include "open/FFmpegFormatPick.h"
 #include "options/FFmpegStreamOptions.h"
@@ -110,6 +111,26 @@ void KeepDisplayShape(const AVFormatContext* AOutput, TAVOutputStream& AOst,
   AOst.st->sample_aspect_ratio = codec->sample_aspect_ratio;
 }
 
+// Pictures of fields from two moments (an interlaced source) are deinterlaced for an output of
+// whole pictures, unless "deinterlace" was given; "deinterlace" deinterlaces every source.
+void ChooseDeinterlacing(TCustomFFmpeg& AJob, const TAVOutputStream& AOst, TAVInputStream& AIst) {
+  if (AJob.Fdo_deinterlace) {
+    AIst.deinterlace = 1;
+    return;
+  }
+  const AVFieldOrder order = AIst.st->codecpar->field_order;
+  const bool interlaced =
+      order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
+  const bool fieldsOut =
+      AOst.enc_ctx->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+  if (AJob.Fdeinterlace_given || !interlaced || fieldsOut || AIst.deinterlace) return;
+  AIst.deinterlace = 1;
+  GetLogger().Log(&AJob, llInfo,
+                  "Input stream #%d.%d is interlaced: its pictures are deinterlaced for output "
+                  "stream #%d.%d, which is progressive (\"deinterlace=0\" keeps the fields)",
+                  AIst.file_index, AIst.st->index, AOst.file_index, AOst.index);
+}
+
 void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
   const AVCodecContext* icodec = AIst.dec_ctx.get();
@@ -125,6 +146,7 @@ void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStre
     codec->height = icodec->height;
   }
   if (AOst.frame_aspect_ratio == 0.0f) KeepDisplayShape(oc, AOst, AIst);
+  ChooseDeinterlacing(AJob, AOst, AIst);
   AOst.video_resample = codec->width != icodec->width || codec->height != icodec->height ||
                         codec->pix_fmt != icodec->pix_fmt;
   if (AOst.video_resample) codec->bits_per_raw_sample = AJob.Fframe_bits_per_raw_sample;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions of generated inputs whose outputs were once wrong, each output read back for what
 // was wrong: where audio and pictures start, the shape pictures are shown in.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -45,10 +46,25 @@ class RightOutputs : public MediaTest {
   void Run(const std::vector<TCase>& ACases) {
     for (const TCase& c : ACases) {
       SCOPED_TRACE(c.What);
+      LastOutput = c.Output;
       const std::string out = Out(c.Output);
-      if (Convert(c, out)) c.Check(ReadOutput(out));
+      const std::size_t before = Lines(llInfo).size();
+      const bool converted = Convert(c, out);
+      CaseInfo = Lines(llInfo);
+      CaseInfo.erase(CaseInfo.begin(), CaseInfo.begin() + before);
+      if (converted) c.Check(ReadOutput(out));
     }
   }
+
+  // Whether the case being checked logged a line containing the text at llInfo.
+  bool CaseLogged(const std::string& AText) const {
+    return std::any_of(CaseInfo.begin(), CaseInfo.end(), [&](const std::string& ALine) {
+      return ALine.find(AText) != std::string::npos;
+    });
+  }
+
+  std::string LastOutput;             // the output of the case being checked
+  std::vector<std::string> CaseInfo;  // the llInfo lines it logged
 };
 
 // The first audio and the first picture start where the input's do: at 0.
@@ -65,6 +81,42 @@ void ExpectShownAt(const TFileRead& AOut, double AAspect) {
   const TStreamRead* video = AOut.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(video, nullptr);
   EXPECT_NEAR(video->DisplayAspect, AAspect, 0.01);
+}
+
+// How much each row of the first decoded picture differs from the next, on average (0..255):
+// about 150 where the fields of the interlaced fixture are woven together.
+double CombOfFirstPicture(const std::string& AFile) {
+  AVFormatContext* opened = nullptr;
+  if (FF.avformat_open_input(&opened, AFile.c_str(), nullptr, nullptr) < 0) return -1;
+  const TInputFormatPtr ic(opened);
+  FF.avformat_find_stream_info(ic.get(), nullptr);
+  int index = 0;
+  while (index < static_cast<int>(ic->nb_streams) &&
+         ic->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+    ++index;
+  if (index == static_cast<int>(ic->nb_streams)) return -1;
+  const AVCodecParameters* par = ic->streams[index]->codecpar;
+  const AVCodec* codec = FF.avcodec_find_decoder(par->codec_id);
+  TCodecContextPtr dec(FF.avcodec_alloc_context3(codec));
+  if (FF.avcodec_parameters_to_context(dec.get(), par) < 0 ||
+      FF.avcodec_open2(dec.get(), codec, nullptr) < 0)
+    return -1;
+  const TPacketPtr pkt(FF.av_packet_alloc());
+  const TFramePtr frame(FF.av_frame_alloc());
+  bool got = false;
+  while (!got && FF.av_read_frame(ic.get(), pkt.get()) >= 0) {
+    if (pkt->stream_index == index && FF.avcodec_send_packet(dec.get(), pkt.get()) >= 0)
+      got = FF.avcodec_receive_frame(dec.get(), frame.get()) >= 0;
+    FF.av_packet_unref(pkt.get());
+  }
+  if (!got) return -1;
+  double sum = 0;
+  int count = 0;
+  for (int y = 8; y + 9 < frame->height; ++y)
+    for (int x = 8; x + 8 < frame->width; ++x, ++count)
+      sum += std::abs(frame->data[0][y * frame->linesize[0] + x] -
+                      frame->data[0][(y + 1) * frame->linesize[0] + x]);
+  return sum / count;
 }
 
 // Decoders that work on several frames at once (FLAC with frame threads) hand out their first
@@ -102,6 +154,32 @@ TEST_F(RightOutputs, PicturesKeepTheShapeTheyAreShownIn) {
       // Square pixels at another shape: shown in the source's shape.
       {"square 16:9 at 320x240", fxMp4H264Aac640x360, "", "vcodec=mpeg4\ns=320x240", "square.mp4",
        [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+  });
+}
+
+// An interlaced source is deinterlaced for a progressive output, and the log says so; given
+// "deinterlace=0", or for an output of fields, its pictures stay as they are.
+TEST_F(RightOutputs, AnInterlacedSourceIsDeinterlacedForAProgressiveOutput) {
+  const auto woven = [this](bool AWoven) {
+    return [this, AWoven](const TFileRead& AOut) {
+      const TStreamRead* video = AOut.First(AVMEDIA_TYPE_VIDEO);
+      ASSERT_NE(video, nullptr);
+      const double comb = CombOfFirstPicture(Out(LastOutput));
+      if (AWoven) {
+        EXPECT_GT(comb, 100);
+      } else {
+        EXPECT_LT(comb, 60);
+        EXPECT_NE(video->FieldOrder, AV_FIELD_TT);
+      }
+      EXPECT_EQ(CaseLogged("Input stream #0.0 is interlaced"), !AWoven);
+    };
+  };
+  Run({
+      {"MPEG-4", fxInterlaced, "", "vcodec=mpeg4", "progressive.avi", woven(false)},
+      {"H.264", fxInterlaced, "", "vcodec=libx264", "progressive.mkv", woven(false)},
+      {"deinterlace=0", fxInterlaced, "", "vcodec=mpeg4\ndeinterlace=0", "kept.avi", woven(true)},
+      {"fields out", fxInterlaced, "", "vcodec=mpeg2video\nflags=+ildct+ilme\nb=4000000",
+       "fields.mpg", woven(true)},
   });
 }
 
