@@ -293,7 +293,8 @@ void TTranscodeLoop::OutputAudio(const TInputEvent& AEvent) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
     if (ahead > 1000) FF.av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
   }
-  if (Job.Fstart_time != 0 && ist.pts < Job.Fstart_time) return;
+  // A chunk that ends before the start time is dropped; one across it is cut by its output.
+  if (Job.Fstart_time != 0 && ist.next_pts <= Job.Fstart_time) return;
   const TDecodedAudio decoded{format, frame.sample_rate, channels, &frame.ch_layout};
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && ost->encoding_needed)
