@@ -15,6 +15,7 @@
 #include "TextFormat.h"
 #include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
+#include "loop/SwfHeader.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
@@ -262,11 +263,31 @@ void TTranscodeLoop::WindDown(int AFile) {
   }
   if (trailerFailure < 0)
     throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
+  for (int slot = 0; slot < outputs; ++slot) MendSwfHeader(slot);
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
   Job.FDecoderList.CloseAll();
   Job.FFinished = !Job.Broken();
+}
+
+void TTranscodeLoop::MendSwfHeader(int ASlot) {
+  const AVFormatContext* oc = Job.OutputContext(ASlot);
+  if (std::strcmp(oc->oformat->name, "swf") != 0 ||
+      ASlot >= static_cast<int>(Job.Foutput_targets.size()))
+    return;
+  const AVCodecParameters* audio = nullptr;
+  for (unsigned i = 0; i < oc->nb_streams; ++i) {
+    const AVCodecParameters* par = oc->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) return;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) audio = par;
+  }
+  const TSafeOutput& target = Job.Foutput_targets[ASlot];
+  if (!audio || target.Direct()) return;
+  // A header that claims another length is a broken file: the output fails instead.
+  if (!MendAudioOnlySwfHeader(target.WriteName(), audio->sample_rate, audio->frame_size))
+    throw FFmpegException(
+        Format("Output file #%d: the SWF header of its sound could not be written", ASlot));
 }
 
 // ---- decoded frames ------------------------------------------------------------------------

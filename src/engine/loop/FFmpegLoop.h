@@ -77,6 +77,8 @@ class TTranscodeLoop {
   int Loop();
   // Drains decoders and encoders, writes the trailers, gives the final report, closes codecs.
   void WindDown(int AFile);
+  // After the trailer: the real header of an SWF output of audio alone (SwfHeader.h).
+  void MendSwfHeader(int ASlot);
 
   // FFmpegReading.cpp: one packet (nullptr: drains the stream's decoder); -1 when decoding
   // failed.
