@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "CliFacts.h"
 #include "CliRun.h"
 #include "Fixtures.h"
-#include "OutputFacts.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ int TTranscodeLoop::encode_frame(TAVOutputStream& AOst, AVFrame* AFrame) {
       FWriter.write_output_packet(AOst, pkt);
       FF.av_packet_unref(pkt);
     }
-    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(failure);
+    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(fkEncode, failure, ret);
     return ret;
   };
   int ret = send();
@@ -72,10 +72,10 @@ int TTranscodeLoop::encode_frame(TAVOutputStream& AOst, AVFrame* AFrame) {
   while (ret == AVERROR(EAGAIN)) {
     const int before = packets;
     receive();
-    if (packets == before) throw FFmpegException(failure);
+    if (packets == before) throw FFmpegException(fkEncode, failure);
     ret = send();
   }
-  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(failure);
+  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(fkEncode, failure, ret);
   receive();
   return last;
 }

@@ -52,7 +52,11 @@ int PackedAudioBytes(const AVFrame& AFrame) {
 void TCustomFFmpeg::run_transcode() {
   TTranscodeState state;
   try {
-    transcode_setup(state);
+    {
+      const TFailureStage stage(fkSetup, "set-up");
+      transcode_setup(state);
+    }
+    const TFailureStage stage(fkTranscode, "transcode");
     TTranscodeLoop loop(*this, state);
     int file = 0;
     {
@@ -235,7 +239,7 @@ void TTranscodeLoop::PacketDone(const TInputEvent& AEvent) {
     const TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
     const std::string message = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
                                        ist.st->index, MediaKindName(ist.st->codecpar->codec_type));
-    if (Job.Fexit_on_error) throw FFmpegException(message);
+    if (Job.Fexit_on_error) throw FFmpegException(fkDecode, message);
     if (Job.Fverbose >= 0) GetLogger().Log(&Job, llVerbose, message);
     return;
   }
@@ -262,7 +266,8 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
+    throw FFmpegException(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
+                          trailerFailure);
   for (int slot = 0; slot < outputs; ++slot) MendSwfHeader(slot);
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
@@ -287,6 +292,7 @@ void TTranscodeLoop::MendSwfHeader(int ASlot) {
   // A header that claims another length is a broken file: the output fails instead.
   if (!MendAudioOnlySwfHeader(target.WriteName(), audio->sample_rate, audio->frame_size))
     throw FFmpegException(
+        fkWrite,
         Format("Output file #%d: the SWF header of its sound could not be written", ASlot));
 }
 
