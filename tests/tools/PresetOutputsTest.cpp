@@ -130,7 +130,8 @@ TEST_F(PresetOutputs, TheReasonOfAFailedEncoderIsTheLibrarys) {
   TRun json = RunCli("convert --progress=json --log-level quiet -i " + Quoted(input) +
                      " --options 'vcodec=libx264<CRLF>s=321x241' " + Quoted(output));
   EXPECT_EQ(json.Status, 1);
-  EXPECT_NE(json.Out.find("information. " + line + "\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("information. " + line + "\",\"kind\":\"codec\"}"), std::string::npos)
+      << json.Out;
 }
 
 // The header of an uncompressed SWF file: the file length it claims, and its length in seconds
