@@ -19,6 +19,9 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream man-db dpkg-dev file ccache
   bash-completion zsh fish
+  # media made by another tool than the libraries (tests/fixtures/GStreamer.*)
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
 )
 # What building and checking the Debian package adds (scripts/package): the build dependencies of
 # debian/control beyond RUN_PACKAGES, lintian, and hardening-check of devscripts.

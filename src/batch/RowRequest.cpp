@@ -4,6 +4,7 @@
 
 #include "FFDecode.h"
 #include "LibraryURL.h"
+#include "SourceFit.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ void WithoutVideo(TOutputOptions& AOptions) {
   AOptions.VideoBitrate = defaults.VideoBitrate;
 }
 
+// Pictures per second of the first video stream; 0 when unknown.
+double FrameRateOf(const TProbeFacts& AProbe) {
+  return AProbe.FrameRateNum > 0 && AProbe.FrameRateDen > 0
+             ? static_cast<double>(AProbe.FrameRateNum) / AProbe.FrameRateDen
+             : 0;
+}
+
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
@@ -41,6 +49,9 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
   if (!collected.Success) return Failed(fkRequest, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
+  FitDiscNorm(request.Options, ASelections,
+              {AProbe.VideoWidth, AProbe.VideoHeight, FrameRateOf(AProbe)});
+  FitOriginalSize(request.Options, ASelections);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
   request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
   request.Options.ProtectedFiles = AOutput.PendingInputs;

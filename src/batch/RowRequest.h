@@ -52,6 +52,7 @@ struct TRowOutput {
 // replaces an existing name only when overwriting and never writes over the pending inputs; the
 // engine refuses an output that would. An input the probe could not open is converted at
 // 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):
-// the output holds its audio alone.
+// the output holds its audio alone. A disc output's norm and an original frame size are fitted to
+// the source (FitDiscNorm, FitOriginalSize).
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput);

@@ -154,6 +154,8 @@ struct TFFmpegFields {
   int Fvideo_discard = 0;
   bool Fsame_quality = false;
   bool Fdo_deinterlace = false;
+  // "deinterlace" was given: interlaced sources are not deinterlaced on their own account.
+  bool Fdeinterlace_given = false;
   bool Fintra_only = false;
   bool Floop_input = false;
   bool Fqp_hist = false;
