@@ -131,7 +131,8 @@ TEST_F(CliFrame, ThePictureAtATimeOfATransportStream) {
   }
   TRun beyond = RunCli("frame --at 4.5 " + Quoted(input) + " " + Quoted(Path("none.png")));
   EXPECT_EQ(beyond.Status, 1);
-  EXPECT_EQ(beyond.Err, input + ": no picture at 4.500 s: stream eof reached.\n");
+  EXPECT_EQ(beyond.Err,
+            "vorandel-cli: " + input + ": no picture at 4.500 s: stream eof reached.\n");
 }
 
 TEST_F(CliFrame, RefusedRequestsLeaveEveryFileAsItWas) {
