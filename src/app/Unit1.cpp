@@ -36,8 +36,10 @@
 #include "HelpFile.h"
 #include "LogWindow.h"
 #include "OpenDialogFilter.h"
+#include "PathText.h"
 #include "UIFont.h"
 #include "VolumeSteps.h"
+#include "options/FFmpegValues.h"
 #include "uVista.h"
 
 namespace {
@@ -474,7 +476,7 @@ void TForm1::ButtonBrowseForFolderClick() {
   TPathFileName folder;
   if (!Dialogs().BrowseForFolder({BrowseHeadline, FBrowseFolderName}, folder)) return;
   FBrowseFolderName = folder;
-  EditOutputFolder->setText(ToQ(folder));
+  SetPathText(*EditOutputFolder, folder);
 }
 
 void TForm1::OpenHelpFile1Click() {
@@ -506,7 +508,7 @@ std::string TForm1::CellText(int ARow, TListColumn AColumn) const {
 }
 
 TPathFileName TForm1::InputOf(const TRowRecord& ARow) {
-  return QString::fromStdString(ARow.Input).trimmed().toStdString();
+  return TrimText(ARow.Input);  // bytes: a name need not be UTF-8
 }
 
 void TForm1::ScrollRowVisible(int ARow) {

@@ -21,8 +21,10 @@
 #include "BatchRules.h"
 #include "Dialogs.h"
 #include "FileListModel.h"
+#include "PathText.h"
 #include "StopSignals.h"
 #include "Unit1.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 
@@ -58,14 +60,14 @@ void TForm1::ButtonConvertClick() {
     Dialogs().ShowInformation(MsgNoFilesToConvert);
     return;
   }
-  const std::string folder = EditOutputFolder->text().toStdString();
+  const std::string folder = PathText(*EditOutputFolder);
   if (folder.empty()) {
     Dialogs().ShowInformation(MsgNoOutputFolder);
     ButtonBrowseForFolderClick();
     return;
   }
   // stat follows links, so a link to a folder counts as the folder.
-  if (!DirectoryExists(QString::fromStdString(folder).trimmed().toStdString())) {
+  if (!DirectoryExists(TrimText(folder))) {
     Dialogs().ShowInformation(MissingOutputFolderMessage(folder));
     ButtonBrowseForFolderClick();
     return;
@@ -169,8 +171,7 @@ TPresetSelections TForm1::CurrentSelections(const TRowRecord& ARow) const {
 TRequestSource TForm1::RequestSource() {
   // Read as each row starts: the Additional Options' overwrite choice takes effect at once.
   return {InputOf, [this](const TRowRecord& ARow) {
-            const TPresetOrder preset{CurrentSelections(ARow),
-                                      EditOutputFolder->text().toStdString(),
+            const TPresetOrder preset{CurrentSelections(ARow), PathText(*EditOutputFolder),
                                       OutputExtension(CurrentOutputFormat)};
             return TRowOrder{{InputOf(ARow)}, preset, Form4 != nullptr && Form4->Overwrite(), {}};
           }};

@@ -97,6 +97,20 @@ TLogLevel LibraryLineLevel(void* AContext, int ALevel) {
   return category == AV_CLASS_CATEGORY_ENCODER ? llVerbose : level;
 }
 
+// The calling thread's last error line of the libraries, "name: text".
+thread_local std::string tLastLibraryError;
+
+std::string FormatLibraryMessage(const char* AFormat, va_list AArgs);
+
+void RememberLibraryError(void* AContext, std::string AText) {
+  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r' || AText.back() == ' '))
+    AText.pop_back();
+  if (AText.empty()) return;
+  const AVClass* avc = AContext ? *static_cast<AVClass**>(AContext) : nullptr;
+  const std::string text = Latin1ToUTF8(AText.data(), AText.size());
+  tLastLibraryError = avc ? std::string(ItemName(avc, AContext)) + ": " + text : text;
+}
+
 std::string FormatLibraryMessage(const char* AFormat, va_list AArgs) {
   if (std::strcmp(AFormat, "%s") == 0) {
     va_list copy;
@@ -237,6 +251,12 @@ void TFFLogger::DeliverLibraryLine(TThreadID AThreadID, TLogLevel ALogLevel,
 
 void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs) {
   TLogState& state = State();
+  if (ALevel <= AV_LOG_ERROR && AFormat) {
+    va_list copy;
+    va_copy(copy, AArgs);
+    RememberLibraryError(AContext, FormatLibraryMessage(AFormat, copy));
+    va_end(copy);
+  }
   if (ALevel > state.LibraryLevel) return;
   TThreadID thread = GetCurrentThreadID();
   std::vector<std::string> lines;
@@ -265,4 +285,12 @@ void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list
   TFFLogger& logger = GetLogger();
   const TLogLevel level = LibraryLineLevel(AContext, ALevel);
   for (const std::string& line : lines) logger.DeliverLibraryLine(thread, level, line);
+}
+
+std::string LastLibraryError() {
+  return tLastLibraryError;
+}
+
+void ClearLastLibraryError() {
+  tLastLibraryError.clear();
 }

@@ -162,6 +162,23 @@ TEST_F(FFLogTest, AnEncodersInformationIsADetail) {
   }
 }
 
+// The last error line of the calling thread is kept, with the name of its context, until it is
+// cleared or replaced.
+TEST_F(FFLogTest, TheLastErrorLineOfEachThreadIsKept) {
+  ClearLastLibraryError();
+  TDummyContext ctx;
+  LibraryLog(&ctx, AV_LOG_ERROR, "width not divisible by %d (%dx%d)\n", 2, 321, 241);
+  LibraryLog(&ctx, AV_LOG_WARNING, "only a warning\n");
+  EXPECT_EQ(LastLibraryError(), "dummy: width not divisible by 2 (321x241)");
+  std::string other = "unchanged";
+  std::thread([&] { other = LastLibraryError(); }).join();
+  EXPECT_EQ(other, "");
+  LibraryLog(nullptr, AV_LOG_FATAL, "worse\n");
+  EXPECT_EQ(LastLibraryError(), "worse");
+  ClearLastLibraryError();
+  EXPECT_EQ(LastLibraryError(), "");
+}
+
 TEST_F(FFLogTest, FragmentsMakeOneLineWithTheFirstPrefixAndTheLastLevel) {
   TDummyContext ctx;
   LibraryLog(&ctx, AV_LOG_WARNING, "part one, ");

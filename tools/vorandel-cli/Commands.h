@@ -24,8 +24,8 @@ int RunConvertCommand(const TCommandArgs& AArgs);
 int RunPresetConvertCommand(const TCommandArgs& AArgs);
 // "presets": prints the texts of the presets.
 int RunPresetsCommand(const TCommandArgs& AArgs);
-// "--version": prints the program's version and the run-time versions of the FFmpeg libraries it
-// loads; fails with the loader's message when they cannot be loaded.
+// "--version": prints the program's version, copyright and licence, and the run-time versions of
+// the FFmpeg libraries it loads; fails with the loader's message when they cannot be loaded.
 int PrintVersions();
 
 // Exit statuses.

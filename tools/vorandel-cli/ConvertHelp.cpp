@@ -16,10 +16,12 @@ constexpr const char* cSynopsis =
 
 constexpr const char* cPresetNames =
     "PRESET is a text that 'vorandel-cli presets' prints or, in any case, that\n"
-    "text, the preset's name (\"iPod\", \"Apple TV\", \"MKV\" for\n"
+    "text, the preset's short name (\"ipod\", \"psp\", \"blackberry-3gp\"; 'vorandel-cli\n"
+    "presets --names' lists them), its name (\"Apple TV\", \"MKV\" for\n"
     "\"MKV - Matroska Video (*.mkv)\") or its extension (\"mp3\"). A name wins over an\n"
     "extension that several presets share: \"mp4\" is \"MP4 - MPEG4 Video (*.mp4)\";\n"
-    "\"mpg\" fits five presets and lists them.\n"
+    "\"mpg\" fits five presets and lists them, as \"blackberry\" lists two. For an\n"
+    "unknown name the nearest presets are suggested.\n"
     "Each output is named after its input with the preset's extension; when that\n"
     "file exists, the first free NAME-1, NAME-2, ... is taken, unless --overwrite\n"
     "is given. One line per input tells its output and status (Done, Fail with the\n"

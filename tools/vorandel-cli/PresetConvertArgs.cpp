@@ -35,8 +35,18 @@ std::string ChoosePreset(TArgs& AArgs, const std::string& AName) {
   const TPresetMatch match = MatchPreset(AName);
   AArgs.Preset = match.Preset;
   if (match.Preset) return "";
-  if (match.Candidates.empty())
-    return "Unknown preset: " + AName + " (vorandel-cli presets lists them)";
+  if (match.Candidates.empty()) {
+    std::string reason = "Unknown preset: " + AName;
+    if (match.Suggestions.empty()) return reason + " (vorandel-cli presets lists them)";
+    reason += "\nDid you mean";
+    for (std::size_t i = 0; i < match.Suggestions.size(); ++i) {
+      const TheAVCodec& preset = *match.Suggestions[i];
+      reason += std::string(i == 0 ? " " : " or ") + "'" +
+                std::string(PresetNamesOf(preset).ShortName) + "' (" +
+                std::string(preset.ComboText) + ")";
+    }
+    return reason + "?";
+  }
   std::string reason = "Ambiguous preset: " + AName + " is any of";
   for (const TheAVCodec* candidate : match.Candidates)
     reason += "\n  " + std::string(candidate->ComboText);

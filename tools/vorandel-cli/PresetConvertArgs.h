@@ -31,6 +31,6 @@ std::span<const TCliOption<TPresetConvertArgs>> PresetConvertOptions();
 
 // Reads "--preset PRESET [OPTION]... -o OUTPUT_FOLDER INPUT..." (after "--" every argument is
 // an input). The preset is found by MatchPreset; several candidates are listed in AError, one
-// per line.
+// per line; for an unknown name AError suggests the nearest presets, if any is near.
 TCliParse ParsePresetConvertArgs(const std::vector<std::string>& AArgs, TPresetConvertArgs& AResult,
                                  std::string& AError);

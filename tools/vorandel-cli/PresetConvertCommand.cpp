@@ -49,7 +49,7 @@ class TPresetNotices : public TBatchNotices {
     if (FProgress.Format() == pfText)
       std::cout << input << " -> " << output << ": " << RowStatusText(row.Status) << "\n"
                 << std::flush;
-    if (!row.Reason().empty()) std::cerr << ReasonLine(input, row.Reason()) << "\n";
+    if (!row.Reason().empty()) CliError() << ReasonLine(input, row.Reason()) << "\n";
     FAllDone = FAllDone && row.Status == rsDone;
   }
 
@@ -75,8 +75,8 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
       break;
   }
   if (!DirectoryExists(args.OutputFolder)) {
-    std::cerr << "The output folder \"" << args.OutputFolder
-              << "\" does not exist or has been deleted!\n";
+    CliError() << "The output folder \"" << args.OutputFolder
+               << "\" does not exist or has been deleted!\n";
     return ExitFailure;
   }
   TFFEncoder encoder;
