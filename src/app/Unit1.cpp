@@ -125,6 +125,7 @@ void TForm1::CreateForm4() {
 }
 
 TForm1::~TForm1() {
+  FTearingDown.emplace();
   // The log router outlives the window; its lines go nowhere from now on.
   GetLogger().SetOnLog(nullptr);
   // The log window follows the book, which goes before the window's children.

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -139,4 +140,13 @@ void SetMainThreadWaker(std::function<void()> AWaker) {
 void SetMainThreadEventPump(std::function<void()> APump) {
   std::lock_guard<std::mutex> guard(Queue().Lock);
   Queue().Pump = std::move(APump);
+}
+
+TEventPumpPause::TEventPumpPause() {
+  std::lock_guard<std::mutex> guard(Queue().Lock);
+  FPaused = std::exchange(Queue().Pump, nullptr);
+}
+
+TEventPumpPause::~TEventPumpPause() {
+  SetMainThreadEventPump(std::move(FPaused));
 }

@@ -40,3 +40,17 @@ void SetMainThreadWaker(std::function<void()> AWaker);
 // main thread waiting for a worker (a stop, a lock a worker holds) still draws its windows.
 // Without a pump the wait serves the calls alone.
 void SetMainThreadEventPump(std::function<void()> APump);
+
+// While it lives, waits of the main thread serve the calls alone: a window being torn down holds
+// one while its parts end, so that their waits neither paint it nor run its timers over parts
+// already gone. The pump set before is set again after.
+class TEventPumpPause {
+ public:
+  TEventPumpPause();
+  ~TEventPumpPause();
+  TEventPumpPause(const TEventPumpPause&) = delete;
+  TEventPumpPause& operator=(const TEventPumpPause&) = delete;
+
+ private:
+  std::function<void()> FPaused;
+};

@@ -79,3 +79,18 @@ TEST(MainThread, AWaitingMainThreadRunsTheEventPumpAfterTheCalls) {
   EXPECT_FALSE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
   EXPECT_EQ(order, (std::vector<std::string>{"call", "pump", "call", "pump"}));
 }
+
+TEST(MainThread, APausedPumpIsNotRunAndComesBackAfter) {
+  SetMainThread();
+  int pumped = 0;
+  SetMainThreadEventPump([&] { ++pumped; });
+  {
+    TEventPumpPause pause;
+    std::thread([] { PostToMainThread([] {}); }).join();
+    EXPECT_TRUE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
+    EXPECT_EQ(pumped, 0);
+  }
+  WaitForMainThreadCalls(std::chrono::milliseconds(1));
+  EXPECT_EQ(pumped, 1);
+  SetMainThreadEventPump(nullptr);
+}
