@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The arguments of "vorandel-cli convert --preset": the preset, the overwrite choice, the output
-// folder, the progress format, how many inputs convert at once and the inputs.
+// folder, the progress format, how many inputs convert at once, the inputs and the share of
+// them this task takes.
 #include "PresetConvertArgs.h"
 
 #include <algorithm>
@@ -61,6 +62,10 @@ const TCliOption<TArgs> Options[] = {
      "convert up to N inputs at once (1, the default, one\nafter the other); auto: one per "
      "processor core",
      ChooseJobs},
+    {"--shard", "K/N",
+     "of N tasks given the same inputs, be task K (0 to\nN-1): convert the inputs whose place in "
+     "the list,\ncounted from 0, is K modulo N",
+     [](TArgs& A, const std::string& V) { return ReadShard(V, A.Shard); }},
 };
 
 std::string TakeInput(TArgs& AArgs, const std::string& AName) {

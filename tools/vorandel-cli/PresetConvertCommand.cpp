@@ -2,7 +2,8 @@
 // "vorandel-cli convert --preset": converts each input the way the window converts a checked list
 // row with the preset's default selections, one after the other or --jobs N at once (each on a
 // converter of its own, started in the order of the inputs), printing the progress and each
-// file's final status in the order of the inputs.
+// file's final status in the order of the inputs. With --shard K/N it converts only its share of
+// the inputs.
 #include <iostream>
 
 #include "CliBatch.h"
@@ -79,10 +80,16 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
     case cpArguments:
       break;
   }
+  args.Inputs = ShardInputs(args.Inputs, args.Shard);
   if (!DirectoryExists(args.OutputFolder)) {
     std::cerr << "The output folder \"" << args.OutputFolder
               << "\" does not exist or has been deleted!\n";
     return ExitFailure;
+  }
+  // A task of more tasks than inputs has nothing to do, which is no failure.
+  if (args.Inputs.empty()) {
+    std::cerr << "No input is in shard " << args.Shard.Index << "/" << args.Shard.Count << "\n";
+    return ExitOK;
   }
   TFFEncoder encoder;
   TFFDecoder probe(nullptr);
