@@ -19,6 +19,8 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream man-db dpkg-dev file ccache
 )
+# The cluster tests (tests/cluster/, run by .ci/run): a single-node Slurm and GNU parallel.
+CLUSTER_PACKAGES=(munge slurmctld slurmd slurm-client parallel)
 
 # install_missing PACKAGE...
 install_missing() {
