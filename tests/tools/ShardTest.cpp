@@ -79,3 +79,27 @@ TEST(Shard, TasksTakeEveryInputOnceInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Shard, JournalNamesTakeTheTaskNumberForEachPercentK) {
+  const struct {
+    const char* Name;
+    TShard Shard;
+    const char* Journal;
+  } cases[] = {
+      {"journal-%K.jsonl", {3, 4}, "journal-3.jsonl"},
+      {"journal-%K.jsonl", {0, 1}, "journal-0.jsonl"},  // no --shard: the one task, 0
+      {"j/%K/%K.jsonl", {12, 40}, "j/12/12.jsonl"},
+      {"journal.jsonl", {3, 4}, "journal.jsonl"},
+      {"%k-%-%", {3, 4}, "%k-%-%"},  // only "%K"
+      {"%%K", {3, 4}, "%3"},
+      {"%K", {999999, 1000000}, "999999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ShardJournalName(c.Name, c.Shard), c.Journal);
+  }
+}
+
+}  // namespace

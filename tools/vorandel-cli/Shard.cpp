@@ -41,3 +41,16 @@ std::vector<std::string> ShardInputs(const std::vector<std::string>& AInputs, TS
     inputs.push_back(AInputs[i]);
   return inputs;
 }
+
+std::string ShardJournalName(const std::string& AName, TShard AShard) {
+  const std::string index = std::to_string(AShard.Index);
+  std::string name;
+  for (std::size_t i = 0; i < AName.size(); ++i)
+    if (AName.compare(i, 2, "%K") == 0) {
+      name += index;
+      ++i;
+    } else {
+      name += AName[i];
+    }
+  return name;
+}

@@ -20,3 +20,7 @@ std::string ReadShard(const std::string& AText, TShard& AShard);
 
 // The inputs of AShard, in their order in AInputs.
 std::vector<std::string> ShardInputs(const std::vector<std::string>& AInputs, TShard AShard);
+
+// The journal's name of a task: each "%K" in AName replaced by the shard's K (0 without
+// --shard), so that the tasks of one command line keep journals of their own.
+std::string ShardJournalName(const std::string& AName, TShard AShard);
