@@ -16,6 +16,7 @@
 
 #include "../platform/TestFiles.h"
 #include "AVCodecs.h"
+#include "CliFacts.h"
 #include "CliRun.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
@@ -158,91 +159,6 @@ TEST(CliPresets, ListsTheCatalogueTextsWithoutSeparators) {
   for (const std::string& line : lines) EXPECT_NE(FindAVCodec(line), nullptr) << line;
   EXPECT_EQ(RunCli("presets extra").Status, 2);
 }
-
-// What the probe finds in an output file; numbers of a missing stream are -1.
-struct TOutputFacts {
-  std::string Format;
-  std::string Video;
-  int Width = -1, Height = -1;
-  double FrameRate = -1;
-  std::string Audio;
-  int SampleRate = -1, Channels = -1;
-  double Seconds = -1;
-};
-
-// The name of the stream's codec ("mp3"), not of the decoder the probe picked ("mp3float").
-std::string CodecIdName(const TFFDecoder& AProbe, int AStreamIndex) {
-  const AVCodecDescriptor* descriptor =
-      FF.avcodec_descriptor_get(AProbe.FileHandle()->streams[AStreamIndex]->codecpar->codec_id);
-  return descriptor ? descriptor->name : "";
-}
-
-TOutputFacts ProbeOutput(const std::string& AFileName) {
-  EXPECT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
-  TFFDecoder probe;
-  TOutputFacts facts;
-  if (!probe.LoadFile(AFileName)) {
-    ADD_FAILURE() << AFileName << ": " << probe.LastErrMsg();
-    return facts;
-  }
-  facts.Format = probe.FormatName();
-  if (probe.FirstVideoStreamIndex() >= 0) {
-    const TVideoStreamInfo video = probe.FirstVideoStreamInfo();
-    facts.Video = CodecIdName(probe, probe.FirstVideoStreamIndex());
-    facts.Width = video.Width;
-    facts.Height = video.Height;
-    facts.FrameRate = av_q2d(video.FrameRate);
-  }
-  if (probe.FirstAudioStreamIndex() >= 0) {
-    const TAudioStreamInfo audio = probe.FirstAudioStreamInfo();
-    facts.Audio = CodecIdName(probe, probe.FirstAudioStreamIndex());
-    facts.SampleRate = audio.SampleRate;
-    facts.Channels = audio.Channels;
-  }
-  facts.Seconds = probe.FileStreamInfo().Duration / 1e6;
-  return facts;
-}
-
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> lines;
-  std::istringstream in(AText);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The status lines of a run: "INPUT -> OUTPUT: STATUS", in order.
-std::vector<std::string> StatusLines(const std::string& AOut) {
-  std::vector<std::string> result;
-  for (const std::string& line : Lines(AOut))
-    if (line.find(" -> ") != std::string::npos) result.push_back(line);
-  return result;
-}
-
-std::string StatusLine(const std::string& AInput, const std::string& AOutput,
-                       const std::string& AStatus) {
-  return AInput + " -> " + AOutput + ": " + AStatus;
-}
-
-class CliPresetConvert : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = ::testing::TempDir() + "cli-preset-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-
-  TRun Convert(const std::string& APreset, const std::string& AInputs,
-               const std::string& AOptions = "") {
-    return RunCli("convert --preset " + Quoted(APreset) + " " + AOptions + " -o " +
-                  Quoted(FFolder) + " " + AInputs);
-  }
-  // The output path the command names: the folder text, "/", the file name.
-  std::string Out(const std::string& AName) const { return FFolder + "/" + AName; }
-
-  std::string FFolder;  // ends with "/", so output paths show a doubled delimiter
-};
 
 // What a preset's default selections give. A size of 0 x 0 is the input's own size, a height of
 // cDvdNormHeight the height of the DVD norm the input's frame rate picks; no video codec means
@@ -625,7 +541,10 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   TRun run = RunInterruptedAtFirstProgress(
       {"convert", "--preset", "iPod (*.mp4)", "-o", FFolder, input, wav});
   EXPECT_EQ(run.Status, 130);
-  EXPECT_EQ(StatusLines(run.Out), std::vector{StatusLine(input, Out("long.mp4"), "Abort")})
+  // The input the stop came before gets its line too.
+  EXPECT_EQ(StatusLines(run.Out),
+            (std::vector{StatusLine(input, Out("long.mp4"), "Abort"),
+                         StatusLine(wav, Out(fs::path(wav).stem().string() + ".mp4"), "Abort")}))
       << run.Out;
   const TOutputFacts facts = ProbeOutput(Out("long.mp4"));
   EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
@@ -854,7 +773,8 @@ TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
                                      "--jobs", "2", "-o", FFolder, first, second, wav});
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
-                                               StatusLine(second, Out("second.avi"), "Abort")}))
+                                               StatusLine(second, Out("second.avi"), "Abort"),
+                                               StatusLine(wav, Out("audio.avi"), "Abort")}))
       << run.Out;
   EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
   for (const char* name : {"first.avi", "second.avi"}) {

@@ -32,12 +32,24 @@ class TPresetNotices : public TBatchNotices {
   void RowEnded(int ARow) override {
     FEnded[ARow] = true;
     for (; FPrinted < static_cast<int>(FEnded.size()) && FEnded[FPrinted]; ++FPrinted)
-      Print(FPrinted);
+      Print(FPrinted, FBatch->Row(FPrinted));
+  }
+  // After the batch: the inputs it did not reach (a stop came first) end "Abort".
+  void EndUnreached() {
+    TRowRecord aborted;
+    aborted.Status = rsAbort;
+    aborted.Failure = TFailure{fkStopped, 0, "", ""};
+    for (; FPrinted < static_cast<int>(FEnded.size()); ++FPrinted)
+      if (FEnded[FPrinted]) {
+        Print(FPrinted, FBatch->Row(FPrinted));
+      } else {
+        FProgress.Begin(FPrinted, FArgs.Inputs[FPrinted]);
+        Print(FPrinted, aborted);
+      }
   }
 
  private:
-  void Print(int ARow) {
-    const TRowRecord& row = FBatch->Row(ARow);
+  void Print(int ARow, const TRowRecord& row) {
     const TPathFileName& input = FArgs.Inputs[ARow];
     // A row that got no output names the one it would have had.
     const TPathFileName output =
@@ -47,14 +59,15 @@ class TPresetNotices : public TBatchNotices {
     FProgress.EndLine();
     FProgress.End(ARow, output, row.Status, row.Failure);
     if (FProgress.Format() == pfText)
-      std::cout << input << " -> " << output << ": " << RowStatusText(row.Status) << "\n"
+      std::cout << PrintableName(input) << " -> " << PrintableName(output) << ": "
+                << RowStatusText(row.Status) << "\n"
                 << std::flush;
     // The loader's and the engine's messages may name the file already.
     const std::string reason = row.Reason();
     if (reason.starts_with(input))
-      std::cerr << reason << "\n";
+      std::cerr << PrintableText(reason) << "\n";
     else if (!reason.empty())
-      std::cerr << input << ": " << reason << "\n";
+      std::cerr << PrintableName(input) << ": " << PrintableText(reason) << "\n";
     FAllDone = FAllDone && row.Status == rsDone;
   }
 
@@ -95,5 +108,6 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
                                OutputExtension(args.Preset->OutFormat)},
                               args.Overwrite),
             args.Jobs);
+  notices.EndUnreached();
   return notices.AllDone() ? ExitOK : ExitFailure;
 }
