@@ -33,6 +33,7 @@ void TBatchRunner::Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs
   FActive = true;
   FHalted = false;
   FStartedRows.clear();
+  FReservedOutputs.clear();
   FBatchClock.Start(SteadyNow());
 }
 
@@ -97,11 +98,10 @@ void TBatchRunner::Stop() {
 
 // ---- One row ------------------------------------------------------------------------------------
 
-std::vector<TPathFileName> TBatchRunner::PendingInputs(int ARow) const {
+std::vector<TPathFileName> TBatchRunner::BatchInputs() const {
+  // Converted, refused, to come or passed over: each is the user's file.
   std::vector<TPathFileName> inputs;
-  for (int row = ARow + 1; row < RowCount(); ++row)
-    if (FRows[row].Checked) inputs.push_back(FSource.InputOf(FRows[row]));
-  for (int row : ConvertingRows(FState)) inputs.push_back(FSource.InputOf(FRows[row]));
+  for (const TRowRecord& row : FRows) inputs.push_back(FSource.InputOf(row));
   return inputs;
 }
 
@@ -120,7 +120,8 @@ void TBatchRunner::ConvertListRow() {
   FNotices.RowBegins(row);
 
   TRowOrder order = FSource.OrderOf(FRows[row]);
-  order.PendingInputs = PendingInputs(row);
+  order.ProtectedInputs = BatchInputs();
+  order.ReservedOutputs = FReservedOutputs;
   // The walk moves to a row only while a slot is free.
   const int slot = FreeEncoder(FState, FAtOnce);
   TRowConverter& converter = FConverters.At(slot);
@@ -143,6 +144,9 @@ void TBatchRunner::ConvertListRow() {
   }
   TRowRecord& record = FRows[row];
   record.Expected = start.Expected;
+  // Its name is the row's from now on, whichever row ends first.
+  if (const TPathFileName planned = converter.OutputFile(); !planned.empty())
+    FReservedOutputs.push_back(planned);
   RowStarting(FState, slot);
   record.Converting = true;
   record.Current = record.Total = 0;
@@ -178,6 +182,7 @@ void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFai
   record.Status = AStatus;
   record.Failure = AFailure;
   record.Output = AOutput;
+  if (!AOutput.empty()) FReservedOutputs.push_back(AOutput);
   if (FCheckOutputs && AStatus == rsDone && !AOutput.empty()) {
     // The one case where the batch changes a row's final status: a broken output must not read
     // "Done".

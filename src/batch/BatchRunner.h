@@ -97,9 +97,8 @@ class TBatchRunner {
   void ConvertNextRows();
   // Moves to the next row and starts its conversion, or passes it over, or fails it.
   void ConvertListRow();
-  // The inputs the batch still has to read: of the checked rows after ARow and of the rows
-  // converting.
-  std::vector<TPathFileName> PendingInputs(int ARow) const;
+  // The inputs of every row: no output may replace one of them.
+  std::vector<TPathFileName> BatchInputs() const;
   void FailRow(int ARow, const TFailure& AFailure);
   // The row's end: its outcome, its output, the output's check.
   void EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
@@ -119,4 +118,6 @@ class TBatchRunner {
   int FAtOnce = 1;
   TActiveClock FBatchClock;
   std::vector<int> FStartedRows;
+  // The outputs this batch's rows wrote or are writing: no later row takes their names.
+  std::vector<TPathFileName> FReservedOutputs;
 };

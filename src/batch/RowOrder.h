@@ -33,7 +33,10 @@ struct TRowOrder {
   // Whether an existing file of the output's name is replaced: else the preset form takes the
   // next free "-N" name and the option-text form fails.
   bool Overwrite = false;
-  // The batch's inputs still to convert after this row and those of the rows converting
-  // meanwhile: the output never replaces them (the runner fills them in).
-  std::vector<TPathFileName> PendingInputs;
+  // The runner fills these in. The inputs of every row of the batch, converted, refused, to come
+  // or converting: the output never replaces one of them.
+  std::vector<TPathFileName> ProtectedInputs;
+  // The outputs the batch's rows wrote or are writing: the preset form never takes one of their
+  // names (RowOutputName).
+  std::vector<TPathFileName> ReservedOutputs;
 };

@@ -108,8 +108,11 @@ struct TOutputOptions {
   // What happens to an existing file of the output's name: replaced (a link itself, never its
   // target), kept with the output failing, or kept with the output under a free "-N" name.
   TOutputPolicy OutputPolicy = opReplace;
-  // Files the output must never replace besides the task's inputs: a batch's inputs still to come.
+  // Files the output must never replace besides the task's inputs: a batch's inputs.
   std::vector<TPathFileName> ProtectedFiles;
+  // Names the output never takes as a free "-N" name: a batch's other outputs, which may not be in
+  // place yet.
+  std::vector<TPathFileName> ReservedNames;
   int Tag = 0;
   void* Data = nullptr;
   bool operator==(const TOutputOptions&) const = default;

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -68,9 +70,21 @@ TPathFileName NumberedName(const TPathFileName& AName, long long AIndex) {
   return AName.substr(0, end) + "-" + std::to_string(AIndex) + AName.substr(end);
 }
 
-long long FirstFreeIndex(const TPathFileName& AName) {
+namespace {
+
+bool Reserved(const TPathFileName& AName, const std::vector<TPathFileName>& AReserved) {
+  const std::filesystem::path name = std::filesystem::path(AName).lexically_normal();
+  return std::any_of(AReserved.begin(), AReserved.end(), [&name](const TPathFileName& R) {
+    return std::filesystem::path(R).lexically_normal() == name;
+  });
+}
+
+}  // namespace
+
+long long FirstFreeIndex(const TPathFileName& AName, const std::vector<TPathFileName>& AReserved) {
   long long index = 0;
-  while (NameTaken(NumberedName(AName, index))) ++index;
+  while (NameTaken(NumberedName(AName, index)) || Reserved(NumberedName(AName, index), AReserved))
+    ++index;
   return index;
 }
 
@@ -157,6 +171,7 @@ TSafeOutput& TSafeOutput::operator=(TSafeOutput&& AOther) noexcept {
   FTemporary = std::move(AOther.FTemporary);
   FPolicy = AOther.FPolicy;
   FIndex = AOther.FIndex;
+  FReserved = std::move(AOther.FReserved);
   AOther.FTemporary.clear();
   return *this;
 }
@@ -179,7 +194,7 @@ int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool
     if (APolicy == opKeepExisting) return EEXIST;
   }
   if (APolicy == opFreeName) {
-    FIndex = FirstFreeIndex(AName);
+    FIndex = FirstFreeIndex(AName, FReserved);
     FFileName = NumberedName(AName, FIndex);
   }
   RemoveStaleTemporaries(AName);
@@ -211,6 +226,7 @@ int TSafeOutput::Commit() {
       // Taken since the preparation: the next free name, as often as it takes.
       for (long long index = FIndex;; ++index) {
         const TPathFileName name = NumberedName(FRequested, index);
+        if (Reserved(name, FReserved)) continue;
         error = PlaceNoReplace(FTemporary, name);
         if (error == EEXIST) continue;
         if (error == 0) {

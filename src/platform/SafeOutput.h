@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileSystem.h"
 
@@ -26,8 +27,11 @@ bool NameTaken(const TPathFileName& AName);
 // The names of the free-name sequence: 0 is the name itself, N the name with "-N" put before the
 // extension of its file name (from its last "."): clip.mp4, clip-1.mp4, clip-2.mp4.
 TPathFileName NumberedName(const TPathFileName& AName, long long AIndex);
-// The index of the first name of the sequence that is not taken.
-long long FirstFreeIndex(const TPathFileName& AName);
+// The index of the first name of the sequence that is not taken, nor one of AReserved (names
+// the caller's other outputs will take, as spelled in AName's folder: "out//a.mp4" is
+// "out/a.mp4").
+long long FirstFreeIndex(const TPathFileName& AName,
+                         const std::vector<TPathFileName>& AReserved = {});
 
 // The temporary an output is written to: in the output's folder, "." + file name + "." + the
 // writing process's id (+ "-" + ASerial when ASerial > 0) + ".part": ".clip.mp4.4711.part".
@@ -74,6 +78,9 @@ class TSafeOutput {
   // opKeepExisting, or a block device without opReplace), EISDIR (a folder), or the error of
   // creating the temporary.
   int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect = true);
+  // With opFreeName, names that count as taken when the name is chosen and when the output goes
+  // in place (a batch's outputs not yet in place); set before Prepare.
+  void SetReservedNames(std::vector<TPathFileName> ANames) { FReserved = std::move(ANames); }
 
   bool Direct() const { return FTemporary.empty(); }
   // The file to write: the temporary, or the name itself when written directly.
@@ -94,6 +101,7 @@ class TSafeOutput {
   TPathFileName FTemporary;  // empty when written directly or once committed or discarded
   TOutputPolicy FPolicy = opReplace;
   long long FIndex = 0;  // opFreeName: the index of FFileName in the free-name sequence
+  std::vector<TPathFileName> FReserved;
 };
 
 // Writes AData as the whole file AFileName through a TSafeOutput and flushes it to the disk:

@@ -266,6 +266,23 @@ TEST(SafeOutput, NameTakenMeanwhile) {
                                                   "out-2.mp4=new", "keep.mp4->" + dir("nowhere")}));
 }
 
+// Names reserved for other outputs (a batch's rows not yet in place) count as taken, when the
+// name is chosen and when the output goes in place, in any spelling of the folder.
+TEST(SafeOutput, ReservedNamesAreNeverTaken) {
+  TTempFolder dir;
+  const std::vector<TPathFileName> reserved{dir("out.mp4"), dir("") + "/./out-2.mp4"};
+  EXPECT_EQ(FirstFreeIndex(dir("out.mp4"), reserved), 1);
+  TSafeOutput output;
+  output.SetReservedNames(reserved);
+  ASSERT_EQ(output.Prepare(dir("out.mp4"), opFreeName), 0);
+  EXPECT_EQ(output.FileName(), dir("out-1.mp4"));
+  dir.Write("out-1.mp4", "other");
+  std::ofstream(output.WriteName()) << "new";
+  EXPECT_EQ(output.Commit(), 0);
+  EXPECT_EQ(output.FileName(), dir("out-3.mp4"));
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out-1.mp4=other", "out-3.mp4=new"}));
+}
+
 TEST(SafeOutput, TemporariesAreOwnAndRemovedUnlessCommitted) {
   TTempFolder dir;
   {

@@ -86,8 +86,10 @@ struct TFFmpegFields {
   std::vector<TPathFileName> Foutput_file_names;
   // What the next output does with a name that is taken when it is put in place.
   TOutputPolicy Foutput_policy = opReplace;
-  // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
+  // Files no output of the job may write besides its inputs: a batch's inputs.
   std::vector<TPathFileName> Fprotected_files;
+  // Names no output takes as a free "-N" name: a batch's other outputs.
+  std::vector<TPathFileName> Freserved_names;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
   bool FOutputsComplete = false;
 

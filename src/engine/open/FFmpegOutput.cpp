@@ -137,6 +137,7 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   }
   TSafeOutput& target = Foutput_targets[ASlot];
   if (!file.empty()) {
+    target.SetReservedNames(Freserved_names);
     if (const int error = target.Prepare(file, Foutput_policy))
       return ffmpeg_error_text(AFileName, AVERROR(error));
     Foutput_file_names[ASlot] = target.FileName();
