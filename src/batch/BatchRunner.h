@@ -34,7 +34,7 @@ class TBatchNotices {
   virtual void RowEnded(int /*ARow*/) {}
   // The probe cannot load the libraries: no further row starts until the batch is stopped.
   virtual void LibrariesMissing() {}
-  // The batch ended: ACompleted after its last row, else stopped.
+  // The batch ended: ACompleted after its last row, else stopped (also by a full disk).
   virtual void BatchEnded(bool /*ACompleted*/) {}
 };
 
@@ -113,7 +113,8 @@ class TBatchRunner {
   TBatchRowState FState;
   bool FStopRequested = false;
   bool FActive = false;
-  bool FHalted = false;  // the probe's libraries are missing: the batch waits for Stop
+  bool FHalted = false;   // the probe's libraries are missing: the batch waits for Stop
+  bool FNoSpace = false;  // a row ran out of disk space: no further row starts
   bool FCheckOutputs = false;
   int FAtOnce = 1;
   TActiveClock FBatchClock;

@@ -2,8 +2,6 @@
 // The output file of a list row: its folder, its name from the input's, and the free "-N" names.
 #include "OutputPath.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -14,11 +12,6 @@ TPathFileName BaseOf(const TPathFileName& APath) {
   const std::size_t slash = APath.rfind('/');
   if (dot == TPathFileName::npos || (slash != TPathFileName::npos && dot < slash)) return APath;
   return APath.substr(0, dot);
-}
-
-// Two spellings of one path name the same entry ("out//a.mp4", "out/./a.mp4").
-bool SamePath(const TPathFileName& A, const TPathFileName& B) {
-  return std::filesystem::path(A).lexically_normal() == std::filesystem::path(B).lexically_normal();
 }
 
 }  // namespace
@@ -41,11 +34,8 @@ TPathFileName OutputPathOf(const TPathFileName& AOutputFolder, const TPathFileNa
 TOutputName RowOutputName(const TPathFileName& APlainName, bool AOverwrite,
                           const std::vector<TPathFileName>& AReserved,
                           const TPathFileName& AOwnEarlier) {
-  const auto reserved = [&AReserved](const TPathFileName& AName) {
-    return std::any_of(AReserved.begin(), AReserved.end(),
-                       [&AName](const TPathFileName& R) { return SamePath(R, AName); });
-  };
-  if (!AOwnEarlier.empty() && !reserved(AOwnEarlier)) return {AOwnEarlier, opReplace};
-  if (AOverwrite && !reserved(APlainName)) return {APlainName, opReplace};
+  if (!AOwnEarlier.empty() && !IsReservedName(AOwnEarlier, AReserved))
+    return {AOwnEarlier, opReplace};
+  if (AOverwrite && !IsReservedName(APlainName, AReserved)) return {APlainName, opReplace};
   return {APlainName, opFreeName};
 }

@@ -29,7 +29,7 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
   // batch's other outputs, and the next such one should it be taken when the file goes in place.
   const TOutputName output =
       RowOutputName(OutputPathOf(APreset.OutputFolder, input, APreset.Extension, true),
-                    AOrder.Overwrite, AOrder.ReservedOutputs);
+                    AOrder.Overwrite, AOrder.ReservedOutputs, AOrder.OwnEarlier);
   TInputOptions inputOptions;
   inputOptions.FileName = input;
   if (AEncoder.AddTask(input, &inputOptions) < 0) return Failed(AEncoder.LastError());
@@ -46,8 +46,12 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
     AEncoder.RemoveTask(0);
     return Failed(*request.Failure);
   }
+  request.Options.KeepStopped = AOrder.KeepStopped;
   TRowStart start = WithOutput(AEncoder, output.Name, request.Options);
-  if (start.Kind == TRowStart::rkReady) start.Expected = ExpectationOf(request.Options, facts);
+  if (start.Kind == TRowStart::rkReady) {
+    start.Expected = ExpectationOf(request.Options, facts);
+    start.Expected.Bytes = EstimatedBytes(request.Options, start.Expected);
+  }
   return start;
 }
 
@@ -67,6 +71,7 @@ TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
   TOutputOptions options = OutputOptionsFromText(AText.OutputOptions);
   options.OutputPolicy = AOrder.Overwrite ? opReplace : opKeepExisting;
   options.ProtectedFiles = AOrder.ProtectedInputs;
+  options.KeepStopped = AOrder.KeepStopped;
   return WithOutput(AEncoder, AText.Output, options);
 }
 

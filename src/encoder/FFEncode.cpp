@@ -233,6 +233,7 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   ATask.Foutput_policy = AOptions.OutputPolicy;
   ATask.Fprotected_files = AOptions.ProtectedFiles;
   ATask.Freserved_names = AOptions.ReservedNames;
+  ATask.Fkeep_stopped = AOptions.KeepStopped;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
     ATask.apply_target(target->Type, target->Norm, target->DefaultNorm);

@@ -113,6 +113,9 @@ struct TOutputOptions {
   // Names the output never takes as a free "-N" name: a batch's other outputs, which may not be in
   // place yet.
   std::vector<TPathFileName> ReservedNames;
+  // A stopped conversion's output (complete up to where it stopped) goes in place; otherwise it
+  // is removed and nothing is left of it.
+  bool KeepStopped = true;
   int Tag = 0;
   void* Data = nullptr;
   bool operator==(const TOutputOptions&) const = default;

@@ -116,11 +116,11 @@ TEST(BuildRowRequest, MakesTheEnginesEqAndHueFiltersKnown) {
 TEST(BuildRowRequest, OutputPolicyAndProtectedInputs) {
   const TPresetSelections s = Defaults("MP4 - MPEG4 Video (*.mp4)");
   const std::vector<TPathFileName> inputs{"/in/next.avi", "/out/clip.mp4"};
-  const TRowRequest replacing = BuildRowRequest(s, cClip, {opReplace, inputs});
+  const TRowRequest replacing = BuildRowRequest(s, cClip, {opReplace, inputs, {}});
   ASSERT_EQ(replacing.Failure, std::nullopt);
   EXPECT_EQ(replacing.Options.OutputPolicy, opReplace);
   EXPECT_EQ(replacing.Options.ProtectedFiles, inputs);
-  const TRowRequest keeping = BuildRowRequest(s, cClip, {opFreeName, {}});
+  const TRowRequest keeping = BuildRowRequest(s, cClip, {opFreeName, {}, {}});
   EXPECT_EQ(keeping.Options.OutputPolicy, opFreeName);
   EXPECT_TRUE(keeping.Options.ProtectedFiles.empty());
 }

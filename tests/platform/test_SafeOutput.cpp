@@ -343,4 +343,38 @@ TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"plain.txt=x"});
 }
 
+TEST(AppendOnlyFile, GrowsByWholeLinesAndOpensNothingButARegularFile) {
+  TTempFolder dir;
+  std::string error;
+  {
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("one\n"), 0);
+    EXPECT_EQ(journal.Append("two\n"), 0);
+  }
+  {
+    // An existing file is appended to, never truncated.
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("three\n"), 0);
+  }
+  dir.Write("target.txt", "kept");
+  fs::create_symlink(dir("target.txt"), dir("link.jsonl"));
+  fs::create_symlink(dir("nowhere"), dir("dangling.jsonl"));
+  fs::create_directory(dir("folder.jsonl"));
+  ASSERT_EQ(::mkfifo(dir("fifo.jsonl").c_str(), 0600), 0);
+  for (const char* name : {"link.jsonl", "dangling.jsonl", "folder.jsonl", "fifo.jsonl"}) {
+    TAppendOnlyFile refused;
+    error.clear();
+    EXPECT_FALSE(refused.Open(dir(name), error)) << name;
+    EXPECT_TRUE(error.starts_with(dir(name) + ": ")) << error;
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_EQ(refused.Append("x\n"), EBADF);
+  }
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"new.jsonl=one\ntwo\nthree\n", "target.txt=kept",
+                                                  "link.jsonl->" + dir("target.txt"),
+                                                  "dangling.jsonl->" + dir("nowhere"),
+                                                  "folder.jsonl/", "fifo.jsonl|"}));
+}
+
 }  // namespace

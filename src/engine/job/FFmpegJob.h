@@ -90,6 +90,8 @@ struct TFFmpegFields {
   std::vector<TPathFileName> Fprotected_files;
   // Names no output takes as a free "-N" name: a batch's other outputs.
   std::vector<TPathFileName> Freserved_names;
+  // A stopped run's outputs go in place (else they are removed).
+  bool Fkeep_stopped = true;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
   bool FOutputsComplete = false;
 

@@ -90,8 +90,9 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   if (ASlot >= static_cast<int>(Foutput_targets.size())) return {};
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
-  // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
-  if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0) {
+  // Only a complete output goes in place; a failed run's output is removed, as is an empty one
+  // and a stopped one that is not to be kept.
+  if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0 || (FBroken && !Fkeep_stopped)) {
     target.Discard();
     return {};
   }
