@@ -169,7 +169,11 @@ TRequestSource TForm1::RequestSource() {
             const TPresetOrder preset{CurrentSelections(ARow),
                                       EditOutputFolder->text().toStdString(),
                                       OutputExtension(CurrentOutputFormat)};
-            return TRowOrder{{InputOf(ARow)}, preset, Form4 != nullptr && Form4->Overwrite(), {}};
+            TRowOrder order;
+            order.Inputs = {InputOf(ARow)};
+            order.Request = preset;
+            order.Overwrite = Form4 != nullptr && Form4->Overwrite();
+            return order;
           }};
 }
 

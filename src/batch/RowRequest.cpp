@@ -37,8 +37,9 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
   TRowRequest request;
   request.Options = std::move(collected.Options);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
-  request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
-  request.Options.ProtectedFiles = AOutput.PendingInputs;
+  request.Options.OutputPolicy = AOutput.Policy;
+  request.Options.ProtectedFiles = AOutput.ProtectedInputs;
+  request.Options.ReservedNames = AOutput.ReservedOutputs;
   return request;
 }
 

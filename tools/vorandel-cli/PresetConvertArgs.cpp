@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The arguments of "vorandel-cli convert --preset": the preset, the overwrite choice, the output
-// folder, the progress format, how many inputs convert at once, the inputs and the share of
-// them this task takes.
+// The arguments of "vorandel-cli convert --preset".
 #include "PresetConvertArgs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <thread>
 
 #include "PresetNames.h"
@@ -32,6 +35,18 @@ std::string ChooseJobs(TArgs& AArgs, const std::string& AValue) {
   return "";
 }
 
+std::string ChooseIfExists(TArgs& AArgs, const std::string& AValue) {
+  if (AValue == "number")
+    AArgs.IfExists = ieNumber;
+  else if (AValue == "skip")
+    AArgs.IfExists = ieSkip;
+  else if (AValue == "overwrite")
+    AArgs.IfExists = ieOverwrite;
+  else
+    return "Invalid value of --if-exists: " + AValue + " (number, skip or overwrite)";
+  return "";
+}
+
 std::string ChoosePreset(TArgs& AArgs, const std::string& AName) {
   const TPresetMatch match = MatchPreset(AName);
   AArgs.Preset = match.Preset;
@@ -51,9 +66,44 @@ const TCliOption<TArgs> Options[] = {
        A.OutputFolder = V;
        return std::string();
      }},
-    {"--overwrite", nullptr, "replace an existing output instead of taking the\nnext free name",
+    {"--if-exists", "WHAT",
+     "when an output's name is taken: number (the default:\nthe next free NAME-1, NAME-2, ...), "
+     "skip (the input\nis not converted) or overwrite",
+     ChooseIfExists},
+    {"--overwrite", nullptr, "the same as --if-exists=overwrite",
      [](TArgs& A, const std::string&) {
-       A.Overwrite = true;
+       A.IfExists = ieOverwrite;
+       return std::string();
+     }},
+    {"--files-from", "FILE",
+     "also convert the files named in FILE, one per line\n(- reads standard input)",
+     [](TArgs& A, const std::string& V) {
+       A.FilesFrom = V;
+       return std::string();
+     }},
+    {"-0", nullptr, "the names of --files-from end with NUL bytes",
+     [](TArgs& A, const std::string&) {
+       A.NulSeparated = true;
+       return std::string();
+     }},
+    {"--journal", "FILE", "append one JSON line per input to FILE as it ends\n(below)",
+     [](TArgs& A, const std::string& V) {
+       A.Journal = V;
+       return std::string();
+     }},
+    {"--resume", nullptr,
+     "with --journal: pass over the inputs the journal\nshows done whose output is still there",
+     [](TArgs& A, const std::string&) {
+       A.Resume = true;
+       return std::string();
+     }},
+    {"--stopped", "WHAT",
+     "a stopped conversion's file: keep (the default; it\nends where the conversion stopped) or "
+     "remove",
+     [](TArgs& A, const std::string& V) {
+       if (V != "keep" && V != "remove")
+         return "Invalid value of --stopped: " + V + " (keep or remove)";
+       A.KeepStopped = V == "keep";
        return std::string();
      }},
     {"--progress", "FORMAT", "text (the default) or json (below)",
@@ -95,7 +145,40 @@ TCliParse ParsePresetConvertArgs(const std::vector<std::string>& AArgs, TPresetC
     AError = "The preset is missing (--preset PRESET)";
   else if (AResult.OutputFolder.empty())
     AError = "The output folder is missing (-o OUTPUT_FOLDER)";
-  else if (AResult.Inputs.empty())
+  else if (AResult.Inputs.empty() && AResult.FilesFrom.empty())
     AError = "At least one input file must be given";
+  else if (AResult.Resume && AResult.Journal.empty())
+    AError = "--resume needs --journal FILE";
+  else if (AResult.NulSeparated && AResult.FilesFrom.empty())
+    AError = "-0 needs --files-from FILE";
   return AError.empty() ? cpArguments : cpError;
+}
+
+std::vector<std::string> SplitFileList(std::string_view AText, bool ANul) {
+  std::vector<std::string> names;
+  const char end = ANul ? '\0' : '\n';
+  while (!AText.empty()) {
+    const std::size_t stop = std::min(AText.find(end), AText.size());
+    if (stop > 0) names.emplace_back(AText.substr(0, stop));
+    AText.remove_prefix(std::min(stop + 1, AText.size()));
+  }
+  return names;
+}
+
+bool ReadFilesFrom(TPresetConvertArgs& AArgs, std::string& AError) {
+  if (AArgs.FilesFrom.empty()) return true;
+  std::string text;
+  if (AArgs.FilesFrom == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(AArgs.FilesFrom, std::ios::binary);
+    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+      AError = AArgs.FilesFrom + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  for (std::string& name : SplitFileList(text, AArgs.NulSeparated))
+    AArgs.Inputs.push_back(std::move(name));
+  return true;
 }
