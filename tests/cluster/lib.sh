@@ -38,7 +38,7 @@ wait_for() {
   local seconds="$1" what="$2"
   shift 2
   local tries=$((seconds * 5))
-  until "$@"; do
+  until "$@" >/dev/null; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "waited $seconds s for $what"
     sleep 0.2

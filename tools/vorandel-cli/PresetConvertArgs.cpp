@@ -3,14 +3,10 @@
 #include "PresetConvertArgs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <thread>
 
+#include "FileList.h"
 #include "PresetNames.h"
 
 namespace {
@@ -151,34 +147,12 @@ TCliParse ParsePresetConvertArgs(const std::vector<std::string>& AArgs, TPresetC
     AError = "--resume needs --journal FILE";
   else if (AResult.NulSeparated && AResult.FilesFrom.empty())
     AError = "-0 needs --files-from FILE";
+  // Each task of a split keeps a journal of its own.
+  AResult.Journal = ShardJournalName(AResult.Journal, AResult.Shard);
   return AError.empty() ? cpArguments : cpError;
 }
 
-std::vector<std::string> SplitFileList(std::string_view AText, bool ANul) {
-  std::vector<std::string> names;
-  const char end = ANul ? '\0' : '\n';
-  while (!AText.empty()) {
-    const std::size_t stop = std::min(AText.find(end), AText.size());
-    if (stop > 0) names.emplace_back(AText.substr(0, stop));
-    AText.remove_prefix(std::min(stop + 1, AText.size()));
-  }
-  return names;
-}
-
 bool ReadFilesFrom(TPresetConvertArgs& AArgs, std::string& AError) {
-  if (AArgs.FilesFrom.empty()) return true;
-  std::string text;
-  if (AArgs.FilesFrom == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream file(AArgs.FilesFrom, std::ios::binary);
-    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-      AError = AArgs.FilesFrom + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  for (std::string& name : SplitFileList(text, AArgs.NulSeparated))
-    AArgs.Inputs.push_back(std::move(name));
-  return true;
+  return AArgs.FilesFrom.empty() ||
+         ReadFileList(AArgs.FilesFrom, AArgs.NulSeparated, AArgs.Inputs, AError);
 }

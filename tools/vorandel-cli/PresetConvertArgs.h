@@ -37,9 +37,6 @@ struct TPresetConvertArgs {
   TShard Shard;  // the inputs this task takes of the list
 };
 
-// The names of a list of files: one per line (or, with ANul, ended by NUL bytes); the last one
-// needs no end; empty names are passed over.
-std::vector<std::string> SplitFileList(std::string_view AText, bool ANul);
 // Adds the names of --files-from to the inputs; false with the reason in AError when the file
 // cannot be read.
 bool ReadFilesFrom(TPresetConvertArgs& AArgs, std::string& AError);
