@@ -18,6 +18,9 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream man-db dpkg-dev file ccache
+  # media made by another tool than the libraries (tests/fixtures/GStreamer.*)
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
 )
 # The cluster tests (tests/cluster/, run by .ci/run): a single-node Slurm and GNU parallel.
 CLUSTER_PACKAGES=(munge slurmctld slurmd slurm-client parallel)

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "MainThread.h"
-#include "TextFormat.h"
 #include "TObject.h"
+#include "TextFormat.h"
 
 enum TLogLevel { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
 
@@ -79,6 +79,12 @@ TLogLevel LibraryToLogLevel(int ALevel);
 // instead, since such a thread may be waited on by a main thread that is inside a library call.
 void RegisterJobThread(TThreadID AThreadID);
 void UnregisterJobThread(TThreadID AThreadID);
+
+// The last line the libraries logged at error level or above on the calling thread, whatever
+// the router's level, as "name: text" with the name of the logging context; empty when there was
+// none since ClearLastLibraryError.
+std::string LastLibraryError();
+void ClearLastLibraryError();
 
 // The callback handed to av_log_set_callback.
 void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs);

@@ -161,9 +161,10 @@ TEST(CliPresets, ListsTheCatalogueTextsWithoutSeparators) {
 }
 
 // What a preset's default selections give. A size of 0 x 0 is the input's own size, a height of
-// cDvdNormHeight the height of the DVD norm the input's frame rate picks; no video codec means
-// no video stream. Codecs are the names of the streams' codecs as the engine resolves the
-// preset's encoders: the catalogue's "libfaac" is "aac", and its AMR-NB encoder is "aac" too
+// cDiscNormHeight and a rate of cDiscNormRate those of the disc norm the input's frame rate picks
+// (576 lines, 288 for VCD, at 25 fps for a 25 fps input, otherwise 480 or 240 at 29.97); no video
+// codec means no video stream. Codecs are the names of the streams' codecs as the engine resolves
+// the preset's encoders: the catalogue's "libfaac" is "aac", and its AMR-NB encoder is "aac" too
 // where the libraries have none.
 struct TPresetCase {
   const char* Preset;
@@ -177,18 +178,19 @@ struct TPresetCase {
 };
 
 const char* const cMp4Format = "mov,mp4,m4a,3gp,3g2,mj2";
-// "Auto" and "29.97 fps" ask for 29.97 fps.
+// "29.97 fps" and, outside the disc entries, "Auto" ask for 29.97 fps.
 constexpr double cNtscRate = 29.97;
-constexpr int cDvdNormHeight = -2;
+constexpr int cDiscNormHeight = -2;
+constexpr double cDiscNormRate = -2;
 
 // Every entry of the catalogue, in its order, with the defaults the window selects.
 const TPresetCase cPresetCases[] = {
     {"AVI - Audio Video Interleave (*.avi)", ".avi", "avi", "mpeg4", 0, 0, cNtscRate, "mp3", 48000,
      2},
     // No frame size is selected: the DVD target sizes the picture for the norm of the input's
-    // frame rate, while "Auto" still asks for 29.97 fps.
-    {"DVD - DVD Mpeg2 Format (*.mpg)", ".mpg", "mpeg", "mpeg2video", 720, cDvdNormHeight, cNtscRate,
-     "ac3", 48000, 2},
+    // frame rate, and "Auto" asks for that norm's rate.
+    {"DVD - DVD Mpeg2 Format (*.mpg)", ".mpg", "mpeg", "mpeg2video", 720, cDiscNormHeight,
+     cDiscNormRate, "ac3", 48000, 2},
     {"FLV - Flash Video (*.flv)", ".flv", "flv", "flv1", 0, 0, 15, "mp3", 44100, 2},
     {"MKV - Matroska Video (*.mkv)", ".mkv", "matroska,webm", "h264", 0, 0, cNtscRate, "ac3", 44100,
      2},
@@ -198,8 +200,10 @@ const TPresetCase cPresetCases[] = {
     {"MPEG-1 Movie (*.mpg)", ".mpg", "mpeg", "mpeg1video", 0, 0, 25, "mp2", 44100, 2},
     {"MPEG-2 Movie (*.mpg)", ".mpg", "mpeg", "mpeg2video", 0, 0, 25, "mp2", 44100, 2},
     {"SWF - Flash Swf (*.swf)", ".swf", "swf", "flv1", 0, 0, 15, "mp3", 44100, 2},
-    {"SVCD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, 576, cNtscRate, "mp2", 44100, 2},
-    {"VCD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, 288, cNtscRate, "mp2", 44100, 2},
+    {"SVCD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, cDiscNormHeight, cDiscNormRate, "mp2",
+     44100, 2},
+    {"VCD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, cDiscNormHeight, cDiscNormRate, "mp2", 44100,
+     2},
     {"WMV - Windows Media Video (*.wmv)", ".wmv", "asf", "wmv2", 0, 0, cNtscRate, "wmav2", 48000,
      2},
     {"AAC - Advance Audio Coding (*.aac)", ".aac", "aac", "", -1, -1, 0, "aac", 44100, 2},
@@ -233,9 +237,19 @@ std::string ResolvedAudio(const std::string& ACodec) {
   return ACodec;
 }
 
+bool PalSource(const TFixtureFacts& ASource) {
+  return av_q2d(ASource.FrameRate) == 25;
+}
+
 int ExpectedHeight(const TPresetCase& ACase, const TFixtureFacts& ASource) {
-  if (ACase.Height == cDvdNormHeight) return av_q2d(ASource.FrameRate) == 25 ? 576 : 480;
+  if (ACase.Height == cDiscNormHeight)
+    return (PalSource(ASource) ? 576 : 480) / (ACase.Width == 352 ? 2 : 1);
   return ACase.Height ? ACase.Height : ASource.Height;
+}
+
+double ExpectedFrameRate(const TPresetCase& ACase, const TFixtureFacts& ASource) {
+  if (ACase.FrameRate == cDiscNormRate) return PalSource(ASource) ? 25 : cNtscRate;
+  return ACase.FrameRate;
 }
 
 // Samples per frame of the audio encoders; PCM has no frames.
@@ -253,8 +267,8 @@ int AudioFrameSamples(const std::string& ACodec) {
 // How far the output's duration may be from the input's: one video frame (30 ms without video),
 // plus two frames of the audio encoder, whose start delay and silence-filled last frame the
 // container's duration includes.
-double DurationTolerance(const TPresetCase& ACase) {
-  const double frame = *ACase.Video ? 1 / ACase.FrameRate : 0.03;
+double DurationTolerance(const TPresetCase& ACase, const TFixtureFacts& ASource) {
+  const double frame = *ACase.Video ? 1 / ExpectedFrameRate(ACase, ASource) : 0.03;
   return frame + 2.0 * AudioFrameSamples(ResolvedAudio(ACase.Audio)) / ACase.SampleRate;
 }
 
@@ -294,10 +308,10 @@ TEST_F(CliPresetConvert, EveryPresetConvertsWithItsDefaults) {
       EXPECT_EQ(facts.SampleRate, c.SampleRate);
       EXPECT_EQ(facts.Channels, c.Channels);
       if (*c.Video) {
-        EXPECT_NEAR(facts.FrameRate, c.FrameRate, FrameRateTolerance(c.Format));
+        EXPECT_NEAR(facts.FrameRate, ExpectedFrameRate(c, source), FrameRateTolerance(c.Format));
       }
       if (c.Extension != std::string(".swf")) {  // the SWF demuxer reads no duration
-        EXPECT_NEAR(facts.Seconds, source.Seconds, DurationTolerance(c));
+        EXPECT_NEAR(facts.Seconds, source.Seconds, DurationTolerance(c, source));
       }
       fs::remove(output);  // the next case may write the same name
     }
