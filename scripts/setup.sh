@@ -28,6 +28,8 @@ TEST_PACKAGES=(
 PACKAGE_PACKAGES=(
   build-essential debhelper lintian devscripts desktop-file-utils appstream dpkg-dev
 )
+# The cluster tests (tests/cluster/, run by .ci/run): a single-node Slurm and GNU parallel.
+CLUSTER_PACKAGES=(munge slurmctld slurmd slurm-client parallel)
 
 # install_missing PACKAGE...
 install_missing() {

@@ -173,7 +173,11 @@ TRequestSource TForm1::RequestSource() {
   return {InputOf, [this](const TRowRecord& ARow) {
             const TPresetOrder preset{CurrentSelections(ARow), PathText(*EditOutputFolder),
                                       OutputExtension(CurrentOutputFormat)};
-            return TRowOrder{{InputOf(ARow)}, preset, Form4 != nullptr && Form4->Overwrite(), {}};
+            TRowOrder order;
+            order.Inputs = {InputOf(ARow)};
+            order.Request = preset;
+            order.Overwrite = Form4 != nullptr && Form4->Overwrite();
+            return order;
           }};
 }
 

@@ -40,6 +40,26 @@ TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo) {
   return {AInfo.ConvertedDuration, AInfo.DurationEstimated};
 }
 
+std::int64_t EstimatedBytes(const TOutputOptions& AOptions, const TOutputExpectation& AExpected) {
+  if (AExpected.Duration < 0) return -1;
+  constexpr std::int64_t cCommonVideo = 2000000, cCommonAudio = 192000;  // bit/s
+  std::int64_t bitsPerSecond = 0;
+  if (AExpected.Video)
+    bitsPerSecond += AOptions.VideoBitrate > 0 ? AOptions.VideoBitrate : cCommonVideo;
+  if (AExpected.Audio) {
+    if (AOptions.AudioBitrate > 0)
+      bitsPerSecond += AOptions.AudioBitrate;
+    else if (AOptions.AudioCodec.starts_with("pcm_"))
+      bitsPerSecond +=
+          std::int64_t{AOptions.AudioSampleRate > 0 ? AOptions.AudioSampleRate : 48000} *
+          (AOptions.AudioChannels > 0 ? AOptions.AudioChannels : 2) * 16;
+    else
+      bitsPerSecond += cCommonAudio;
+  }
+  const std::int64_t bytes = bitsPerSecond / 8 * AExpected.Duration / cSecond;
+  return bytes + bytes / 10 + (1 << 20);
+}
+
 std::int64_t DurationTolerance(std::int64_t AExpected) {
   return std::max(cSecond, AExpected / 50);
 }

@@ -16,6 +16,8 @@ struct TOutputExpectation {
   bool Video = false;
   bool Audio = false;
   std::int64_t Duration = -1;  // microseconds; -1 when it cannot be told
+  std::int64_t Bytes = -1;     // about how large the file gets (EstimatedBytes); -1: not told
+  friend bool operator==(const TOutputExpectation&, const TOutputExpectation&) = default;
 };
 
 // A stream is asked for when the input has one and the options do not disable it. The duration
@@ -29,6 +31,11 @@ struct TConvertedInput {
   bool DurationEstimated = false;  // the input's duration was only estimated from its bit rate
 };
 TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo);
+
+// About how large the output gets: the asked bit rates (where one is not asked, what the
+// encoders commonly give: PCM audio its sample rate x channels x 16 bits) over the expected
+// duration, with a tenth more and 1 MB for the container. -1 without an expected duration.
+std::int64_t EstimatedBytes(const TOutputOptions& AOptions, const TOutputExpectation& AExpected);
 
 // The largest difference between the asked and the written duration that still passes:
 // max(1 s, 2 % of the asked duration).

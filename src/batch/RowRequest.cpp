@@ -53,8 +53,9 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
               {AProbe.VideoWidth, AProbe.VideoHeight, FrameRateOf(AProbe)});
   FitOriginalSize(request.Options, ASelections);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
-  request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
-  request.Options.ProtectedFiles = AOutput.PendingInputs;
+  request.Options.OutputPolicy = AOutput.Policy;
+  request.Options.ProtectedFiles = AOutput.ProtectedInputs;
+  request.Options.ReservedNames = AOutput.ReservedOutputs;
   return request;
 }
 

@@ -5,8 +5,8 @@
 #include <array>
 
 std::string RowStatusText(TRowStatus AStatus, int APercent) {
-  static constexpr std::array<const char*, rsAbort + 1> cTexts{
-      "", "Error", "", "Done", "Fail", "Fail-This file has no audio", "Abort"};
+  static constexpr std::array<const char*, rsSkipped + 1> cTexts{
+      "", "Error", "", "Done", "Fail", "Fail-This file has no audio", "Abort", "Skipped"};
   if (AStatus == rsConverting) return std::to_string(APercent) + "%";
   return cTexts[AStatus];
 }

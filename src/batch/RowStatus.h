@@ -17,6 +17,8 @@ enum TRowStatus {
   rsFail,         // "Fail": the row's reason tells why
   rsFailNoAudio,  // "Fail-This file has no audio"
   rsAbort,        // "Abort": stopped by the user or a stop signal
+  rsSkipped,      // "Skipped": not converted, its output is there already (the command line's
+                  // --if-exists=skip, or --resume after an earlier run)
 };
 
 // The status's text; APercent is the share done while converting.

@@ -233,6 +233,8 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   ATask.Foutput_policy = AOptions.OutputPolicy;
   ATask.Foutput_devices = AOptions.DeviceOutput;
   ATask.Fprotected_files = AOptions.ProtectedFiles;
+  ATask.Freserved_names = AOptions.ReservedNames;
+  ATask.Fkeep_stopped = AOptions.KeepStopped;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
     ATask.apply_target(target->Type, target->Norm, target->DefaultNorm);

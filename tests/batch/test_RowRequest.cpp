@@ -124,16 +124,16 @@ TEST(BuildRowRequest, MakesTheEnginesEqAndHueFiltersKnown) {
   EXPECT_NE(FindNativeFilter("nativehue"), nullptr);
 }
 
-// The row's output replaces an existing name only when overwriting; otherwise the engine takes a
-// free "-N" name. It never replaces an input of the batch still to convert.
-TEST(BuildRowRequest, OutputPolicyAndPendingInputs) {
+// The row's output takes a taken name by the policy it was given: replaced, or the engine takes a
+// free "-N" name. It never replaces an input of the batch.
+TEST(BuildRowRequest, OutputPolicyAndProtectedInputs) {
   const TPresetSelections s = Defaults("MP4 - MPEG4 Video (*.mp4)");
-  const std::vector<TPathFileName> pending{"/in/next.avi", "/out/clip.mp4"};
-  const TRowRequest replacing = BuildRowRequest(s, cClip, {true, pending});
+  const std::vector<TPathFileName> inputs{"/in/next.avi", "/out/clip.mp4"};
+  const TRowRequest replacing = BuildRowRequest(s, cClip, {opReplace, inputs, {}});
   ASSERT_EQ(replacing.Failure, std::nullopt);
   EXPECT_EQ(replacing.Options.OutputPolicy, opReplace);
-  EXPECT_EQ(replacing.Options.ProtectedFiles, pending);
-  const TRowRequest keeping = BuildRowRequest(s, cClip, {false, {}});
+  EXPECT_EQ(replacing.Options.ProtectedFiles, inputs);
+  const TRowRequest keeping = BuildRowRequest(s, cClip, {opFreeName, {}, {}});
   EXPECT_EQ(keeping.Options.OutputPolicy, opFreeName);
   EXPECT_TRUE(keeping.Options.ProtectedFiles.empty());
 }

@@ -20,7 +20,8 @@ TEST(RowStatus, Texts) {
                {rsDone, 0, "Done"},
                {rsFail, 0, "Fail"},
                {rsFailNoAudio, 0, "Fail-This file has no audio"},
-               {rsAbort, 0, "Abort"}};
+               {rsAbort, 0, "Abort"},
+               {rsSkipped, 0, "Skipped"}};
   for (const auto& c : cases) EXPECT_EQ(RowStatusText(c.Status, c.Percent), c.Text) << c.Text;
   EXPECT_EQ(cLibrariesMissingMessage, "Some files are missing. Please re-install this software");
 }
@@ -89,7 +90,9 @@ TEST(Failure, KindsHaveStableNames) {
                {fkEncode, "encode"},
                {fkWrite, "write"},
                {fkStopped, "stopped"},
-               {fkOutputCheck, "output-check"}};
+               {fkOutputCheck, "output-check"},
+               {fkNoSpace, "no-space"},
+               {fkInterrupted, "interrupted"}};
   for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);
 }
 

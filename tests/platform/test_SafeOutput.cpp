@@ -269,6 +269,23 @@ TEST(SafeOutput, NameTakenMeanwhile) {
                                                   "out-2.mp4=new", "keep.mp4->" + dir("nowhere")}));
 }
 
+// Names reserved for other outputs (a batch's rows not yet in place) count as taken, when the
+// name is chosen and when the output goes in place, in any spelling of the folder.
+TEST(SafeOutput, ReservedNamesAreNeverTaken) {
+  TTempFolder dir;
+  const std::vector<TPathFileName> reserved{dir("out.mp4"), dir("") + "/./out-2.mp4"};
+  EXPECT_EQ(FirstFreeIndex(dir("out.mp4"), reserved), 1);
+  TSafeOutput output;
+  output.SetReservedNames(reserved);
+  ASSERT_EQ(output.Prepare(dir("out.mp4"), opFreeName), 0);
+  EXPECT_EQ(output.FileName(), dir("out-1.mp4"));
+  dir.Write("out-1.mp4", "other");
+  std::ofstream(output.WriteName()) << "new";
+  EXPECT_EQ(output.Commit(), 0);
+  EXPECT_EQ(output.FileName(), dir("out-3.mp4"));
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out-1.mp4=other", "out-3.mp4=new"}));
+}
+
 TEST(SafeOutput, TemporariesAreOwnAndRemovedUnlessCommitted) {
   TTempFolder dir;
   {
@@ -597,6 +614,40 @@ TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {
   EXPECT_EQ(output.Prepare(dir("no/such/folder/x.avi"), opReplace), ENOENT);
   EXPECT_EQ(output.Prepare(dir("plain.txt/x.avi"), opFreeName), ENOTDIR);
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"plain.txt=x"});
+}
+
+TEST(AppendOnlyFile, GrowsByWholeLinesAndOpensNothingButARegularFile) {
+  TTempFolder dir;
+  std::string error;
+  {
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("one\n"), 0);
+    EXPECT_EQ(journal.Append("two\n"), 0);
+  }
+  {
+    // An existing file is appended to, never truncated.
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("three\n"), 0);
+  }
+  dir.Write("target.txt", "kept");
+  fs::create_symlink(dir("target.txt"), dir("link.jsonl"));
+  fs::create_symlink(dir("nowhere"), dir("dangling.jsonl"));
+  fs::create_directory(dir("folder.jsonl"));
+  ASSERT_EQ(::mkfifo(dir("fifo.jsonl").c_str(), 0600), 0);
+  for (const char* name : {"link.jsonl", "dangling.jsonl", "folder.jsonl", "fifo.jsonl"}) {
+    TAppendOnlyFile refused;
+    error.clear();
+    EXPECT_FALSE(refused.Open(dir(name), error)) << name;
+    EXPECT_TRUE(error.starts_with(dir(name) + ": ")) << error;
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_EQ(refused.Append("x\n"), EBADF);
+  }
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"new.jsonl=one\ntwo\nthree\n", "target.txt=kept",
+                                                  "link.jsonl->" + dir("target.txt"),
+                                                  "dangling.jsonl->" + dir("nowhere"),
+                                                  "folder.jsonl/", "fifo.jsonl|"}));
 }
 
 }  // namespace

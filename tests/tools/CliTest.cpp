@@ -548,41 +548,6 @@ TEST_F(CliPresetConvert, MissingLibrariesStopItBeforeAnyFile) {
   EXPECT_FALSE(fs::exists(Out(fs::path(FixturePath(fxWav)).stem().string() + ".mp4")));
 }
 
-// Runs the program with its standard output on a pipe, sends the signal as soon as the first
-// progress line arrives, and collects the rest. A program the signal kills has status -1.
-TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs, int ASignal = SIGINT) {
-  int out[2];
-  EXPECT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv{const_cast<char*>(VORANDEL_CLI)};
-    for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VORANDEL_CLI, argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  TRun run{-1, "", ""};
-  bool sent = false;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    run.Out.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && run.Out.find("size=") != std::string::npos) {
-      ::kill(child, ASignal);
-      sent = true;
-    }
-  }
-  ::close(out[0]);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  EXPECT_TRUE(sent) << "no progress line came";
-  return run;
-}
-
 TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   // Two minutes of generated media take far longer to convert than the first progress report.
   const std::string input = Out("long.avi");
@@ -592,7 +557,10 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   TRun run = RunInterruptedAtFirstProgress(
       {"convert", "--preset", "iPod (*.mp4)", "-o", FFolder, input, wav});
   EXPECT_EQ(run.Status, 130);
-  EXPECT_EQ(StatusLines(run.Out), std::vector{StatusLine(input, Out("long.mp4"), "Abort")})
+  // The input the stop came before gets its line too.
+  EXPECT_EQ(StatusLines(run.Out),
+            (std::vector{StatusLine(input, Out("long.mp4"), "Abort"),
+                         StatusLine(wav, Out(fs::path(wav).stem().string() + ".mp4"), "Abort")}))
       << run.Out;
   const TOutputFacts facts = ProbeOutput(Out("long.mp4"));
   EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
@@ -839,7 +807,8 @@ TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
                                      "--jobs", "2", "-o", FFolder, first, second, wav});
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
-                                               StatusLine(second, Out("second.avi"), "Abort")}))
+                                               StatusLine(second, Out("second.avi"), "Abort"),
+                                               StatusLine(wav, Out("audio.avi"), "Abort")}))
       << run.Out;
   EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
   for (const char* name : {"first.avi", "second.avi"}) {

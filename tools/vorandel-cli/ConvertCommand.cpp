@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string TrimLineEnd(std::string AText) {
-  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.pop_back();
-  return AText;
-}
-
 // The row's progress; its end is printed once the batch is over.
 class TConvertNotices : public TBatchNotices {
  public:
@@ -53,7 +48,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   // The component delivers its events on this thread, in order with the log lines.
   GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
     progress.EndLine();
-    std::cerr << TrimLineEnd(AMsg) << "\n";
+    std::cerr << PrintableText(AMsg) << "\n";
   });
   TConvertNotices notices(progress);
   progress.Begin(0, args.Inputs.front());
@@ -70,7 +65,8 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
       // Stopped before the conversion began.
       progress.End(0, args.Output, rsAbort, TFailure{fkStopped, 0, "", ""});
     } else {
-      if (row.Status == rsFail && !row.Reason().empty()) CliError() << row.Reason() << "\n";
+      if (row.Status == rsFail && !row.Reason().empty())
+        CliError() << PrintableText(row.Reason()) << "\n";
       // The file written, where its folder went when it was moved meanwhile.
       progress.End(0, row.Output.empty() ? args.Output : row.Output, row.Status, row.Failure);
     }

@@ -26,6 +26,7 @@ const TCliCommand Commands[] = {
        return NamesPreset(AArgs) ? RunPresetConvertCommand(AArgs) : RunConvertCommand(AArgs);
      }},
     {"frame", "write the picture shown at a time as a PNG or BMP file", RunFrameCommand},
+    {"journal", "the last state of each input over the journals of a run", RunJournalCommand},
 };
 
 std::string ProgramHelp() {

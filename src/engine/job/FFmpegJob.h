@@ -93,8 +93,12 @@ struct TFFmpegFields {
   // The next output was named by the user as it is (option text): a device, FIFO or socket of
   // that name is written directly. Otherwise whatever is under the name is a name taken.
   bool Foutput_devices = false;
-  // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
+  // Files no output of the job may write besides its inputs: a batch's inputs.
   std::vector<TPathFileName> Fprotected_files;
+  // Names no output takes as a free "-N" name: a batch's other outputs.
+  std::vector<TPathFileName> Freserved_names;
+  // A stopped run's outputs go in place (else they are removed).
+  bool Fkeep_stopped = true;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
   bool FOutputsComplete = false;
 

@@ -98,8 +98,9 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   if (ASlot >= static_cast<int>(Foutput_targets.size())) return {};
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
-  // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
-  if (!FOutputsComplete || target.WrittenSize() <= 0) {
+  // Only a complete output goes in place; a failed run's output is removed, as is an empty one
+  // and a stopped one that is not to be kept.
+  if (!FOutputsComplete || target.WrittenSize() <= 0 || (FBroken && !Fkeep_stopped)) {
     target.Discard();
     return {};
   }
@@ -148,6 +149,7 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   }
   TSafeOutput& target = Foutput_targets[ASlot];
   if (!file.empty()) {
+    target.SetReservedNames(Freserved_names);
     if (const int error = target.Prepare(file, Foutput_policy, Foutput_devices))
       return ffmpeg_error_text(AFileName, AVERROR(error));
     Foutput_file_names[ASlot] = target.FileName();
