@@ -136,7 +136,7 @@ class TJsonReader {
       if (!Take(":")) return false;
       TJsonValue member;
       if (!Value(member, ADepth + 1)) return false;
-      AValue.Members.emplace_back(std::move(name), std::move(member));
+      AValue.Members.push_back({std::move(name), std::move(member)});
       Blanks();
       if (Take("}")) return true;
       if (!Take(",")) return false;

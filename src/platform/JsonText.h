@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // The length of the UTF-8 character at the start of the text; 0 when it is none (a stray or
@@ -20,6 +19,8 @@ bool IsUTF8(std::string_view AText);
 // escaped; a byte that does not belong to a UTF-8 character becomes U+FFFD.
 std::string JsonString(std::string_view AText);
 
+struct TJsonMember;
+
 // One JSON value as read.
 struct TJsonValue {
   enum TKind { jkNull, jkBool, jkNumber, jkString, jkArray, jkObject };
@@ -27,13 +28,20 @@ struct TJsonValue {
   bool Bool = false;
   std::string Text;  // a string's text (UTF-8), a number's digits as written
   std::vector<TJsonValue> Items;
-  std::vector<std::pair<std::string, TJsonValue>> Members;  // in the order written
+  std::vector<TJsonMember> Members;  // in the order written
 
   // The member of that name (the last one when it is there twice); null when there is none or
   // this is no object.
   const TJsonValue* Find(std::string_view AName) const;
   // A number that is a whole number within 64 bits.
   std::optional<std::int64_t> Integer() const;
+};
+
+// A member of an object: its name and its value. (A pair of a name and a value that is not yet
+// complete cannot be a member of the value in every standard library.)
+struct TJsonMember {
+  std::string Name;
+  TJsonValue Value;
 };
 
 // Reads one JSON value that takes the whole text (blanks around it allowed); none when the text

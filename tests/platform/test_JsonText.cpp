@@ -45,11 +45,11 @@ TEST(JsonText, ReadsValuesAndRefusesAnythingElse) {
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Kind, TJsonValue::jkObject);
   ASSERT_EQ(object->Members.size(), 4u);
-  EXPECT_EQ(object->Members[0].second.Items.size(), 5u);
-  EXPECT_EQ(object->Members[0].second.Items[1].Text, "-2.5e3");
-  EXPECT_EQ(object->Members[0].second.Items[1].Integer(), std::nullopt);
-  EXPECT_TRUE(object->Members[0].second.Items[2].Bool);
-  EXPECT_EQ(object->Members[0].second.Items[4].Kind, TJsonValue::jkNull);
+  EXPECT_EQ(object->Members[0].Value.Items.size(), 5u);
+  EXPECT_EQ(object->Members[0].Value.Items[1].Text, "-2.5e3");
+  EXPECT_EQ(object->Members[0].Value.Items[1].Integer(), std::nullopt);
+  EXPECT_TRUE(object->Members[0].Value.Items[2].Bool);
+  EXPECT_EQ(object->Members[0].Value.Items[4].Kind, TJsonValue::jkNull);
   EXPECT_EQ(object->Find("a")->Integer(), 7) << "the last of a name twice";
   EXPECT_EQ(object->Find("b")->Find("c")->Text, "x\xc3\xa9\xf0\x9f\x8e\xac\n");
   EXPECT_EQ(object->Find("n")->Integer(), 9223372036854775807LL);
