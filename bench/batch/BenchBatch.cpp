@@ -25,6 +25,7 @@
 #include "TempConfigFolder.h"
 #include "Unit1.h"
 #include "Unit4.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -115,14 +116,15 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   TForm1 form;
   TWindowFigures figures;
   if (!form.LibrariesLoaded()) return figures;
-  form.Form4->SpinFilesAtOnce->setValue(AAtOnce);
+  TForm1Driver window(form);
+  window.Form4->SpinFilesAtOnce->setValue(AAtOnce);
   form.show();
-  const int preset = form.ComboOutputFormat->findText(cPreset);
-  form.ComboOutputFormat->setCurrentIndex(preset);
-  emit form.ComboOutputFormat->activated(preset);
-  form.EditOutputFolder->setText(QString::fromStdString(AOutput.string()));
+  const int preset = window.ComboOutputFormat->findText(cPreset);
+  window.ComboOutputFormat->setCurrentIndex(preset);
+  emit window.ComboOutputFormat->activated(preset);
+  window.EditOutputFolder->setText(QString::fromStdString(AOutput.string()));
   dialogs.FilesToOpen.assign(AInputs.begin(), AInputs.end());
-  form.ButtonAddFileClick();
+  window.ButtonAddFileClick();
 
   // A row's engine run: from the return of the call that started it (Convert or a timer tick,
   // whichever left the encoder working on a new row) to the entry of its terminate handler.
@@ -130,19 +132,19 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   TClock::time_point rowStart;
   auto noteStart = [&] {
     if (AAtOnce > 1) return;
-    if (form.ListviewItem != startedRow && form.Vextor.Working() && !form.Vextor.Terminated()) {
-      startedRow = form.ListviewItem;
+    if (window.ListviewItem() != startedRow && window.Vextor.Working() &&
+        !window.Vextor.Terminated()) {
+      startedRow = window.ListviewItem();
       rowStart = TClock::now();
     }
   };
   // The window's tick runs inside a timed wrapper; a tick that started a row is the row's
   // probe, request and start.
-  QObject::disconnect(form.TimerConvertAgain, &QTimer::timeout, &form,
-                      &TForm1::TimerConvertAgainTimer);
-  QObject::connect(form.TimerConvertAgain, &QTimer::timeout, &form, [&] {
+  QObject::disconnect(window.TimerConvertAgain, nullptr, &form, nullptr);
+  QObject::connect(window.TimerConvertAgain, &QTimer::timeout, &form, [&] {
     const int before = startedRow;
     const auto start = TClock::now();
-    form.TimerConvertAgainTimer();
+    window.TimerConvertAgainTimer();
     noteStart();
     if (startedRow != before) {
       const double ms = MsBetween(start, rowStart);
@@ -150,16 +152,16 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
       figures.MaxStartTickMs = std::max(figures.MaxStartTickMs, ms);
     }
   });
-  form.Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+  window.Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex >= 0 && startedRow >= 0) {
       figures.EngineSumMs += MsBetween(rowStart, TClock::now());
       ++figures.RowsTimed;
     }
-    form.VextorTerminate(ASender, AInfo);
+    window.VextorTerminate(ASender, AInfo);
   });
-  form.Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+  window.Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
     const auto start = TClock::now();
-    form.VextorProgress(ASender, AInfo);
+    window.VextorProgress(ASender, AInfo);
     figures.MaxProgressMs = std::max(figures.MaxProgressMs, MsBetween(start, TClock::now()));
     ++figures.ProgressCalls;
   });
@@ -186,7 +188,7 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   const auto start = TClock::now();
   lastTick = start;
   watch.start();
-  form.ButtonConvertClick();
+  window.ButtonConvertClick();
   noteStart();
   loop.exec();
   const std::vector<std::string>& infos = dialogs.Informations;
@@ -196,8 +198,8 @@ TWindowFigures RunWindowBatch(const std::vector<fs::path>& AInputs, const fs::pa
   if (infos.empty() || infos.front() != "All Conversions Completed")
     std::fprintf(stderr, "the batch did not complete: %s\n",
                  infos.empty() ? "(no message)" : infos.front().c_str());
-  for (int row = 0; row < form.RowCount(); ++row)
-    if (form.CellText(row, lcStatus) == "Done") ++figures.RowsDone;
+  for (int row = 0; row < window.RowCount(); ++row)
+    if (window.CellText(row, lcStatus) == "Done") ++figures.RowsDone;
   return figures;
 }
 

@@ -22,33 +22,6 @@ std::int64_t ScaledBy(std::int64_t A, std::int64_t B, std::int64_t C) {
 
 }  // namespace
 
-// ---- TActiveClock -------------------------------------------------------------------------------
-
-void TActiveClock::Start(std::int64_t ANow) {
-  FCounted = 0;
-  FRunningSince = ANow;
-  FStarted = true;
-  FPaused = false;
-}
-
-void TActiveClock::Pause(std::int64_t ANow) {
-  if (!FStarted || FPaused) return;
-  FCounted += std::max<std::int64_t>(ANow - FRunningSince, 0);
-  FPaused = true;
-}
-
-void TActiveClock::Resume(std::int64_t ANow) {
-  if (!FStarted || !FPaused) return;
-  FRunningSince = ANow;
-  FPaused = false;
-}
-
-std::int64_t TActiveClock::Elapsed(std::int64_t ANow) const {
-  if (!FStarted) return 0;
-  if (FPaused) return FCounted;
-  return FCounted + std::max<std::int64_t>(ANow - FRunningSince, 0);
-}
-
 // ---- Estimates ----------------------------------------------------------------------------------
 
 std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t ADone,

@@ -9,23 +9,7 @@
 #include <string>
 #include <vector>
 
-// A stopwatch that counts only the time it runs: time spent paused is left out.
-class TActiveClock {
- public:
-  // Starts counting from zero at ANow.
-  void Start(std::int64_t ANow);
-  void Pause(std::int64_t ANow);
-  void Resume(std::int64_t ANow);
-  // The time counted up to ANow; 0 before the first Start.
-  std::int64_t Elapsed(std::int64_t ANow) const;
-  bool Paused() const { return FPaused; }
-
- private:
-  std::int64_t FCounted = 0;       // time run before the last resumption
-  std::int64_t FRunningSince = 0;  // when the clock last started or resumed
-  bool FStarted = false;
-  bool FPaused = false;
-};
+#include "ActiveClock.h"
 
 // An estimate is shown only after this much working time and this share of the work, since
 // before that it mostly reflects the start-up of a conversion.

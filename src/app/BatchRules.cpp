@@ -2,16 +2,11 @@
 // The batch controller's texts and the numbers it shows while a list row converts.
 #include "BatchRules.h"
 
-#include <array>
 #include <cmath>
 
 std::string MissingOutputFolderMessage(const std::string& AFolderText) {
   return "The output folder \"" + AFolderText +
          "\"\n\rdoes not exist or has been deleted!\n\rPlease choose a new output folder.";
-}
-
-std::string ProgressStatusText(int APercent) {
-  return std::to_string(APercent) + "%";
 }
 
 std::string FileSizePanelText(std::int64_t ABytes) {
@@ -22,14 +17,4 @@ std::string FileSizePanelText(std::int64_t ABytes) {
 
 std::string FramesCellText(int AFrameNumber) {
   return AFrameNumber == -1 ? std::string(" ") : std::to_string(AFrameNumber);
-}
-
-TRowEnd RowEndOf(bool AException, bool AStopRequested) {
-  if (AException) return reFail;
-  return AStopRequested ? reAbort : reDone;
-}
-
-const char* RowEndStatus(TRowEnd AEnd) {
-  static constexpr std::array<const char*, 3> cStatus{"Done", "Fail", "Abort"};
-  return cStatus[AEnd];
 }

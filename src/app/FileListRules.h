@@ -19,9 +19,6 @@ struct TListColumnDef {
 // Caption, width and alignment of every column, in column order.
 extern const TListColumnDef ListColumns[ListColumnCount];
 
-// The Status text of a row whose file the probe could not open.
-constexpr const char* StatusError = "Error";
-
 // hh:mm:ss of a duration in microseconds; each part truncated, hours with two or more digits.
 std::string FormatDurationHMS(std::int64_t ADuration);
 // The Duration cell: empty when the probe knows no duration (-1).

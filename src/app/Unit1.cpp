@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
@@ -30,19 +30,15 @@
 #include "Dialogs.h"
 #include "DropDownComboBox.h"
 #include "FFLog.h"
+#include "FileListModel.h"
 #include "Glyphs.h"
 #include "HelpCommand.h"
 #include "HelpFile.h"
 #include "LogWindow.h"
 #include "OpenDialogFilter.h"
-#include "ProbeText.h"
 #include "UIFont.h"
-#include "Unit4.h"
 #include "VolumeSteps.h"
 #include "uVista.h"
-
-bool ConversionRunning = false;
-bool StopRequested = false;
 
 namespace {
 
@@ -105,13 +101,25 @@ TForm1::TForm1(TLibraryLoad ALoadLibraries, QWidget* AParent)
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       FFDecoder(nullptr),
       Vextor(nullptr),
-      Encoders(Vextor),
+      FConverters(Vextor, FFDecoder),
+      FBatch(FConverters, FFDecoder, *this),
       FBrowseFolderName(BrowseInitialFolder) {
   CreateControls();
   FormCreate(ALoadLibraries);
   // The Additional Options dialog follows the window's start-up and loads the settings into
   // both; without the libraries the program ends at once and loads nothing.
-  if (FLibrariesLoaded) Form4 = new TForm4(*this);
+  if (FLibrariesLoaded) CreateForm4();
+}
+
+void TForm1::CreateForm4() {
+  Form4 = new TForm4(this);
+  connect(Form4, &TForm4::DropDownItemsChanged, this,
+          [this](int ACount) { ComboOutputFormat->setMaxVisibleItems(ACount); });
+  try {
+    ApplyWindowSettings(Form4->LoadSettings(WindowSettings()));
+  } catch (const std::exception&) {
+    // The controls keep the states reached; the program starts all the same.
+  }
 }
 
 TForm1::~TForm1() {
@@ -194,7 +202,9 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::CreateFileList(QWidget* AClient) {
-  ListView1 = new QTableWidget(0, ListColumnCount, AClient);
+  ListView1 = new QTableView(AClient);
+  FFileList = new TFileListModel(FBatch.Rows(), ListView1);
+  ListView1->setModel(FFileList);
   ListView1->setGeometry(8, 66, 772, 189);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -207,14 +217,8 @@ void TForm1::CreateFileList(QWidget* AClient) {
   QHeaderView* header = ListView1->horizontalHeader();
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
-  for (int column = 0; column < ListColumnCount; ++column) {
-    const TListColumnDef& def = ListColumns[column];
-    auto* item = new QTableWidgetItem(QString::fromUtf8(def.Caption));
-    item->setTextAlignment(def.Alignment == caLeft ? Qt::AlignLeft | Qt::AlignVCenter
-                                                   : Qt::AlignCenter);
-    ListView1->setHorizontalHeaderItem(column, item);
-    ListView1->setColumnWidth(column, def.Width);
-  }
+  for (int column = 0; column < ListColumnCount; ++column)
+    ListView1->setColumnWidth(column, ListColumns[column].Width);
 }
 
 void TForm1::CreateSettingGroups(QWidget* AClient) {
@@ -373,12 +377,12 @@ void TForm1::closeEvent(QCloseEvent* AEvent) {
 // ---- Commands --------------------------------------------------------------------------------
 
 void TForm1::ButtonAddFileClick() {
-  if (ConversionRunning || AddFileInProgress) return;
-  for (int row = 0; row < RowCount(); ++row) {
-    SetCellText(row, lcStatus, std::string());
-    SetStatusReason(row, std::string());
-    SetCellText(row, lcFrames, std::string());
-  }
+  if (FBatch.ConversionRunning() || AddFileInProgress) return;
+  FFileList->EditRows([](TRowRecord& ARow) {
+    ARow.Status = rsNone;
+    ARow.Failure.reset();
+    ARow.FrameNumber.reset();
+  });
   TFlagScope inProgress(AddFileInProgress);
   AddFilesToList();
 }
@@ -398,7 +402,7 @@ void TForm1::AddFilesToList() {
 }
 
 void TForm1::AddStartupFiles(const std::vector<TPathFileName>& AFiles) {
-  if (ConversionRunning || AddFileInProgress) return;
+  if (FBatch.ConversionRunning() || AddFileInProgress) return;
   TFlagScope inProgress(AddFileInProgress);
   AppendProbedRows(AFiles);
 }
@@ -418,10 +422,14 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
 }
 
 void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
+  TRowRecord row;
+  row.Input = AFileName;
   if (!FFDecoder.LoadFile(AFileName)) {
-    const int row = AppendRow(AFileName);
-    SetCellText(row, lcStatus, StatusError);
-    RowProbeFailed(row, FFDecoder.LastErrMsg());
+    // The row is added all the same; its Status and its reason tell that the file cannot be read.
+    row.Status = rsError;
+    row.Failure = TFailure{fkOpenInput, 0, "probe", FFDecoder.LastErrMsg()};
+    FFileList->AppendRow(row);
+    AddLogLine(llError, AFileName + ": " + row.Reason());
     return;
   }
   int stream = 0;
@@ -432,53 +440,37 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   const std::int64_t duration = FFDecoder.FileStreamInfo().Duration;
   FFDecoder.CloseFile();
 
-  const int row = AppendRow(AFileName);
-  SetCellText(row, lcVideoSize, FormatVideoSize(video.Width, video.Height));
-  SetCellText(row, lcFramerate,
-              FormatFrameRate(video.FrameRate.num, video.FrameRate.den, UserDecimalSeparator()));
-  SetCellText(row, lcDuration, DurationCellText(duration));
-  SetRowDuration(row, duration);
-  SetCellText(row, lcOutput, OutputFormatCode(ComboOutputFormat->currentText().toStdString()));
-}
-
-int TForm1::AppendRow(const TPathFileName& AFileName) {
-  const int row = ListView1->rowCount();
-  ListView1->insertRow(row);
-  for (int column = 0; column < ListColumnCount; ++column) {
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
-                   (column == lcFileName ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-    item->setTextAlignment(ListColumns[column].Alignment == caLeft
-                               ? Qt::AlignLeft | Qt::AlignVCenter
-                               : Qt::AlignCenter);
-    ListView1->setItem(row, column, item);
-  }
-  SetCellText(row, lcFileName, AFileName);
-  SetRowChecked(row, true);
-  return row;
+  row.Facts.Opened = true;
+  row.Facts.VideoWidth = video.Width;
+  row.Facts.VideoHeight = video.Height;
+  row.Facts.FrameRateNum = video.FrameRate.num;
+  row.Facts.FrameRateDen = video.FrameRate.den;
+  row.Facts.Duration = duration;
+  row.OutputCode = OutputFormatCode(ComboOutputFormat->currentText().toStdString());
+  FFileList->AppendRow(row);
 }
 
 void TForm1::DeleteSelectedItem1Click() {
   if (AddFileInProgress) return;
   const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
-  if (!selected.isEmpty()) ListView1->removeRow(selected.first().row());
+  if (!selected.isEmpty()) FFileList->RemoveRow(selected.first().row());
 }
 
 void TForm1::ClearAllItems1Click() {
-  if (AddFileInProgress || ConversionRunning) return;
-  ListView1->setRowCount(0);
+  if (AddFileInProgress || FBatch.ConversionRunning()) return;
+  FFileList->Clear();
 }
 
 void TForm1::CheckAllItems1Click() {
-  for (int row = 0; row < RowCount(); ++row) SetRowChecked(row, true);
+  FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = true; });
 }
 
 void TForm1::UncheckAllItems1Click() {
-  for (int row = 0; row < RowCount(); ++row) SetRowChecked(row, false);
+  FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = false; });
 }
 
 void TForm1::ButtonBrowseForFolderClick() {
-  if (ConversionRunning) return;
+  if (FBatch.ConversionRunning()) return;
   TPathFileName folder;
   if (!Dialogs().BrowseForFolder({BrowseHeadline, FBrowseFolderName}, folder)) return;
   FBrowseFolderName = folder;
@@ -506,31 +498,20 @@ void TForm1::Exit1Click() {
 // ---- The file list and the status bar in plain texts ------------------------------------------
 
 int TForm1::RowCount() const {
-  return ListView1->rowCount();
+  return FBatch.RowCount();
 }
 
 std::string TForm1::CellText(int ARow, TListColumn AColumn) const {
-  const QTableWidgetItem* item = ListView1->item(ARow, AColumn);
-  return item ? item->text().toStdString() : std::string();
+  return FFileList->CellText(ARow, AColumn);
 }
 
-void TForm1::SetCellText(int ARow, TListColumn AColumn, const std::string& AText) {
-  if (QTableWidgetItem* item = ListView1->item(ARow, AColumn)) item->setText(ToQ(AText));
-}
-
-bool TForm1::RowChecked(int ARow) const {
-  const QTableWidgetItem* item = ListView1->item(ARow, lcFileName);
-  return item && item->checkState() == Qt::Checked;
-}
-
-void TForm1::SetRowChecked(int ARow, bool AChecked) {
-  if (QTableWidgetItem* item = ListView1->item(ARow, lcFileName))
-    item->setCheckState(AChecked ? Qt::Checked : Qt::Unchecked);
+TPathFileName TForm1::InputOf(const TRowRecord& ARow) {
+  return QString::fromStdString(ARow.Input).trimmed().toStdString();
 }
 
 void TForm1::ScrollRowVisible(int ARow) {
-  if (QTableWidgetItem* item = ListView1->item(ARow, lcFileName))
-    ListView1->scrollToItem(item, QAbstractItemView::EnsureVisible);
+  if (ARow >= 0 && ARow < RowCount())
+    ListView1->scrollTo(FFileList->index(ARow, lcFileName), QAbstractItemView::EnsureVisible);
 }
 
 std::string TForm1::StatusPanelText(int APanel) const {

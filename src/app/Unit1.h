@@ -1,26 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: the main window with its file list, output settings, menus and the add-files flow.
+// TForm1: the main window with its file list, output settings, menus and the add-files flow. It
+// is a view of the batch runner: the list shows the runner's row records, the commands and the
+// timer drive the runner, and the runner's notices update what the window shows.
 #pragma once
 
 #include <QMainWindow>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "AppLibraries.h"
 #include "BatchProgress.h"
-#include "BatchRules.h"
+#include "BatchRunner.h"
+#include "EncoderConverters.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
-#include "FFEncodePool.h"
 #include "FileListRules.h"
 #include "LogBook.h"
-#include "OutputCheck.h"
 #include "PresetRequest.h"
-#include "RowCursor.h"
-#include "RowStatus.h"
 #include "SettingChoices.h"
+#include "Unit4.h"
 
 class QAction;
 class QComboBox;
@@ -32,18 +31,14 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QStatusBar;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QToolButton;
 class TAboutBox;
-class TForm4;
+class TFileListModel;
 class TLogWindow;
 
-// Batch state shared by the window and the batch controller.
-extern bool ConversionRunning;  // a list row's conversion is being started or is running
-extern bool StopRequested;      // the user confirmed stopping the batch
-
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private TBatchNotices {
   Q_OBJECT
 
  public:
@@ -54,14 +49,32 @@ class TForm1 : public QMainWindow {
   // False when the libraries could not be loaded: the message was shown, the application was
   // asked to end and the window must not be shown.
   bool LibrariesLoaded() const { return FLibrariesLoaded; }
+  // The files named on the command line: appended as the add flow appends the files chosen in
+  // the open dialog. Ignored while a batch converts or files are being added.
+  void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
+
+ protected:
+  void showEvent(QShowEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+
+ private:
+  // Tests and benchmarks drive the window through it.
+  friend class TForm1Driver;
+
+  // ---- Start-up and the file list (Unit1.cpp) ----
+  void CreateControls();
+  void CreateSettingGroups(QWidget* AClient);
+  void CreateFileList(QWidget* AClient);
+  void CreateMenus();
+  void FormCreate(const TLibraryLoad& ALoadLibraries);
+  // The Additional Options dialog, made after the window's own start-up; it loads the settings
+  // into both.
+  void CreateForm4();
 
   // Commands of the window.
   void ButtonAddFileClick();
   // Shows the open dialog and appends one probed row per chosen file.
   void AddFilesToList();
-  // The files named on the command line: appended as the add flow appends the files chosen in
-  // the open dialog. Ignored while a batch converts or files are being added.
-  void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
   void DeleteSelectedItem1Click();
   void ClearAllItems1Click();
   void CheckAllItems1Click();
@@ -71,66 +84,62 @@ class TForm1 : public QMainWindow {
   void VisitOmbrixWebsite1Click();
   void About1Click();
   void Exit1Click();
+  // Appends one probed row per file, in order, keeping the window usable between files.
+  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
+  // Probes the file and appends its checked row.
+  void AppendProbedRow(const TPathFileName& AFileName);
 
   // The file list in plain texts; rows from 0.
   int RowCount() const;
   std::string CellText(int ARow, TListColumn AColumn) const;
-  void SetCellText(int ARow, TListColumn AColumn, const std::string& AText);
-  bool RowChecked(int ARow) const;
-  void SetRowChecked(int ARow, bool AChecked);
+  // The file the batch reads for the row: its name without surrounding blanks.
+  static TPathFileName InputOf(const TRowRecord& ARow);
   // Scrolls the list so that the row is at least partly visible.
   void ScrollRowVisible(int ARow);
   // The status bar's panels, from 0.
   std::string StatusPanelText(int APanel) const;
   void SetStatusPanelText(int APanel, const std::string& AText);
 
-  // Window-level state.
-  bool AddFileInProgress = false;
-  int ListviewItem = -1;
-  bool ThisIsTheLastItem = false;
-  bool NoMoreFilesToConvert = false;
-  // The rows whose encoder notifications are still to come, by the number of the encoder in
-  // Encoders that converts each.
-  std::map<int, int> EncoderRows;
-  std::string CurrentOutputFormat;
-
-  TFFDecoder FFDecoder;
-
   // ---- Batch conversion controller (Unit1Batch.cpp) ----
+  void ConnectBatchController();
   // "Convert Now !" and File > Convert: checks the list and the output folder, locks the window
-  // and starts the first row.
+  // and starts the batch with its first row.
   void ButtonConvertClick();
-  // Each tick: the next row, or the end of the batch once the last row was handled.
+  // Each tick steps the batch: the next row, or its end once the last row was handled.
   void TimerConvertAgainTimer();
-  // The encoders' events, on the GUI thread: progress and termination for the row the sending
-  // encoder was started for (progress from elsewhere goes to the row at ListviewItem).
-  void VextorProgress(TObject* Sender, PProgressInfo AInfo);
-  void VextorTerminate(TObject* Sender, const TTerminateInfo& AInfo);
   // "Stop": during a conversion asks first; ends the batch, stopping every row that converts.
   void ButtonStopSmallClick();
   void ButtonStopConvertClick();
+  // The second half of Stop: the batch's stop path, then the window unlocked.
+  void StopBatch();
   // A stop signal (SIGTERM, SIGINT, SIGHUP): the batch stops as with Stop, without a question (a
   // running row ends "Abort" with its file closed and in place), the settings are saved and
   // the program ends with the signal's exit status.
   void StopForSignal(int ASignal);
-  // Moves to the next row and starts its conversion, or skips it, or marks it failed.
-  void ConvertListRow();
   // The window may close only while no row converts.
   bool FormCloseQuery() const;
   void DisableControls();
   void EnableControls();
-  // The Status cell's tooltip: why the row failed (empty: none).
-  void SetStatusReason(int ARow, const std::string& AReason);
-  std::string StatusReason(int ARow) const;
-
-  // The encoder component; it loads the libraries at start-up.
-  TFFEncoder Vextor;
-  // The encoders of the batch, Vextor the first: a batch that converts several rows at once
-  // converts each on an encoder of its own.
-  TEncoderPool Encoders;
-  // ---- end of the batch conversion controller ----
+  void SetControlsEnabled(bool AEnabled);
+  // Where the batch's requests come from: the selections of the setting lists, the output
+  // folder and the overwrite choice as they are when each row starts.
+  TRequestSource RequestSource();
+  TPresetSelections CurrentSelections(const TRowRecord& ARow) const;
+  // "Convert up to N files at once"; whether the batch converts more than one row at once (the
+  // progress bar then shows the batch's share instead of the row's).
+  int FilesAtOnce() const;
+  bool SeveralAtOnce() const { return FBatch.AtOnce() > 1; }
+  // The runner's notices.
+  void RowReached(int ARow) override;
+  void RowBegins(int ARow) override;
+  void RowStarted(int ARow) override;
+  void RowProgress(int ARow, const TProgressInfo& AInfo) override;
+  void RowEnded(int ARow) override;
+  void LibrariesMissing() override;
+  void BatchEnded(bool ACompleted) override;
 
   // ---- Output settings (Unit1Settings.cpp) ----
+  void ConnectOutputSettings();
   // Fills the Output Format list with the catalogue, separators included, and selects its
   // first row.
   void FillOutputFormatList();
@@ -147,11 +156,51 @@ class TForm1 : public QMainWindow {
   void TrackBar1Change();
   // Options > Set Additional Options: shows the dialog without waiting for it.
   void SetAdditionalOptions1Click();
+  // The settings the window holds, and the other way round.
+  TWindowSettings WindowSettings() const;
+  void ApplyWindowSettings(const TWindowSettings& ASettings);
+  // First showing: the selected output format takes effect.
+  void FormShow();
+  // The window closes: the settings are saved.
+  void FormClose();
 
+  // ---- Progress, reasons, the log and the added commands (Unit1Progress.cpp,
+  // Unit1Commands.cpp) ----
+  void ConnectCommands();
+  // A batch starts: its counts and its panel afresh.
+  void BatchStarted();
+  // Shows the batch's progress as its rows have come.
+  void ShowBatchView();
+  // File > Open Output Folder: the desktop opens the output folder.
+  void OpenOutputFolder1Click();
+  // Options > Show Log.
+  void ShowLog1Click();
+  // Files and folders dropped onto the list: the media files they name go through the add
+  // flow. False, with nothing added, while files are added or a batch converts.
+  bool DropFiles(const std::vector<TPathFileName>& APaths);
+  // A line of the log window, at the time of day now.
+  void AddLogLine(TLogLevel ALevel, const std::string& AText);
+
+  // Window-level state.
+  bool AddFileInProgress = false;
+  std::string CurrentOutputFormat;
   std::int32_t LastFormatIndex = 0;  // list position of the output format last accepted
   std::int32_t VolumeLevel = 255;    // the engine's audio volume chosen with the track bar
-  // The Additional Options dialog; created after the window's own start-up, none when the
-  // libraries could not be loaded.
+  TPathFileName AddFilesFolder;      // where the add-files dialog was last left; a setting
+  TBatchCounts BatchCounts;          // how the rows of the last batch ended
+  TLogBook LogBook;
+  TLogWindow* LogWindow = nullptr;  // made when first shown
+
+  // The media probe of the add flow and of the batch's requests and output checks.
+  TFFDecoder FFDecoder;
+  // The encoder component; it loads the libraries at start-up. The batch's first converter.
+  TFFEncoder Vextor;
+  // The batch's converters: encoders of a pool, Vextor the first.
+  TEncoderConverters FConverters;
+  // The batch: the list's rows and the walk over them.
+  TBatchRunner FBatch;
+
+  // The Additional Options dialog; none when the libraries could not be loaded.
   TForm4* Form4 = nullptr;
 
   // Controls.
@@ -162,7 +211,8 @@ class TForm1 : public QMainWindow {
   QLabel* Label1;
   QLineEdit* EditOutputFolder;
   QToolButton* ButtonBrowseForFolder;
-  QTableWidget* ListView1;
+  QTableView* ListView1;
+  TFileListModel* FFileList;  // the rows ListView1 shows
   QLabel* Label2;
   QComboBox* ComboOutputFormat;
   QGroupBox* GroupBox1;
@@ -190,10 +240,12 @@ class TForm1 : public QMainWindow {
   // Menus: the main menu's three entries and their items, and the list's context menu.
   QMenu* File1;
   QAction* AddFiles1;
+  QAction* OpenOutputFolder1;
   QAction* Convert1;
   QAction* Exit1;
   QMenu* Options1;
   QAction* SetAdditionalOptions1;
+  QAction* ShowLog1;
   QMenu* Help1;
   QAction* OpenHelpFile1;
   QAction* VisitOmbrixWebsite1;
@@ -203,116 +255,11 @@ class TForm1 : public QMainWindow {
   QAction* UncheckAllItems1;
   QAction* DeleteSelectedItem1;
   QAction* ClearAllItems1;
-
-  QTimer* TimerConvertAgain;  // 100 ms, drives the batch from row to row
-  TAboutBox* AboutBox;
-
-  // ---- Progress, reasons, checks, the log and the added commands (Unit1Progress.cpp,
-  // Unit1Commands.cpp) ----
-  // The batch controller and the add flow report here.
-  void BatchStarted();
-  // The row's task is about to start; AExpected is what its request asked of the output.
-  void RowStarted(int ARow, const TOutputExpectation& AExpected);
-  // A progress notification of the row ARow.
-  void ShowBatchProgress(int ARow, const TProgressInfo& AInfo);
-  // A row of the batch ended with AEnd (a row whose request failed ends reFail). A "Done" row's
-  // output, the file AOutput, is checked first and becomes "Fail" when it falls short.
-  void RowEnded(int ARow, TRowEnd AEnd, const std::string& AReason,
-                const TPathFileName& AOutput = {});
-  // The stop question holds the batch; its time does not count.
-  void BatchPaused(bool APaused);
-  // The batch ended: ACompleted after its last row, else stopped.
-  void BatchEnded(bool ACompleted);
-  // The add flow: the probe's duration of a row, and why the probe could not open its file.
-  void SetRowDuration(int ARow, std::int64_t ADuration);
-  std::int64_t RowDuration(int ARow) const;
-  void RowProbeFailed(int ARow, const std::string& AReason);
-  // A row with a failure reason stands out: a warning sign before its file name, which shows the
-  // reason too, and its Status in red. An empty reason makes it plain again.
-  void ShowRowStandsOut(int ARow, const std::string& AReason);
-
-  // File > Open Output Folder: the desktop opens the output folder.
-  void OpenOutputFolder1Click();
-  // Options > Show Log.
-  void ShowLog1Click();
-  // Files and folders dropped onto the list: the media files they name go through the add
-  // flow. False, with nothing added, while files are added or a batch converts.
-  bool DropFiles(const std::vector<TPathFileName>& APaths);
-  // A line of the log window, at the time of day now.
-  void AddLogLine(TLogLevel ALevel, const std::string& AText);
-
-  TLogBook LogBook;
-  TLogWindow* LogWindow = nullptr;  // made when first shown
-  TBatchCounts BatchCounts;         // how the rows of the last batch ended
-  TPathFileName AddFilesFolder;     // where the add-files dialog was last left; a setting
-  QAction* OpenOutputFolder1;
-  QAction* ShowLog1;
   QAction* StopKey;    // Esc: the Stop button
   QAction* RemoveKey;  // Delete in the list: the Remove button
 
-  // ---- end of the added parts ----
-
- protected:
-  void showEvent(QShowEvent* AEvent) override;
-  void closeEvent(QCloseEvent* AEvent) override;
-
- private:
-  void CreateControls();
-  void CreateSettingGroups(QWidget* AClient);
-  void CreateFileList(QWidget* AClient);
-  void CreateMenus();
-  void FormCreate(const TLibraryLoad& ALoadLibraries);
-  // Appends one probed row per file, in order, keeping the window usable between files.
-  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
-  // Probes the file and appends its checked row.
-  void AppendProbedRow(const TPathFileName& AFileName);
-  int AppendRow(const TPathFileName& AFileName);
-  // Output settings (Unit1Settings.cpp).
-  void ConnectOutputSettings();
-  // First showing: the selected output format takes effect.
-  void FormShow();
-  // The window closes: the settings are saved.
-  void FormClose();
-  // ---- Batch conversion controller, its internals (Unit1Batch.cpp) ----
-  void ConnectBatchController();
-  void SetControlsEnabled(bool AEnabled);
-  // The second half of Stop: ends the batch and waits for the encoder.
-  void StopBatch();
-  // The selections of the setting lists for the row.
-  TPresetSelections CurrentSelections(int ARow) const;
-  // A row that is skipped or failed hands the batch back to the timer.
-  void ContinueWithNextRow();
-  // Convert and each tick that finds an encoder free: ConvertListRow for the next row, with
-  // several at once for as many rows as there are free encoders.
-  void ConvertNextRows();
-  // The "Convert up to N files at once" setting.
-  int FilesAtOnce() const;
-  // Whether the batch may convert more than one row at once: then the progress bar shows the
-  // batch's share instead of the row's.
-  bool SeveralAtOnce() const { return FAtOnce > 1; }
-  int FAtOnce = 1;  // rows the batch may convert at once, read when it starts
-  // The batch fields as the row walk reads and writes them.
-  TBatchRowState RowState() const;
-  void SetRowState(const TBatchRowState& AState);
-  void FailRow(int ARow, TRowFailure AFailure, const std::string& AReason);
-  // ---- end of the batch conversion controller ----
-  // ---- The added parts, their internals ----
-  void ConnectCommands();
-  // Shows the batch's progress as its rows have come.
-  void ShowBatchView();
-  std::vector<TBatchRow> BatchRows() const;
-  // A row the batch started and that has not ended yet.
-  struct TRowRun {
-    TOutputExpectation Expected;  // what its request asked of the output
-    TActiveClock Clock;
-    std::int64_t Current = 0;  // its progress as last reported
-    std::int64_t Total = 0;
-  };
-  bool FBatchActive = false;  // from Convert to the end of the batch or Stop
-  TActiveClock FBatchClock;
-  std::vector<int> FStartedRows;    // rows the batch started, in order
-  std::map<int, TRowRun> FRowRuns;  // by row
-  // ---- end of the added parts ----
+  QTimer* TimerConvertAgain;  // 100 ms, steps the batch from row to row
+  TAboutBox* AboutBox;
 
   bool FLibrariesLoaded = false;
   bool FShown = false;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1's batch conversion controller: Convert, the next-row timer, the encoders' progress and
-// terminate events, Stop, the close query, the locking of the window, and the request of one
-// list row (ConvertListRow). One row converts at a time, or, when the Additional Options allow
-// it, up to N rows at once, each on an encoder of its own and started in list order.
+// TForm1's batch conversion controller: Convert, the next-row timer, Stop, the close query, the
+// locking of the window, the requests of the list's rows, and what the batch runner's notices
+// show. The runner walks the rows (one at a time, or, when the Additional Options allow it, up to
+// N at once, each on a converter of its own and started in list order); the window reads its
+// settings for each row and shows how the rows go.
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -12,42 +12,22 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSocketNotifier>
-#include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <exception>
 #include <vector>
 
 #include "AVCodecs.h"
 #include "BatchRules.h"
-#include "ConversionProgress.h"
 #include "Dialogs.h"
-#include "OutputPath.h"
-#include "RowRequest.h"
+#include "FileListModel.h"
 #include "StopSignals.h"
 #include "Unit1.h"
-#include "Unit4.h"
 
 namespace {
 
 std::string TextOf(const QComboBox* ACombo) {
   return ACombo->currentText().toStdString();
-}
-
-std::string Trimmed(const std::string& AText) {
-  return QString::fromStdString(AText).trimmed().toStdString();
-}
-
-// The inputs of the checked rows after ARow and of the rows converting: the batch has still to
-// read them.
-std::vector<TPathFileName> PendingInputs(const TForm1& AForm, int ARow,
-                                         const std::vector<int>& AConverting) {
-  std::vector<TPathFileName> inputs;
-  for (int row = ARow + 1; row < AForm.RowCount(); ++row)
-    if (AForm.RowChecked(row)) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
-  for (int row : AConverting) inputs.push_back(Trimmed(AForm.CellText(row, lcFileName)));
-  return inputs;
 }
 
 }  // namespace
@@ -59,10 +39,6 @@ void TForm1::ConnectBatchController() {
   connect(ButtonStopConvert, &QToolButton::clicked, this, &TForm1::ButtonStopConvertClick);
   connect(TimerConvertAgain, &QTimer::timeout, this, &TForm1::TimerConvertAgainTimer);
   Vextor.SetTriggerEventInMainThread(true);
-  Encoders.SetOnProgress(
-      [this](TObject* ASender, PProgressInfo AInfo) { VextorProgress(ASender, AInfo); });
-  Encoders.SetOnTerminate(
-      [this](TObject* ASender, const TTerminateInfo& AInfo) { VextorTerminate(ASender, AInfo); });
   // The signal handler only writes into a pipe; the batch is stopped here, on the GUI thread.
   if (StopSignalFile() >= 0) {
     auto* stopSignals = new QSocketNotifier(StopSignalFile(), QSocketNotifier::Read, this);
@@ -77,7 +53,7 @@ void TForm1::ConnectBatchController() {
 
 void TForm1::ButtonConvertClick() {
   if (AddFileInProgress) return;
-  for (int row = 0; row < RowCount(); ++row) SetCellText(row, lcFrames, std::string());
+  FFileList->EditRows([](TRowRecord& ARow) { ARow.FrameNumber.reset(); });
   if (RowCount() == 0) {
     Dialogs().ShowInformation(MsgNoFilesToConvert);
     return;
@@ -89,92 +65,20 @@ void TForm1::ButtonConvertClick() {
     return;
   }
   // stat follows links, so a link to a folder counts as the folder.
-  if (!DirectoryExists(Trimmed(folder))) {
+  if (!DirectoryExists(QString::fromStdString(folder).trimmed().toStdString())) {
     Dialogs().ShowInformation(MissingOutputFolderMessage(folder));
     ButtonBrowseForFolderClick();
     return;
   }
-  ConversionRunning = true;
   TimerConvertAgain->start();
-  StopRequested = false;
   DisableControls();
-  Encoders.ClearTasks();
-  ListviewItem = -1;
-  EncoderRows.clear();
-  FAtOnce = FilesAtOnce();
+  FBatch.Start(RequestSource(), FilesAtOnce(), true);
   BatchStarted();
-  ConvertNextRows();
+  FBatch.Step();
 }
 
 void TForm1::TimerConvertAgainTimer() {
-  // An encoder delivers a row's notification and its final one together, so once it has no row
-  // any more it is done with it and free for the next.
-  switch (NextBatchStep(RowState(), FAtOnce)) {
-    case bsWait:
-      return;
-    case bsEndBatch:
-      TimerConvertAgain->stop();
-      Encoders.Stop(true);
-      Encoders.ClearTasks();
-      BatchEnded(true);
-      Dialogs().ShowInformation(MsgAllConversionsCompleted);
-      ProgressBar1->setValue(0);
-      EnableControls();
-      ConversionRunning = false;
-      return;
-    case bsNextRow:
-      ConvertNextRows();
-      return;
-  }
-}
-
-void TForm1::ConvertNextRows() {
-  // One row, as one at a time always did; with several at once the rows after it too while an
-  // encoder is free, so that short files do not wait a tick each. A row that leaves the timer off
-  // (the libraries are missing) ends the round.
-  do {
-    ConversionRunning = true;
-    ConvertListRow();
-  } while (SeveralAtOnce() && TimerConvertAgain->isActive() &&
-           NextBatchStep(RowState(), FAtOnce) == bsNextRow);
-}
-
-// ---- The encoder's events ---------------------------------------------------------------------
-
-void TForm1::VextorProgress(TObject* ASender, PProgressInfo AInfo) {
-  const TBatchRowState state = RowState();
-  const int row = RowOfProgressNotice(state, Encoders.IndexOf(ASender));
-  ScrollRowVisible(row);
-  // 0 % while the expected duration is unknown.
-  const int percent = PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0);
-  SetCellText(row, lcStatus, ProgressStatusText(percent));
-  // With several rows converting, the size panel follows the first of them and the bar shows the
-  // batch's share (ShowBatchProgress).
-  const std::vector<int> converting = ConvertingRows(state);
-  if (!SeveralAtOnce() || converting.empty() || converting.front() == row)
-    SetStatusPanelText(1, FileSizePanelText(AInfo->CurrentSize));
-  SetCellText(row, lcFrames, FramesCellText(AInfo->FrameNumber));
-  if (!SeveralAtOnce()) ProgressBar1->setValue(percent);
-  ShowBatchProgress(row, *AInfo);
-}
-
-void TForm1::VextorTerminate(TObject* ASender, const TTerminateInfo& AInfo) {
-  TBatchRowState state = RowState();
-  const int encoder = Encoders.IndexOf(ASender);
-  const int row = RowOfTerminateNotice(state, encoder, AInfo.TaskIndex);
-  SetRowState(state);
-  if (row >= 0) {
-    TFFEncoder& sender = Encoders.At(encoder);
-    const TRowEnd end = RowEndOf(AInfo.Exception, StopRequested);
-    SetCellText(row, lcStatus, RowEndStatus(end));
-    if (end == reFail)
-      SetStatusReason(row, AInfo.ExceptionMsg.empty() ? sender.LastErrMsg() : AInfo.ExceptionMsg);
-    // The file the row's output was put in place as (the next free "-N" name when the name was
-    // taken meanwhile) is the one to check.
-    RowEnded(row, end, StatusReason(row), sender.Task(AInfo.TaskIndex).OutputFileName(0));
-  }
-  if (NoMoreFilesToConvert && AInfo.TaskIndex < 0 && (!SeveralAtOnce() || EncoderRows.empty()))
-    ProgressBar1->setValue(0);
+  FBatch.Step();
 }
 
 // ---- Stop and close ---------------------------------------------------------------------------
@@ -184,36 +88,29 @@ void TForm1::ButtonStopSmallClick() {
 }
 
 void TForm1::ButtonStopConvertClick() {
-  if (ConversionRunning) {
-    // The conversions wait while the question is open, and no further row starts.
-    Encoders.Pause();
+  if (FBatch.ConversionRunning()) {
+    // The conversions wait while the question is open, and no further row starts; its time does
+    // not count.
+    FBatch.Pause();
     TimerConvertAgain->stop();
-    BatchPaused(true);
-    const bool stop = Dialogs().AskConfirmation(MsgStopAllConversions);
-    BatchPaused(false);
-    if (!stop) {
+    if (!Dialogs().AskConfirmation(MsgStopAllConversions)) {
       TimerConvertAgain->start();
-      Encoders.Resume();
+      FBatch.Resume();
       return;
     }
-    StopRequested = true;
   }
   StopBatch();
 }
 
 void TForm1::StopBatch() {
-  NoMoreFilesToConvert = true;
   TimerConvertAgain->stop();
-  // The stopped rows' terminate notifications arrive while this waits and mark them "Abort".
-  Encoders.Stop(true);
+  // The stopped rows' notices arrive while this waits and mark them "Abort".
+  FBatch.Stop();
   ProgressBar1->setValue(0);
   EnableControls();
-  ConversionRunning = false;
-  BatchEnded(false);
 }
 
 void TForm1::StopForSignal(int ASignal) {
-  if (ConversionRunning) StopRequested = true;
   StopBatch();
   FormClose();
   FExitRequested = true;
@@ -221,7 +118,7 @@ void TForm1::StopForSignal(int ASignal) {
 }
 
 bool TForm1::FormCloseQuery() const {
-  return !ConversionRunning;
+  return !FBatch.ConversionRunning();
 }
 
 // ---- Locking the window during a batch --------------------------------------------------------
@@ -246,25 +143,12 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
   for (QMenu* menu : {File1, Options1, Help1}) menu->setEnabled(AEnabled);
 }
 
-// ---- The Status cell's reason -----------------------------------------------------------------
+// ---- The requests of the list's rows ----------------------------------------------------------
 
-void TForm1::SetStatusReason(int ARow, const std::string& AReason) {
-  if (QTableWidgetItem* item = ListView1->item(ARow, lcStatus))
-    item->setToolTip(QString::fromStdString(AReason));
-  ShowRowStandsOut(ARow, AReason);
-}
-
-std::string TForm1::StatusReason(int ARow) const {
-  const QTableWidgetItem* item = ListView1->item(ARow, lcStatus);
-  return item ? item->toolTip().toStdString() : std::string();
-}
-
-// ---- The request of one list row --------------------------------------------------------------
-
-TPresetSelections TForm1::CurrentSelections(int ARow) const {
+TPresetSelections TForm1::CurrentSelections(const TRowRecord& ARow) const {
   TPresetSelections selections;
   selections.ComboText = TextOf(ComboOutputFormat);
-  selections.OutputCell = CellText(ARow, lcOutput);
+  selections.OutputCell = ARow.OutputCode;
   selections.VideoCodec = TextOf(ComboVideoCodec);
   selections.VideoSize = TextOf(ComboVideoSize);
   selections.VideoBitrate = TextOf(ComboVideoBitrate);
@@ -279,98 +163,76 @@ TPresetSelections TForm1::CurrentSelections(int ARow) const {
   return selections;
 }
 
-TBatchRowState TForm1::RowState() const {
-  return {ListviewItem, ThisIsTheLastItem, NoMoreFilesToConvert, ConversionRunning, EncoderRows};
-}
-
-void TForm1::SetRowState(const TBatchRowState& AState) {
-  ListviewItem = AState.ListviewItem;
-  ThisIsTheLastItem = AState.ThisIsTheLastItem;
-  NoMoreFilesToConvert = AState.NoMoreFilesToConvert;
-  ConversionRunning = AState.ConversionRunning;
-  EncoderRows = AState.EncoderRows;
+TRequestSource TForm1::RequestSource() {
+  // Read as each row starts: the Additional Options' overwrite choice takes effect at once.
+  return {InputOf, [this](const TRowRecord& ARow) {
+            const TPresetOrder preset{CurrentSelections(ARow),
+                                      EditOutputFolder->text().toStdString(),
+                                      OutputExtension(CurrentOutputFormat)};
+            return TRowOrder{{InputOf(ARow)}, preset, Form4 != nullptr && Form4->Overwrite(), {}};
+          }};
 }
 
 int TForm1::FilesAtOnce() const {
-  return Form4 != nullptr ? Form4->SpinFilesAtOnce->value() : 1;
+  return Form4 != nullptr ? Form4->FilesAtOnce() : 1;
 }
 
-void TForm1::ContinueWithNextRow() {
+// ---- The runner's notices ---------------------------------------------------------------------
+
+void TForm1::RowReached(int) {
   if (!SeveralAtOnce()) ProgressBar1->setValue(0);
-  TBatchRowState state = RowState();
-  RowHandedBack(state);
-  SetRowState(state);
-  TimerConvertAgain->start();
 }
 
-void TForm1::FailRow(int ARow, TRowFailure AFailure, const std::string& AReason) {
-  SetCellText(ARow, lcStatus, std::string(RowFailureStatus(AFailure)));
-  SetStatusReason(ARow, AReason);
-  RowEnded(ARow, reFail, AReason);
-  ContinueWithNextRow();
+void TForm1::RowBegins(int ARow) {
+  FFileList->RowChanged(ARow);
 }
 
-void TForm1::ConvertListRow() {
-  if (!SeveralAtOnce()) ProgressBar1->setValue(0);
-  const std::string extension = OutputExtension(CurrentOutputFormat);
+void TForm1::RowStarted(int) {
+  ShowBatchView();
+}
+
+void TForm1::RowProgress(int ARow, const TProgressInfo& AInfo) {
+  FFileList->RowChanged(ARow);
+  ScrollRowVisible(ARow);
+  // With several rows converting, the size panel follows the first of them and the bar shows the
+  // batch's share (ShowBatchView).
+  const std::vector<int> converting = ConvertingRows(FBatch.RowState());
+  if (!SeveralAtOnce() || converting.empty() || converting.front() == ARow)
+    SetStatusPanelText(1, FileSizePanelText(AInfo.CurrentSize));
+  if (!SeveralAtOnce()) ProgressBar1->setValue(FBatch.Rows()[ARow].Percent);
+  if (FBatch.Rows()[ARow].Converting) ShowBatchView();
+}
+
+void TForm1::RowEnded(int ARow) {
+  FFileList->RowChanged(ARow);
+  const TRowRecord& row = FBatch.Rows()[ARow];
+  switch (row.Status) {
+    case rsDone:
+      ++BatchCounts.Done;
+      break;
+    case rsAbort:
+      ++BatchCounts.Abort;
+      break;
+    default:
+      ++BatchCounts.Fail;
+      AddLogLine(llError,
+                 row.Input + ": " + (row.Reason().empty() ? RowStatusText(rsFail) : row.Reason()));
+      break;
+  }
+  if (FBatch.Active())
+    ShowBatchView();
+  else
+    // The stopped row's notice may come after Stop ended the batch; the summary takes it in.
+    SetStatusPanelText(3, BatchCountsText(BatchCounts));
+  // The last row's end leaves the bar empty.
+  const std::vector<int> converting = ConvertingRows(FBatch.RowState());
+  if (FBatch.NoMoreFilesToConvert() &&
+      (!SeveralAtOnce() || converting.empty() || converting == std::vector{ARow}))
+    ProgressBar1->setValue(0);
+}
+
+void TForm1::LibrariesMissing() {
+  // The batch waits, with the window locked, until the user presses Stop.
   TimerConvertAgain->stop();
-  TBatchRowState state = RowState();
-  const int row = AdvanceRow(state, RowCount());
-  SetRowState(state);
-  if (!RowChecked(row)) {
-    ContinueWithNextRow();
-    return;
-  }
-  SetStatusReason(row, std::string());
-
-  const TPathFileName input = Trimmed(CellText(row, lcFileName));
-  const bool overwrite = Form4 != nullptr && Form4->CheckBoxOverWrite->isChecked();
-  // Without overwrite the engine takes the free "-N" name when it puts the file in place.
-  const TPathFileName output =
-      OutputPathOf(EditOutputFolder->text().toStdString(), input, extension, true);
-
-  // The timer moves to a row only while an encoder is free.
-  const int encoderNumber = FreeEncoder(state, FAtOnce);
-  TFFEncoder& encoder = Encoders.At(encoderNumber);
-  encoder.ClearTasks();
-  TInputOptions inputOptions;
-  inputOptions.FileName = input;
-  const int task = encoder.AddTask(input, &inputOptions);
-  if (task < 0) {
-    FailRow(row, rfAddTask, encoder.LastErrMsg());
-    return;
-  }
-  if (!FFDecoder.AVLibLoaded() && !FFDecoder.LoadAVLib(ProgramFolder())) {
-    // The batch waits, with the window locked, until the user presses Stop.
-    Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
-    return;
-  }
-  const TProbeFacts inputFacts = ProbeFactsOf(FFDecoder, input);
-  TRowRequest request =
-      BuildRowRequest(CurrentSelections(row), inputFacts,
-                      {overwrite, PendingInputs(*this, row, ConvertingRows(state))});
-  if (request.Failure) {
-    // The unused task goes now, so that no later Stop reports it as this row's end.
-    encoder.RemoveTask(task);
-    FailRow(row, *request.Failure, request.FailureReason);
-    return;
-  }
-  if (!encoder.SetOutputFile(task, output, &request.Options)) {
-    const std::string reason = encoder.LastErrMsg();
-    encoder.RemoveTask(task);
-    FailRow(row, rfSetOutputFile, reason);
-    return;
-  }
-  state = RowState();
-  RowStarting(state, encoderNumber);
-  SetRowState(state);
-  TimerConvertAgain->start();
-  RowStarted(row, ExpectationOf(request.Options, inputFacts));
-  try {
-    encoder.Start(1);
-  } catch (const std::exception& e) {
-    encoder.Stop(true);
-    SetStatusReason(row, e.what());
-    ContinueWithNextRow();
-  }
+  Dialogs().ShowInformation(std::string(cLibrariesMissingMessage));
 }

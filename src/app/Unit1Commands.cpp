@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -17,7 +17,6 @@
 #include "FFLog.h"
 #include "FileDropFilter.h"
 #include "LogWindow.h"
-#include "OutputPath.h"
 #include "SafeOutput.h"
 #include "Unit1.h"
 
@@ -36,9 +35,9 @@ void TForm1::ConnectCommands() {
 
   // Owned by the list's viewport, which it watches.
   new TFileDropFilter(
-      ListView1->viewport(), [this] { return !ConversionRunning && !AddFileInProgress; },
+      ListView1->viewport(), [this] { return !FBatch.ConversionRunning() && !AddFileInProgress; },
       [this](const std::vector<TPathFileName>& APaths) {
-        if (ConversionRunning || AddFileInProgress) return false;
+        if (FBatch.ConversionRunning() || AddFileInProgress) return false;
         // The add flow probes file after file; the drop itself ends at once.
         QTimer::singleShot(0, this, [this, APaths] { DropFiles(APaths); });
         return true;
@@ -64,7 +63,7 @@ void TForm1::ConnectCommands() {
 }
 
 bool TForm1::DropFiles(const std::vector<TPathFileName>& APaths) {
-  if (ConversionRunning || AddFileInProgress) return false;
+  if (FBatch.ConversionRunning() || AddFileInProgress) return false;
   const std::vector<TPathFileName> files = DroppedMediaFiles(APaths);
   if (files.empty()) return false;
   AddStartupFiles(files);
@@ -88,11 +87,8 @@ void TForm1::ShowLog1Click() {
     LogWindow = new TLogWindow(
         LogBook,
         [this](const TPathFileName& AFileName) {
-          for (int row = 0; row < RowCount(); ++row)
-            if (SameFileOnDisk(
-                    AFileName,
-                    QString::fromStdString(CellText(row, lcFileName)).trimmed().toStdString()))
-              return true;
+          for (const TRowRecord& row : FBatch.Rows())
+            if (SameFileOnDisk(AFileName, InputOf(row))) return true;
           return false;
         },
         this);

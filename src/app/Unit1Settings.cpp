@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <exception>
@@ -11,8 +12,8 @@
 
 #include "AVCodecs.h"
 #include "ComboRows.h"
+#include "FileListModel.h"
 #include "Unit1.h"
-#include "Unit4.h"
 #include "VolumeSteps.h"
 
 namespace {
@@ -52,7 +53,7 @@ void TForm1::ComboOutputFormatChange() {
   CurrentOutputFormat = std::move(state.CurrentOutputFormat);
   LastFormatIndex = state.LastFormatIndex;
   FillSettingChoices(change.Choices);
-  for (int row = 0; row < RowCount(); ++row) SetCellText(row, lcOutput, CurrentOutputFormat);
+  FFileList->EditRows([this](TRowRecord& ARow) { ARow.OutputCode = CurrentOutputFormat; });
   ComboOutputFormatDropDown();
 }
 
@@ -104,10 +105,22 @@ void TForm1::FormShow() {
   ComboOutputFormatChange();
 }
 
+TWindowSettings TForm1::WindowSettings() const {
+  return {EditOutputFolder->text().toStdString(), ComboOutputFormat->currentIndex(),
+          ComboLetterBox->currentIndex(), AddFilesFolder};
+}
+
+void TForm1::ApplyWindowSettings(const TWindowSettings& ASettings) {
+  EditOutputFolder->setText(QString::fromStdString(ASettings.OutputFolder));
+  ComboOutputFormat->setCurrentIndex(ASettings.ComboOutputFormat);
+  ComboLetterBox->setCurrentIndex(ASettings.LetterBox);
+  AddFilesFolder = ASettings.AddFilesFolder;
+}
+
 void TForm1::FormClose() {
   if (Form4 == nullptr) return;
   try {
-    Form4->SaveSettings();
+    Form4->SaveSettings(WindowSettings());
   } catch (const std::exception&) {
     // Closing goes on without the settings saved.
   }

@@ -3,19 +3,15 @@
 #include "Unit4.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
-#include <exception>
 
 #include "Glyphs.h"
 #include "UIFont.h"
-#include "Unit1.h"
 #include "uVista.h"
 
 namespace {
@@ -36,11 +32,10 @@ QRect GrownToHint(const QRect& APlace, const QSize& AHint) {
 
 }  // namespace
 
-TForm4::TForm4(TForm1& AMainForm)
-    : QDialog(&AMainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
-                              Qt::WindowStaysOnTopHint),
-      FMainForm(AMainForm) {
+TForm4::TForm4(QWidget* AMainForm)
+    : QDialog(AMainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
+                             Qt::WindowStaysOnTopHint) {
   CreateControls();
   FormCreate();
 }
@@ -92,44 +87,40 @@ void TForm4::CreateControls() {
 
 void TForm4::FormCreate() {
   if (IsWindowsVistaOrLater()) ApplySegoeUIFont(*this, QFontDatabase::families());
-  try {
-    LoadSettings();
-  } catch (const std::exception&) {
-    // The controls keep the states reached; the program starts all the same.
-  }
 }
 
-void TForm4::LoadSettings() {
-  TRegiSettings settings = ControlSettings();
+TWindowSettings TForm4::LoadSettings(const TWindowSettings& AWindow) {
+  TRegiSettings settings = ControlSettings(AWindow);
   ::LoadSettings(settings);
-  ApplySettings(settings);
-  FMainForm.AddFilesFolder = LoadAddFilesFolder();
+  CheckBoxOverWrite->setChecked(settings.Overwrite);
+  // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.
+  SpinEdit1->setValue(settings.DropDownItems);
   SpinFilesAtOnce->setValue(LoadFilesAtOnce());
+  return {settings.OutputFolder, settings.ComboOutputFormat, settings.LetterBox,
+          LoadAddFilesFolder()};
 }
 
-void TForm4::SaveSettings() const {
-  ::SaveSettings(ControlSettings());
-  SaveAddFilesFolder(FMainForm.AddFilesFolder);
+void TForm4::SaveSettings(const TWindowSettings& AWindow) const {
+  ::SaveSettings(ControlSettings(AWindow));
+  SaveAddFilesFolder(AWindow.AddFilesFolder);
   SaveFilesAtOnce(SpinFilesAtOnce->value());
 }
 
-TRegiSettings TForm4::ControlSettings() const {
-  return {FMainForm.EditOutputFolder->text().toStdString(),
-          FMainForm.ComboOutputFormat->currentIndex(), CheckBoxOverWrite->isChecked(),
-          SpinEdit1->value(), FMainForm.ComboLetterBox->currentIndex()};
+bool TForm4::Overwrite() const {
+  return CheckBoxOverWrite->isChecked();
 }
 
-void TForm4::ApplySettings(const TRegiSettings& ASettings) {
-  FMainForm.EditOutputFolder->setText(QString::fromStdString(ASettings.OutputFolder));
-  FMainForm.ComboOutputFormat->setCurrentIndex(ASettings.ComboOutputFormat);
-  CheckBoxOverWrite->setChecked(ASettings.Overwrite);
-  // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.
-  SpinEdit1->setValue(ASettings.DropDownItems);
-  FMainForm.ComboLetterBox->setCurrentIndex(ASettings.LetterBox);
+int TForm4::FilesAtOnce() const {
+  return SpinFilesAtOnce->value();
+}
+
+TRegiSettings TForm4::ControlSettings(const TWindowSettings& AWindow) const {
+  return {AWindow.OutputFolder, AWindow.ComboOutputFormat, CheckBoxOverWrite->isChecked(),
+          SpinEdit1->value(), AWindow.LetterBox};
 }
 
 void TForm4::SpinEdit1Change() {
-  FMainForm.ComboOutputFormat->setMaxVisibleItems(SpinEdit1->value());
+  emit DropDownItemsChanged(SpinEdit1->value());
 }
 
 void TForm4::Button1Click() {

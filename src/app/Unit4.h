@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <string>
 
+#include "FileSystem.h"
 #include "RegiMain.h"
 
 class QCheckBox;
@@ -11,22 +14,36 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class TForm1;
+
+// The settings the main window holds (its output folder, its output format and letterbox lists'
+// rows, where its add-files dialog was last left): loaded and saved with the dialog's own.
+struct TWindowSettings {
+  std::string OutputFolder;
+  std::int32_t ComboOutputFormat = 0;
+  std::int32_t LetterBox = 0;
+  TPathFileName AddFilesFolder;
+};
 
 class TForm4 : public QDialog {
   Q_OBJECT
 
  public:
-  // Creates the hidden, modeless, always-on-top dialog over the main window, which must be
-  // created and initialised already, and loads the settings into the controls of both.
-  explicit TForm4(TForm1& AMainForm);
+  // Creates the hidden, modeless, always-on-top dialog over the main window.
+  explicit TForm4(QWidget* AMainForm);
 
-  // Fills the controls of both forms from the settings store; a missing or damaged value ends
-  // the reading and writes the states the controls then have back to the store.
-  void LoadSettings();
-  // Writes the states of the five controls to the settings store, then the add-files folder and
-  // the files converted at once.
-  void SaveSettings() const;
+  // Reads the settings store: the dialog's settings go into its controls; the window's, AWindow
+  // as the window now holds them, come back with the stored values read, for the window to apply.
+  // A missing or damaged value ends the reading and writes the states then reached back to the
+  // store.
+  TWindowSettings LoadSettings(const TWindowSettings& AWindow);
+  // Writes the five settings (the window's from AWindow) to the settings store, then the
+  // add-files folder and the files converted at once.
+  void SaveSettings(const TWindowSettings& AWindow) const;
+
+  // What a batch reads when each row starts: overwrite existing files, and how many rows it
+  // converts at once.
+  bool Overwrite() const;
+  int FilesAtOnce() const;
 
   void SpinEdit1Change();
   void Button1Click();
@@ -44,12 +61,13 @@ class TForm4 : public QDialog {
   QSpinBox* SpinFilesAtOnce;
   QLabel* LabelFilesAtOnceEnd;
 
+ signals:
+  // The Output Format list's drop-down count (SpinEdit1Change), for the main window to set.
+  void DropDownItemsChanged(int ACount);
+
  private:
   void CreateControls();
   void FormCreate();
-  // The five settings as the controls of both forms hold them, and the other way round.
-  TRegiSettings ControlSettings() const;
-  void ApplySettings(const TRegiSettings& ASettings);
-
-  TForm1& FMainForm;
+  // The five settings: the window's from AWindow, the dialog's from its controls.
+  TRegiSettings ControlSettings(const TWindowSettings& AWindow) const;
 };

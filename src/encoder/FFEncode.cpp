@@ -95,7 +95,7 @@ TLibraries TCustomEncoder::Libraries() {
 bool TCustomEncoder::LoadAVLib(const TPathFileName& APath) {
   FFLoader().SetLibraryPath(APath);
   if (FFLoader().Load(Libraries())) return true;
-  FLastErrMsg = FFLoader().LastErrMsg();
+  FLastError = {fkLibraries, 0, "loading", FFLoader().LastErrMsg()};
   return false;
 }
 
@@ -134,7 +134,7 @@ bool TCustomEncoder::OpenInput(TFFmpeg& ATask, const TPathFileName& AFileName) {
   const int slot = ATask.nb_input_files();
   ATask.SetReadTimeout(FReadTimeout);
   if (!ATask.add_input_file(AFileName)) {
-    FLastErrMsg = ATask.LastErrMsg();
+    FLastError = ATask.LastError();
     return false;
   }
   ATask.Decoder(slot).SetFileHandle(ATask.Finput_files[slot].ctx.get());
@@ -179,8 +179,8 @@ int TCustomEncoder::AddTask(const TPathFileName& AFileName, PInputOptions AOptio
     ConnectTask(*task);
     FFFmpegList.Add(std::move(task));
     return FFFmpegList.Count() - 1;
-  } catch (const std::exception& e) {
-    FLastErrMsg = e.what();
+  } catch (const std::exception&) {
+    FLastError = FailureOf(std::current_exception(), fkOption);
     return -1;
   }
 }
@@ -195,7 +195,8 @@ bool TCustomEncoder::AddInputFile(int ATaskIndex, const TPathFileName& AFileName
   CheckNotWorking("AddInputFile");
   TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
   if (task.nb_input_files() >= task.MaxFiles()) {
-    FLastErrMsg = Format("max input files %d reached", task.MaxFiles());
+    FLastError = {fkRequest, 0, "open input",
+                  Format("max input files %d reached", task.MaxFiles())};
     return false;
   }
   const int slot = task.nb_input_files();
@@ -208,8 +209,8 @@ bool TCustomEncoder::AddInputFile(int ATaskIndex, const TPathFileName& AFileName
     if (OpenInput(task, AFileName)) return true;
     task.ResetInputOptions(slot);
     return false;
-  } catch (const std::exception& e) {
-    FLastErrMsg = e.what();
+  } catch (const std::exception&) {
+    FLastError = FailureOf(std::current_exception(), fkOption);
     return false;
   }
 }
@@ -230,6 +231,7 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   if (AOptions.FileName.empty()) AOptions.FileName = AFileName;
   ATask.SetOutputOptions(ASlot, AOptions);
   ATask.Foutput_policy = AOptions.OutputPolicy;
+  ATask.Foutput_devices = AOptions.DeviceOutput;
   ATask.Fprotected_files = AOptions.ProtectedFiles;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
@@ -282,7 +284,8 @@ bool TCustomEncoder::SetOutputFile(int ATaskIndex, const TPathFileName& AFileNam
   CheckNotWorking("SetOutputFile");
   TFFmpeg& task = FFFmpegList.Items(ATaskIndex);
   if (task.nb_output_files() >= task.MaxFiles()) {
-    FLastErrMsg = Format("max output files %d reached", task.MaxFiles());
+    FLastError = {fkRequest, 0, "open output",
+                  Format("max output files %d reached", task.MaxFiles())};
     return false;
   }
   const int slot = task.nb_output_files();
@@ -298,7 +301,7 @@ bool TCustomEncoder::SetOutputFile(int ATaskIndex, const TPathFileName& AFileNam
     }
     task.SetReadTimeout(FReadTimeout);
     if (task.add_output_file(AFileName, join) < 0) {
-      FLastErrMsg = task.LastErrMsg();
+      FLastError = task.LastError();
       task.ResetOutputOptions(slot);
       return false;
     }
@@ -310,8 +313,8 @@ bool TCustomEncoder::SetOutputFile(int ATaskIndex, const TPathFileName& AFileNam
       if (join) task.join_output_slots();
     }
     return true;
-  } catch (const std::exception& e) {
-    FLastErrMsg = e.what();
+  } catch (const std::exception&) {
+    FLastError = FailureOf(std::current_exception(), fkOption);
     return false;
   }
 }
@@ -330,7 +333,7 @@ void TCustomEncoder::ClearTasks() {
   // The last task may still be finishing its termination.
   TServingLock lock(FTerminateLock);
   FFFmpegList.Clear();
-  FLastErrMsg.clear();
+  FLastError = {};
   FCompleteTasks = 0;
   FCurrentTask = -1;
   FPendingTasks = 0;
@@ -589,8 +592,7 @@ void TCustomEncoder::DoTerminate(TObject* Sender) {
   if (Silenced(Sender)) return;
   const auto* job = dynamic_cast<const TCustomFFmpeg*>(Sender);
   const TTerminateInfo info{FFFmpegList.IndexOf(Sender), job && job->Finished(),
-                            job && job->FatalException(),
-                            job ? job->FatalMessage() : std::string()};
+                            job && job->FatalException(), job ? job->FatalFailure() : TFailure()};
   ++FCompleteTasks;
   const bool pending = TasksPending();
   // Queued before the next task starts, so that a task that cannot start notifies after this one.
@@ -621,7 +623,7 @@ void TCustomEncoder::Notify(const TTerminateInfo* ATaskInfo, bool AFinal) {
     if (task) call(*task);
     if (!AFinal) return;
     FTerminated = true;
-    call(TTerminateInfo{-1, true, false, std::string()});
+    call(TTerminateInfo{-1, true, false, TFailure()});
   };
   if (FFFmpegList.Count() == 0)
     Deliver(deliver);

@@ -67,7 +67,9 @@ class TCustomEncoder : public TFFBaseComponent {
   void Stop(bool AWaitForStop);
 
   TFFDecoder& Decoder() { return *FDecoder; }
-  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  // Why the last call that reports by its result failed (its message: LastErrMsg).
+  const TFailure& LastError() const { return FLastError; }
+  const std::string& LastErrMsg() const { return FLastError.Message; }
   int TasksCount() const { return FFFmpegList.Count(); }
   int CustomMaxFiles() const { return FCustomMaxFiles; }
   void SetCustomMaxFiles(int AValue) { FCustomMaxFiles = AValue; }
@@ -176,7 +178,7 @@ class TCustomEncoder : public TFFBaseComponent {
   // Connects the job's picture hooks the record asks for and sets the hook bitmaps' depth.
   void ConnectHooks(TFFmpeg& ATask, const TOutputOptions& AOptions);
 
-  std::string FLastErrMsg;
+  TFailure FLastError;
   void* FData = nullptr;
   int FCustomMaxFiles = 20;
   bool FHaltOnInvalidOption = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "FileSystem.h"
 #include "SafeOutput.h"
 
@@ -107,6 +108,9 @@ struct TOutputOptions {
   // What happens to an existing file of the output's name: replaced (a link itself, never its
   // target), kept with the output failing, or kept with the output under a free "-N" name.
   TOutputPolicy OutputPolicy = opReplace;
+  // The output is named as it is by the user (option text): a device, FIFO or socket of that
+  // name is written directly. Otherwise whatever is under the name is a name like any other.
+  bool DeviceOutput = false;
   // Files the output must never replace besides the task's inputs: a batch's inputs still to come.
   std::vector<TPathFileName> ProtectedFiles;
   int Tag = 0;
@@ -134,5 +138,6 @@ struct TTerminateInfo {
   int TaskIndex = 0;
   bool Finished = false;   // reached its end without a stop
   bool Exception = false;  // ended by a failure
-  std::string ExceptionMsg;
+  TFailure Failure;        // the failure, when Exception
+  const std::string& ExceptionMsg() const { return Failure.Message; }
 };

@@ -1,25 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The generic option store: AVOption lookup, validation on the option sets, recording, applying.
 #include <cstring>
-#include <mutex>
 
 #include "FFLog.h"
 #include "FFUtils.h"
 
 namespace {
 
-std::mutex LastOptionErrorLock;
-std::string LastOptionErrorText;
-
 constexpr int SearchClasses = AV_OPT_SEARCH_CHILDREN | AV_OPT_SEARCH_FAKE_OBJ;
 
-// Logs the message at the libraries' error level and keeps it as LastOptionError.
-void Reject(const std::string& AMessage) {
+// Logs the message at the libraries' error level; the rejection carries it, with the library's
+// code when a value was refused.
+TOptionResult Reject(const std::string& AMessage, int ACode = 0) {
   if (FF.av_log)
     FF.av_log(nullptr, AV_LOG_ERROR, "%s\n", AMessage.c_str());
   else
     GetLogger().Log(nullptr, llError, AMessage);
-  SetLastOptionError(AMessage);
+  return {TFailure{fkOption, ACode, "options", AMessage}};
 }
 
 constexpr int MediaFlags =
@@ -112,16 +109,6 @@ void CopyOptionValue(void* AContext, const void* ASet, const char* AName) {
 
 }  // namespace
 
-std::string LastOptionError() {
-  std::lock_guard lock(LastOptionErrorLock);
-  return LastOptionErrorText;
-}
-
-void SetLastOptionError(const std::string& AValue) {
-  std::lock_guard lock(LastOptionErrorLock);
-  LastOptionErrorText = AValue;
-}
-
 void TFFOptions::init_option_sets(int AScalerFlags) {
   free_option_sets();
   for (int type = 0; type < CodecOptionSetCount; ++type) {
@@ -151,13 +138,10 @@ bool TFFOptions::Initialized() const {
   return avformat_opts && sws_opts;
 }
 
-bool TFFOptions::set_generic_option(const std::string& AName, const std::string& AValue) {
-  // A blank name is no option either; the rejection names it, so that nobody reports the
-  // message of an earlier rejection instead.
-  if (BlankText(AName) || !Initialized()) {
-    Reject(Format("Unrecognized option \"%s\"", AName.c_str()));
-    return false;
-  }
+TOptionResult TFFOptions::set_generic_option(const std::string& AName, const std::string& AValue) {
+  // A blank name is no option either; the rejection names it.
+  if (BlankText(AName) || !Initialized())
+    return Reject(Format("Unrecognized option \"%s\"", AName.c_str()));
   std::string name = AName;
   if (!IsPrivateOption(AName.c_str())) {
     static constexpr int TypeFlags[CodecOptionSetCount] = {
@@ -183,47 +167,40 @@ bool TFFOptions::set_generic_option(const std::string& AName, const std::string&
         if (found && ret >= 0) name = AName.substr(1);
       }
     }
-    if (found && ret < 0) {
-      Reject(Format("Invalid value \"%s\" for option \"%s\"", AValue.c_str(), name.c_str()));
-      return false;
-    }
-    if (!found) {
-      Reject(Format("Unrecognized option \"%s\"", name.c_str()));
-      return false;
-    }
+    if (found && ret < 0)
+      return Reject(Format("Invalid value \"%s\" for option \"%s\"", AValue.c_str(), name.c_str()),
+                    ret);
+    if (!found) return Reject(Format("Unrecognized option \"%s\"", name.c_str()));
   }
-  if (!record_generic_option(name, AValue)) return false;
+  if (TOptionResult recorded = record_generic_option(name, AValue); !recorded) return recorded;
   opt_names.push_back(name);
   opt_values.push_back(AValue);
   if (IntOption(avcodec_opts[AVMEDIA_TYPE_VIDEO].get(), "debug") != 0 ||
       IntOption(avformat_opts.get(), "debug") != 0)
     GetLogger().SetLogLevel(llDebug);
-  return true;
+  return {};
 }
 
-bool TFFOptions::record_generic_option(const std::string& AName, const std::string& AValue) {
+TOptionResult TFFOptions::record_generic_option(const std::string& AName,
+                                                const std::string& AValue) {
   const char* name = AName.c_str();
-  if (!Initialized()) {
-    Reject(Format("Unrecognized option \"%s\"", name));
-    return false;
-  }
+  if (!Initialized()) return Reject(Format("Unrecognized option \"%s\"", name));
   if (const AVOption* o = FindInClass(FF.avcodec_get_class(), name)) {
     const int flags = VocabularyFlags(name, o->flags);
     if (flags & AV_OPT_FLAG_VIDEO_PARAM) DictionarySet(video_opts, name, AValue, o);
     if (flags & AV_OPT_FLAG_AUDIO_PARAM) DictionarySet(audio_opts, name, AValue, o);
     if (flags & AV_OPT_FLAG_SUBTITLE_PARAM) DictionarySet(sub_opts, name, AValue, o);
-    return true;
+    return {};
   }
   if (const AVOption* o = FindInClass(FF.avformat_get_class(), name)) {
     DictionarySet(format_opts, name, AValue, o);
-    return true;
+    return {};
   }
   if (FindInClass(FF.sws_get_class(), name)) {
-    if (!sws_opts || FF.av_opt_set(sws_opts.get(), name, AValue.c_str(), 0) < 0) {
-      Reject(Format("Error setting option \"%s\"", name));
-      return false;
-    }
-    return true;
+    const int ret = sws_opts ? FF.av_opt_set(sws_opts.get(), name, AValue.c_str(), 0)
+                             : AVERROR_OPTION_NOT_FOUND;
+    if (ret < 0) return Reject(Format("Error setting option \"%s\"", name), ret);
+    return {};
   }
   struct TPrefix {
     char Letter;
@@ -240,8 +217,8 @@ bool TFFOptions::record_generic_option(const std::string& AName, const std::stri
         DictionarySet(p.Dictionary, name + 1, AValue, o);
         found = true;
       }
-  if (!found) Reject(Format("Unrecognized option \"%s\"", name));
-  return found;
+  if (!found) return Reject(Format("Unrecognized option \"%s\"", name));
+  return {};
 }
 
 namespace {

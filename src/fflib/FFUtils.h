@@ -2,11 +2,13 @@
 // Library utilities of the engine: texts of FFmpeg error codes and the generic option store.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "FFOwners.h"
+#include "Failure.h"
 
 // One row of the error-text table.
 struct TErrorText {
@@ -27,9 +29,12 @@ std::string ErrorCodeText(int ACode);
 // AName, ": " and the text of the code.
 std::string ffmpeg_error_text(const std::string& AName, int ACode);
 
-// The message of the last generic option the store rejected (process-wide, empty at start).
-std::string LastOptionError();
-void SetLastOptionError(const std::string& AValue);
+// How the option store took an option: accepted, or rejected with its failure (of kind option,
+// with the library's code when a value was refused).
+struct TOptionResult {
+  std::optional<TFailure> Rejection;
+  explicit operator bool() const { return !Rejection; }
+};
 
 // Codec option sets are indexed by media type: video 0, audio 1, data 2, subtitle 3,
 // attachment 4.
@@ -58,11 +63,11 @@ struct TFFOptions {
   void free_option_sets();
 
   // First stage: validates the option on the option sets (or finds it as a private option of
-  // some codec, muxer, demuxer or protocol) and records it. False when rejected; the message is
-  // logged at error level and kept in LastOptionError.
-  bool set_generic_option(const std::string& AName, const std::string& AValue);
+  // some codec, muxer, demuxer or protocol) and records it. A rejection's message is logged at
+  // error level and returned.
+  TOptionResult set_generic_option(const std::string& AName, const std::string& AValue);
   // Second stage: files the option into the dictionary of its kind.
-  bool record_generic_option(const std::string& AName, const std::string& AValue);
+  TOptionResult record_generic_option(const std::string& AName, const std::string& AValue);
 
   // Applies the recorded options to a new codec context (opened for ACodec, which may be null)
   // from the given codec option set: the set's values of options carrying every bit of AFlags

@@ -4,13 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,13 +45,116 @@ int ErrorOf(int AResult) {
   return AResult == 0 ? 0 : errno;
 }
 
+bool SameInode(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+bool TakenIn(int AFolder, const std::string& ALeaf) {
+  struct stat st {};
+  return ::fstatat(AFolder, ALeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+template <class TTaken>
+long long FirstFree(const TPathFileName& AName, TTaken ATaken) {
+  long long index = 0;
+  while (ATaken(NumberedName(AName, index))) ++index;
+  return index;
+}
+
+// The longest file name the folder takes.
+std::size_t MaxNameLength(int AFolder) {
+  const long length = ::fpathconf(AFolder, _PC_NAME_MAX);
+  return length > 0 ? static_cast<std::size_t>(length) : cMaxFileName;
+}
+
+// "/proc/self/fd/N": the path of an open descriptor, which follows the file it leads to wherever
+// it is renamed. Empty where the system has no such folder.
+std::string DescriptorPath(int AHandle) {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available ? "/proc/self/fd/" + std::to_string(AHandle) : std::string();
+}
+
+// Where the folder of a descriptor is now, with its trailing delimiter; empty when unknown (or
+// removed).
+TPathFileName FolderPathOf(int AFolder) {
+  const std::string link = DescriptorPath(AFolder);
+  if (link.empty()) return {};
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return {};
+  const TPathFileName folder(path, static_cast<std::size_t>(n));
+  if (folder.ends_with(" (deleted)")) return {};
+  return IncludeTrailingPathDelimiter(folder);
+}
+
+// A folder whose links the system makes to name devices ("/dev/stdout", "/dev/fd/1",
+// "/proc/self/fd/1"), as opposed to a link someone put into an output folder.
+bool IsSystemDeviceFolder(int AFolder) {
+  const TPathFileName folder = FolderPathOf(AFolder);
+  return folder.starts_with("/dev/") || folder.starts_with("/proc/");
+}
+
+bool IsStreamDevice(mode_t AMode) {
+  return S_ISCHR(AMode) || S_ISFIFO(AMode) || S_ISSOCK(AMode);
+}
+
+// Whether a failed lock is another's lock (as opposed to a file system without locks).
+bool IsLockConflict(int AError) {
+  return AError == EAGAIN || AError == EACCES;
+}
+
+// A lock of the whole file on the open file description: held until the description is closed,
+// and seen by every process that tries to lock the file, in any PID namespace, on any machine
+// sharing the folder.
+int LockWhole(int AFile, short AType) {
+  struct flock lock {};
+  lock.l_type = AType;
+  lock.l_whence = SEEK_SET;
+  return ErrorOf(::fcntl(AFile, F_OFD_SETLK, &lock));
+}
+
+std::string TemporaryLeaf(const TPathFileName& ALeaf, long AProcessID, int ASerial) {
+  std::string name = TemporaryPrefix(ALeaf) + std::to_string(AProcessID);
+  if (ASerial > 0) name += "-" + std::to_string(ASerial);
+  return name + cTemporaryEnd;
+}
+
+// Removes the temporary AEntry of the folder when no writer holds it: a read lock is refused
+// while its writer lives.
+void RemoveUnheld(int AFolder, const std::string& AEntry) {
+  const int file =
+      ::openat(AFolder, AEntry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return;
+  struct stat opened {
+  }, named{};
+  if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && LockWhole(file, F_RDLCK) == 0 &&
+      ::fstatat(AFolder, AEntry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameInode(opened, named))
+    ::unlinkat(AFolder, AEntry.c_str(), 0);
+  ::close(file);
+}
+
+void RemoveStaleIn(int AFolder, const TPathFileName& ALeaf) {
+  const int listing = ::openat(AFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> temporaries;
+  while (const dirent* entry = ::readdir(entries))
+    if (IsTemporaryOf(ALeaf, entry->d_name)) temporaries.emplace_back(entry->d_name);
+  ::closedir(entries);
+  for (const std::string& name : temporaries) RemoveUnheld(AFolder, name);
+}
+
 }  // namespace
 
 bool SameFileOnDisk(const TPathFileName& A, const TPathFileName& B) {
   struct stat a {
   }, b{};
-  return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && SameInode(a, b);
 }
 
 bool NameTaken(const TPathFileName& AName) {
@@ -69,80 +173,83 @@ TPathFileName NumberedName(const TPathFileName& AName, long long AIndex) {
 }
 
 long long FirstFreeIndex(const TPathFileName& AName) {
-  long long index = 0;
-  while (NameTaken(NumberedName(AName, index))) ++index;
-  return index;
+  return FirstFree(AName, NameTaken);
 }
 
 TPathFileName TemporaryName(const TPathFileName& AName, long AProcessID, int ASerial) {
-  std::string name = ExtractFilePath(AName) + TemporaryPrefix(AName) + std::to_string(AProcessID);
-  if (ASerial > 0) name += "-" + std::to_string(ASerial);
-  return name + cTemporaryEnd;
+  return ExtractFilePath(AName) + TemporaryLeaf(AName, AProcessID, ASerial);
 }
 
-long TemporaryOwner(const TPathFileName& AName, const std::string& AEntry) {
+bool IsTemporaryOf(const TPathFileName& AName, const std::string& AEntry) {
   const std::string prefix = TemporaryPrefix(AName);
   const std::string end = cTemporaryEnd;
   if (AEntry.size() <= prefix.size() + end.size() || !AEntry.starts_with(prefix) ||
       !AEntry.ends_with(end))
-    return -1;
+    return false;
   const std::string middle =
       AEntry.substr(prefix.size(), AEntry.size() - prefix.size() - end.size());
   const std::size_t dash = middle.find('-');
-  const std::string process = middle.substr(0, dash);
-  if (!AllDigits(process) || process.size() > 9) return -1;
-  if (dash != std::string::npos && !AllDigits(middle.substr(dash + 1))) return -1;
-  return std::stol(process);
+  if (!AllDigits(middle.substr(0, dash))) return false;
+  return dash == std::string::npos || AllDigits(middle.substr(dash + 1));
 }
 
 void RemoveStaleTemporaries(const TPathFileName& AName) {
   const TPathFileName folder = ExtractFilePath(AName);
-  DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!entries) return;
-  const long self = static_cast<long>(::getpid());
-  while (const dirent* entry = ::readdir(entries)) {
-    const long owner = TemporaryOwner(AName, entry->d_name);
-    if (owner <= 0 || owner == self) continue;
-    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;  // still running
-    const TPathFileName name = folder + entry->d_name;
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
-  }
-  ::closedir(entries);
+  const int handle =
+      ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  RemoveStaleIn(handle, ExtractFileName(AName));
+  ::close(handle);
 }
 
 const TPlaceSteps& SystemPlaceSteps() {
   static const TPlaceSteps steps{
-      [](const char* AFrom, const char* ATo) {
-        return ErrorOf(::renameat2(AT_FDCWD, AFrom, AT_FDCWD, ATo, RENAME_NOREPLACE));
+      [](int ADir, const char* AFrom, const char* ATo) {
+        return ErrorOf(::renameat2(ADir, AFrom, ADir, ATo, RENAME_NOREPLACE));
       },
-      [](const char* AFrom, const char* ATo) { return ErrorOf(::link(AFrom, ATo)); },
-      [](const char* AName) { return ErrorOf(::unlink(AName)); },
-      [](const char* AFrom, const char* ATo) { return ErrorOf(::rename(AFrom, ATo)); },
-      [](const char* AName) { return NameTaken(AName); },
+      [](int ADir, const char* AFrom, const char* ATo) {
+        return ErrorOf(::linkat(ADir, AFrom, ADir, ATo, 0));
+      },
+      [](int ADir, const char* AName) { return ErrorOf(::unlinkat(ADir, AName, 0)); },
+      [](int ADir, const char* AFrom, const char* ATo) {
+        return ErrorOf(::renameat(ADir, AFrom, ADir, ATo));
+      },
+      [](int ADir, const char* AName) { return TakenIn(ADir, AName); },
   };
   return steps;
 }
 
-int PlaceNoReplace(const TPathFileName& AFrom, const TPathFileName& ATo,
+int PlaceNoReplace(int ADir, const std::string& AFrom, const std::string& ATo,
                    const TPlaceSteps& ASteps) {
-  int error = ASteps.RenameNoReplace(AFrom.c_str(), ATo.c_str());
+  int error = ASteps.RenameNoReplace(ADir, AFrom.c_str(), ATo.c_str());
   if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-  error = ASteps.Link(AFrom.c_str(), ATo.c_str());
+  error = ASteps.Link(ADir, AFrom.c_str(), ATo.c_str());
   if (error == 0) {
-    ASteps.Unlink(AFrom.c_str());
+    ASteps.Unlink(ADir, AFrom.c_str());
     return 0;
   }
   if (error != EPERM && error != ENOSYS && error != ENOTSUP && error != EMLINK) return error;
   // No way to refuse an existing name atomically on this file system.
-  if (ASteps.Taken(ATo.c_str())) return EEXIST;
-  return ASteps.Rename(AFrom.c_str(), ATo.c_str());
+  if (ASteps.Taken(ADir, ATo.c_str())) return EEXIST;
+  return ASteps.Rename(ADir, AFrom.c_str(), ATo.c_str());
+}
+
+std::string CommitErrorText(int AError) {
+  switch (AError) {
+    case cTemporaryReplaced:
+      return "its temporary file was removed or replaced by another program while it was written";
+    case ENOENT:
+      return "its folder was removed while it was written";
+    default:
+      return std::strerror(AError);
+  }
 }
 
 // ---- TSafeOutput -------------------------------------------------------------------------------
 
 TSafeOutput::~TSafeOutput() {
   Discard();
+  CloseHandles();
 }
 
 TSafeOutput::TSafeOutput(TSafeOutput&& AOther) noexcept {
@@ -152,83 +259,163 @@ TSafeOutput::TSafeOutput(TSafeOutput&& AOther) noexcept {
 TSafeOutput& TSafeOutput::operator=(TSafeOutput&& AOther) noexcept {
   if (this == &AOther) return *this;
   Discard();
-  FRequested = std::move(AOther.FRequested);
+  CloseHandles();
+  FFolderPath = std::move(AOther.FFolderPath);
+  FLeaf = std::move(AOther.FLeaf);
   FFileName = std::move(AOther.FFileName);
   FTemporary = std::move(AOther.FTemporary);
+  FWriteName = std::move(AOther.FWriteName);
+  FFolder = AOther.FFolder;
+  FFile = AOther.FFile;
   FPolicy = AOther.FPolicy;
   FIndex = AOther.FIndex;
   AOther.FTemporary.clear();
+  AOther.FFolder = AOther.FFile = -1;
   return *this;
 }
 
-int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect) {
+void TSafeOutput::CloseHandles() {
+  if (FFile >= 0) ::close(FFile);
+  if (FFolder >= 0) ::close(FFolder);
+  FFile = FFolder = -1;
+}
+
+bool TSafeOutput::TemporaryIsOurs() const {
+  struct stat opened {
+  }, named{};
+  return FFile >= 0 && ::fstat(FFile, &opened) == 0 && opened.st_nlink > 0 &&
+         ::fstatat(FFolder, FTemporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameInode(opened, named);
+}
+
+int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice) {
   Discard();
-  FRequested = FFileName = AName;
-  if (AName.empty()) return ENOENT;
-  if (AName.back() == '/') return EISDIR;
+  CloseHandles();
+  FFolderPath = ExtractFilePath(AName);
+  FLeaf = ExtractFileName(AName);
+  FFileName = AName;
+  FWriteName.clear();
   FPolicy = APolicy;
   FIndex = 0;
-  struct stat target {};
-  if (ASpecialDirect && ::stat(AName.c_str(), &target) == 0) {
-    if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode)) return 0;
-    if (S_ISBLK(target.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
-  }
+  if (AName.empty()) return ENOENT;
+  if (FLeaf.empty() || FLeaf == "." || FLeaf == "..") return EISDIR;
+  FFolder =
+      ::open(FFolderPath.empty() ? "." : FFolderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (FFolder < 0) return errno;
+  const std::size_t maxName = MaxNameLength(FFolder);
+  if (FLeaf.size() > maxName) return ENAMETOOLONG;
+
   struct stat own {};
-  if (::lstat(AName.c_str(), &own) == 0 && APolicy != opFreeName) {
+  const bool taken = ::fstatat(FFolder, FLeaf.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+  if (taken && ANamedDevice) {
+    struct stat device = own;
+    if (S_ISLNK(own.st_mode) &&
+        (!IsSystemDeviceFolder(FFolder) || ::fstatat(FFolder, FLeaf.c_str(), &device, 0) != 0))
+      device = own;
+    if (IsStreamDevice(device.st_mode)) return 0;
+    if (S_ISBLK(device.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
+  }
+  if (taken && APolicy != opFreeName) {
     if (S_ISDIR(own.st_mode)) return EISDIR;
     if (APolicy == opKeepExisting) return EEXIST;
   }
   if (APolicy == opFreeName) {
-    FIndex = FirstFreeIndex(AName);
-    FFileName = NumberedName(AName, FIndex);
+    FIndex = FirstFree(FLeaf, [this](const std::string& ALeaf) { return TakenIn(FFolder, ALeaf); });
+    const TPathFileName leaf = NumberedName(FLeaf, FIndex);
+    if (leaf.size() > maxName) return ENAMETOOLONG;
+    FFileName = FFolderPath + leaf;
   }
-  RemoveStaleTemporaries(AName);
+  RemoveStaleIn(FFolder, FLeaf);
+
+  const long self = static_cast<long>(::getpid());
   for (int serial = 0; serial < cMaxSerials; ++serial) {
-    const TPathFileName name = TemporaryName(AName, static_cast<long>(::getpid()), serial);
+    const std::string leaf = TemporaryLeaf(FLeaf, self, serial);
     const int file =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file >= 0) {
-      ::close(file);
-      FTemporary = name;
+        ::openat(FFolder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file < 0 && errno == EEXIST) continue;
+    if (file < 0) return errno;
+    FFile = file;
+    FTemporary = leaf;
+    // A file system without locks leaves the temporary unlocked; its cleaners cannot test it
+    // either and leave it alone. A cleaner that found it before the lock may have removed it:
+    // then the next name.
+    if (!IsLockConflict(LockWhole(file, F_WRLCK)) && TemporaryIsOurs()) {
+      const std::string folder = DescriptorPath(FFolder);
+      FWriteName = folder.empty() ? FFolderPath + leaf : folder + "/" + leaf;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    FTemporary.clear();
+    ::close(FFile);
+    FFile = -1;
   }
   return EEXIST;
 }
 
+long long TSafeOutput::WrittenSize() const {
+  struct stat st {};
+  if (Direct() || ::fstat(FFile, &st) != 0) return -1;
+  return st.st_size;
+}
+
 int TSafeOutput::Commit() {
   if (Direct()) return 0;
+  // Never put in place (nor remove) a file that is not the one written.
+  if (!TemporaryIsOurs()) {
+    struct stat folder {};
+    const bool removed = ::fstat(FFolder, &folder) != 0 || folder.st_nlink == 0;
+    FTemporary.clear();
+    Discard();
+    return removed ? ENOENT : cTemporaryReplaced;
+  }
+  TPathFileName placed = FLeaf;
   int error = 0;
   switch (FPolicy) {
     case opReplace:
-      error = ErrorOf(::rename(FTemporary.c_str(), FFileName.c_str()));
+      error = ErrorOf(::renameat(FFolder, FTemporary.c_str(), FFolder, FLeaf.c_str()));
       break;
     case opKeepExisting:
-      error = PlaceNoReplace(FTemporary, FFileName);
+      error = PlaceNoReplace(FFolder, FTemporary, FLeaf);
       break;
     case opFreeName:
       // Taken since the preparation: the next free name, as often as it takes.
       for (long long index = FIndex;; ++index) {
-        const TPathFileName name = NumberedName(FRequested, index);
-        error = PlaceNoReplace(FTemporary, name);
+        placed = NumberedName(FLeaf, index);
+        error = PlaceNoReplace(FFolder, FTemporary, placed);
         if (error == EEXIST) continue;
-        if (error == 0) {
-          FFileName = name;
-          FIndex = index;
-        }
+        if (error == 0) FIndex = index;
         break;
       }
       break;
   }
-  if (error == 0) FTemporary.clear();
-  return error;
+  if (error != 0) return error;
+  FTemporary.clear();
+  ::close(FFile);
+  FFile = -1;
+  // The folder's own spelling while it is where it was; its new place once it was moved.
+  struct stat named {
+  }, held{};
+  TPathFileName folder = FFolderPath;
+  if (::stat(FFolderPath.empty() ? "." : FFolderPath.c_str(), &named) != 0 ||
+      ::fstat(FFolder, &held) != 0 || !SameInode(named, held)) {
+    if (const TPathFileName moved = FolderPathOf(FFolder); !moved.empty()) folder = moved;
+  }
+  FFileName = folder + placed;
+  return 0;
 }
 
 void TSafeOutput::Discard() {
-  if (FTemporary.empty()) return;
-  ::unlink(FTemporary.c_str());
+  if (!FTemporary.empty() && TemporaryIsOurs()) ::unlinkat(FFolder, FTemporary.c_str(), 0);
   FTemporary.clear();
+  if (FFile >= 0) ::close(FFile);
+  FFile = -1;
+}
+
+void TSafeOutput::SyncFolder() const {
+  if (FFolder < 0) return;
+  const int folder = ::openat(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
 }
 
 namespace {
@@ -245,37 +432,25 @@ int WriteAll(int AFile, std::string_view AData) {
   return ::fsync(AFile) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-// Flushes a folder's entries (a rename in it) to the disk.
-void SyncFolder(const TPathFileName& AFolder) {
-  const int folder =
-      ::open(AFolder.empty() ? "." : AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  ::fsync(folder);
-  ::close(folder);
-}
-
 }  // namespace
 
 bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
                      std::string& AError, unsigned APermissions) {
   TSafeOutput output;
-  int error = output.Prepare(AFileName, AOverwrite ? opReplace : opKeepExisting, false);
+  const int prepared = output.Prepare(AFileName, AOverwrite ? opReplace : opKeepExisting);
+  int error = prepared;
   if (error == 0) {
-    const int file =
-        ::open(output.WriteName().c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC | O_NOFOLLOW);
+    const int file = output.WriteHandle();
     struct stat st {};
-    if (file < 0)
-      error = errno;
-    else if (::fstat(file, &st) == 0 &&
-             ::fchmod(file, st.st_mode & static_cast<mode_t>(APermissions) & 0777) != 0)
+    if (::fstat(file, &st) != 0 ||
+        ::fchmod(file, st.st_mode & static_cast<mode_t>(APermissions) & 0777) != 0)
       error = errno;
     else
       error = WriteAll(file, AData);
-    if (file >= 0 && ::close(file) != 0 && error == 0) error = errno;
     if (error == 0) error = output.Commit();
-    if (error == 0) SyncFolder(ExtractFilePath(output.FileName()));
+    if (error == 0) output.SyncFolder();
   }
   if (error == 0) return true;
-  AError = AFileName + ": " + std::strerror(error);
+  AError = AFileName + ": " + (prepared != 0 ? std::strerror(error) : CommitErrorText(error));
   return false;
 }

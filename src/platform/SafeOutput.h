@@ -4,6 +4,7 @@
 // only when asked, and then the name itself (a link is replaced, never followed).
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -33,30 +34,41 @@ long long FirstFreeIndex(const TPathFileName& AName);
 // writing process's id (+ "-" + ASerial when ASerial > 0) + ".part": ".clip.mp4.4711.part".
 // Long file names are shortened so that the temporary's name fits the file system.
 TPathFileName TemporaryName(const TPathFileName& AName, long AProcessID, int ASerial);
-// The process id in AEntry, a file name of the output's folder, when it is a temporary of AName;
-// otherwise -1.
-long TemporaryOwner(const TPathFileName& AName, const std::string& AEntry);
-// Removes the temporaries of AName whose process no longer runs (left by a killed run).
+// Whether AEntry, a file name of the output's folder, is the name of a temporary of AName.
+bool IsTemporaryOf(const TPathFileName& AName, const std::string& AEntry);
+// Removes the temporaries of AName that no writer holds any more (left by a killed run). A
+// writer holds a lock on its temporary for as long as it lives, which any process on any
+// machine sharing the folder sees, whatever its process ids; a temporary whose lock cannot be
+// tested (a file system without locks, no permission to read it) is left alone.
 void RemoveStaleTemporaries(const TPathFileName& AName);
 
-// The file operations of putting a file in place, as system calls do them: 0 or an errno value.
+// The file operations of putting a file in place, as system calls do them on names of one folder
+// (ADir, a folder's descriptor): 0 or an errno value.
 struct TPlaceSteps {
-  int (*RenameNoReplace)(const char* AFrom, const char* ATo);
-  int (*Link)(const char* AFrom, const char* ATo);
-  int (*Unlink)(const char* AName);
-  int (*Rename)(const char* AFrom, const char* ATo);
-  bool (*Taken)(const char* AName);
+  int (*RenameNoReplace)(int ADir, const char* AFrom, const char* ATo);
+  int (*Link)(int ADir, const char* AFrom, const char* ATo);
+  int (*Unlink)(int ADir, const char* AName);
+  int (*Rename)(int ADir, const char* AFrom, const char* ATo);
+  bool (*Taken)(int ADir, const char* AName);
 };
 // The system's operations.
 const TPlaceSteps& SystemPlaceSteps();
-// Renames AFrom to ATo unless ATo is taken (EEXIST then). A file system that cannot rename
-// without replacing gets a hard link (which refuses an existing name too) and the removal of
-// AFrom; one without hard links a test of the name and a rename.
-int PlaceNoReplace(const TPathFileName& AFrom, const TPathFileName& ATo,
+// Renames AFrom to ATo in the folder ADir unless ATo is taken (EEXIST then). A file system that
+// cannot rename without replacing gets a hard link (which refuses an existing name too) and the
+// removal of AFrom; one without hard links a test of the name and a rename.
+int PlaceNoReplace(int ADir, const std::string& AFrom, const std::string& ATo,
                    const TPlaceSteps& ASteps = SystemPlaceSteps());
 
-// One output file from its preparation to its place. An output that is not put in place is
-// removed when the object goes.
+// Commit's own failure: the temporary under its name is no longer the file written (another
+// program removed or replaced it meanwhile). Nothing is put in place then.
+constexpr int cTemporaryReplaced = ESTALE;
+// The text of a failure of Commit: cTemporaryReplaced, a removed output folder (ENOENT), or the
+// system's text.
+std::string CommitErrorText(int AError);
+
+// One output file from its preparation to its place. The output's folder is held open from the
+// preparation on, so the output goes where the folder is when it is put in place, also after the
+// folder was renamed. An output that is not put in place is removed when the object goes.
 class TSafeOutput {
  public:
   TSafeOutput() = default;
@@ -66,32 +78,54 @@ class TSafeOutput {
   TSafeOutput(const TSafeOutput&) = delete;
   TSafeOutput& operator=(const TSafeOutput&) = delete;
 
-  // Prepares writing AName: removes stale temporaries of it and creates a new, empty temporary
-  // exclusively (never through a link). With ASpecialDirect a character device, a FIFO or a
-  // socket (or a link to one) is written directly, as is a block device when replacing; without
-  // it such a name is taken like any other (a whole-file document always becomes a regular
-  // file). 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
-  // opKeepExisting, or a block device without opReplace), EISDIR (a folder), or the error of
-  // creating the temporary.
-  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ASpecialDirect = true);
+  // Prepares writing AName: checks that every name it may take fits the file system, removes
+  // stale temporaries of it and creates a new, empty temporary exclusively (never through a
+  // link), locked for as long as the object holds it.
+  // Whatever is under the name (a file, a link, a device node, a FIFO) is a name taken, dealt
+  // with by the policy; a link is never followed. Only with ANamedDevice (the user named this
+  // very output) is a character device, a FIFO or a socket written directly, as is a block
+  // device when replacing: one that the name is itself, or that a link of the system's own
+  // folders (/dev, /proc: "/dev/stdout", "/dev/fd/1") leads to.
+  // 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
+  // opKeepExisting, or a named block device without opReplace), EISDIR (a folder),
+  // ENAMETOOLONG (the name, or its free "-N" name, is longer than the file system takes), or
+  // the error of opening the folder or creating the temporary.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false);
 
   bool Direct() const { return FTemporary.empty(); }
-  // The file to write: the temporary, or the name itself when written directly.
-  const TPathFileName& WriteName() const { return Direct() ? FFileName : FTemporary; }
+  // The file to write: the temporary, or the name itself when written directly. The
+  // temporary's name leads to it through the folder's descriptor while the object holds it, so
+  // it stays valid when the folder is renamed and is short whatever the folder's path.
+  const TPathFileName& WriteName() const { return Direct() ? FFileName : FWriteName; }
+  // The temporary, open for reading and writing; -1 when written directly.
+  int WriteHandle() const { return FFile; }
+  // The bytes written to the temporary so far; -1 when written directly.
+  long long WrittenSize() const;
   // The name the output gets: the first free one at preparation with opFreeName, the final one
-  // after Commit.
+  // after Commit, in the folder where it is then.
   const TPathFileName& FileName() const { return FFileName; }
 
   // Puts the temporary in place by the policy: 0 or an errno value (EEXIST with opKeepExisting
-  // when the name was taken meanwhile). A direct output is in place already.
+  // when the name was taken meanwhile, cTemporaryReplaced, ENOENT when the folder was removed).
+  // A direct output is in place already.
   int Commit();
-  // Removes the temporary (an output that is not to be kept).
+  // Removes the temporary (an output that is not to be kept), unless it is no longer ours.
   void Discard();
+  // Flushes the entries of the output's folder to the disk.
+  void SyncFolder() const;
 
  private:
-  TPathFileName FRequested;  // the name asked for
+  // The temporary under its name is still the file this object created.
+  bool TemporaryIsOurs() const;
+  void CloseHandles();
+
+  TPathFileName FFolderPath;  // as given, with its trailing delimiter; empty for "."
+  TPathFileName FLeaf;        // the file name asked for
   TPathFileName FFileName;
-  TPathFileName FTemporary;  // empty when written directly or once committed or discarded
+  TPathFileName FTemporary;  // the temporary's file name; empty when direct or once done
+  TPathFileName FWriteName;
+  int FFolder = -1;  // the output's folder
+  int FFile = -1;    // the temporary, locked
   TOutputPolicy FPolicy = opReplace;
   long long FIndex = 0;  // opFreeName: the index of FFileName in the free-name sequence
 };

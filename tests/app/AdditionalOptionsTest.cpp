@@ -37,16 +37,16 @@ TRegiSettings Stored() {
 
 class TAdditionalOptionsTest : public TWindowFixture {
  protected:
-  TForm4& Options() { return *Form().Form4; }
+  TForm4& Options() { return *Drive().Form4; }
   // The five settings as the controls of both forms show them.
   TRegiSettings Shown() {
-    return {Form().EditOutputFolder->text().toStdString(), Form().ComboOutputFormat->currentIndex(),
-            Options().CheckBoxOverWrite->isChecked(), Options().SpinEdit1->value(),
-            Form().ComboLetterBox->currentIndex()};
+    return {Drive().EditOutputFolder->text().toStdString(),
+            Drive().ComboOutputFormat->currentIndex(), Options().CheckBoxOverWrite->isChecked(),
+            Options().SpinEdit1->value(), Drive().ComboLetterBox->currentIndex()};
   }
   void ChooseFolder(const std::string& AFolder) {
     FDialogs.FolderToChoose = AFolder;
-    Form().ButtonBrowseForFolder->click();
+    Drive().ButtonBrowseForFolder->click();
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(TAdditionalOptionsTest, TheDialogIsModelessOnTopWithItsCheckBoxAndDone) {
   EXPECT_FALSE(options.isVisible());
   EXPECT_EQ(options.parentWidget(), &Form());
   Form().show();
-  Form().SetAdditionalOptions1->trigger();
+  Drive().SetAdditionalOptions1->trigger();
   ASSERT_TRUE(options.isVisible());
   EXPECT_FALSE(options.isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -87,13 +87,13 @@ TEST_F(TAdditionalOptionsTest, TheDialogIsModelessOnTopWithItsCheckBoxAndDone) {
   // The main window goes on working while the dialog is open; the box changes at once.
   overwrite.click();
   EXPECT_TRUE(overwrite.isChecked());
-  Choose(*Form().ComboOutputFormat, "VCD (*.mpg)");
-  EXPECT_EQ(Form().CurrentOutputFormat, "MPG");
+  Choose(*Drive().ComboOutputFormat, "VCD (*.mpg)");
+  EXPECT_EQ(Drive().CurrentOutputFormat, "MPG");
   EXPECT_TRUE(options.isVisible());
   options.Button1->click();
   EXPECT_FALSE(options.isVisible());
   EXPECT_TRUE(overwrite.isChecked());
-  Form().SetAdditionalOptions1->trigger();  // the same dialog comes back
+  Drive().SetAdditionalOptions1->trigger();  // the same dialog comes back
   EXPECT_TRUE(options.isVisible());
   EXPECT_TRUE(overwrite.isChecked());
 }
@@ -111,27 +111,27 @@ TEST_F(TAdditionalOptionsTest, TheFirstRunWritesTheDefaults) {
 TEST_F(TAdditionalOptionsTest, ClosingSavesTheSettingsAndTheNextStartShowsThem) {
   Form().show();
   ChooseFolder("/tmp/vorandel out");
-  Choose(*Form().ComboOutputFormat, "iPod (*.mp4)");
-  Form().SetAdditionalOptions1->trigger();
+  Choose(*Drive().ComboOutputFormat, "iPod (*.mp4)");
+  Drive().SetAdditionalOptions1->trigger();
   Options().CheckBoxOverWrite->click();
   Options().SpinEdit1->setValue(40);
   Options().Button1->click();
-  Form().ComboLetterBox->setCurrentIndex(1);
+  Drive().ComboLetterBox->setCurrentIndex(1);
   EXPECT_TRUE(Form().close());
   const TRegiSettings saved{"/tmp/vorandel out", 25, true, 40, 1};
   EXPECT_EQ(Stored(), saved);
 
   Start();
   EXPECT_EQ(Shown(), saved);
-  EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 40);  // the stored count took effect
-  EXPECT_EQ(Form().ComboLetterBox->currentText(), "LetterBox");
-  EXPECT_EQ(Form().CurrentOutputFormat, "");
+  EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 40);  // the stored count took effect
+  EXPECT_EQ(Drive().ComboLetterBox->currentText(), "LetterBox");
+  EXPECT_EQ(Drive().CurrentOutputFormat, "");
   Form().show();  // the stored format fills the lists
-  EXPECT_EQ(Form().CurrentOutputFormat, "MP4");
-  EXPECT_EQ(Form().ComboAudioCodec->currentText(), "ac3");
-  EXPECT_EQ(Form().ComboVideoSize->currentText(), "320 x 240");
-  EXPECT_EQ(Form().LastFormatIndex, 25);
-  EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 28);
+  EXPECT_EQ(Drive().CurrentOutputFormat, "MP4");
+  EXPECT_EQ(Drive().ComboAudioCodec->currentText(), "ac3");
+  EXPECT_EQ(Drive().ComboVideoSize->currentText(), "320 x 240");
+  EXPECT_EQ(Drive().LastFormatIndex, 25);
+  EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 28);
   EXPECT_FALSE(Options().isVisible());
 }
 
@@ -143,10 +143,10 @@ TEST_F(TAdditionalOptionsTest, ExitKeepsThePreviouslyStoredSettings) {
   Form().show();
   ChooseFolder("/tmp/second");
   Options().CheckBoxOverWrite->setChecked(true);
-  Form().Exit1->trigger();
+  Drive().Exit1->trigger();
   EXPECT_EQ(Stored(), (TRegiSettings{"/tmp/first", 0, false, 27, 0}));
   Start();
-  EXPECT_EQ(Form().EditOutputFolder->text(), "/tmp/first");
+  EXPECT_EQ(Drive().EditOutputFolder->text(), "/tmp/first");
   EXPECT_FALSE(Options().CheckBoxOverWrite->isChecked());
 }
 
@@ -162,11 +162,11 @@ TEST_F(TAdditionalOptionsTest, StoredValuesBeyondTheirRangesAreTakenAsTheControl
   }
   Start();
   EXPECT_EQ(Shown(), (TRegiSettings{"/media/out", -1, true, 47, -1}));
-  EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 47);
+  EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 47);
   Form().show();  // no entry selected: nothing is filled
-  EXPECT_EQ(Form().CurrentOutputFormat, "");
-  EXPECT_EQ(Form().ComboVideoCodec->count(), 0);
-  EXPECT_EQ(Form().LastFormatIndex, -1);
+  EXPECT_EQ(Drive().CurrentOutputFormat, "");
+  EXPECT_EQ(Drive().ComboVideoCodec->count(), 0);
+  EXPECT_EQ(Drive().LastFormatIndex, -1);
   Form().close();
   EXPECT_EQ(Stored(), (TRegiSettings{"/media/out", -1, true, 47, -1}));
 }
@@ -186,7 +186,7 @@ TEST_F(TAdditionalOptionsTest, ADamagedKeyIsRewrittenWithTheStatesReached) {
   EXPECT_EQ(Shown(), reached);
   EXPECT_EQ(Stored(), reached);
   EXPECT_EQ(TSettingsStore(cRegiKey).TypeOf("Overwrite"), stInteger);
-  EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 26);  // the count was not reached
+  EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 26);  // the count was not reached
 }
 
 // The setting of how many files a batch converts at once: below the check box inside the group,
@@ -195,7 +195,7 @@ TEST_F(TAdditionalOptionsTest, ADamagedKeyIsRewrittenWithTheStatesReached) {
 TEST_F(TAdditionalOptionsTest, FilesAtOnceIsShownStoredAndRestored) {
   TForm4& options = Options();
   Form().show();
-  Form().SetAdditionalOptions1->trigger();
+  Drive().SetAdditionalOptions1->trigger();
   const QRect group = options.GroupBox1->rect();
   const QWidget* const parts[] = {options.LabelFilesAtOnce, options.SpinFilesAtOnce,
                                   options.LabelFilesAtOnceEnd};

@@ -83,15 +83,13 @@ class TBatchConversionTest : public TWindowFixture {
  protected:
   void SetUp() override {
     TWindowFixture::SetUp();
-    StopRequested = false;
     FOutput = NewScratchFolder("vorandel-batch");
     Form().show();
-    Choose(*Form().ComboOutputFormat, AviFormat);
-    Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
+    Choose(*Drive().ComboOutputFormat, AviFormat);
+    Drive().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
   }
   void TearDown() override {
     TWindowFixture::TearDown();
-    ConversionRunning = false;
     std::error_code ignored;
     fs::remove_all(FOutput, ignored);
     if (!FInput.empty()) fs::remove_all(FInput, ignored);
@@ -102,9 +100,9 @@ class TBatchConversionTest : public TWindowFixture {
   void ConvertTwoAtOnce() {
     FInput = FOutput.string() + "-in";
     fs::create_directories(FInput);
-    Form().Form4->SpinFilesAtOnce->setValue(2);
+    Drive().Form4->SpinFilesAtOnce->setValue(2);
     // Progress often enough that a row shows it soon after it starts.
-    Form().Vextor.SetProgressInterval(100);
+    Drive().Vextor.SetProgressInterval(100);
   }
   // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
   TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
@@ -127,8 +125,8 @@ class TBatchConversionTest : public TWindowFixture {
   // The rows converting on the encoders of the batch.
   int RowsConverting() {
     int rows = 0;
-    for (int i = 0; i < Form().Encoders.Count(); ++i) {
-      TFFEncoder& encoder = Form().Encoders.At(i);
+    for (int i = 0; i < Drive().Encoders.Count(); ++i) {
+      TFFEncoder& encoder = Drive().Encoders.At(i);
       if (encoder.TasksCount() > 0 && encoder.Task(0).Converting()) ++rows;
     }
     return rows;
@@ -136,8 +134,8 @@ class TBatchConversionTest : public TWindowFixture {
 
   void AddFiles(const std::vector<TPathFileName>& AFiles) {
     FDialogs.FilesToOpen = AFiles;
-    Form().ButtonAddFileClick();
-    ASSERT_EQ(Form().RowCount(), static_cast<int>(AFiles.size()));
+    Drive().ButtonAddFileClick();
+    ASSERT_EQ(Drive().RowCount(), static_cast<int>(AFiles.size()));
   }
   template <class TCondition>
   void RunUntil(TCondition ACondition) {
@@ -148,8 +146,8 @@ class TBatchConversionTest : public TWindowFixture {
   }
   TTexts Statuses() {
     TTexts statuses;
-    for (int row = 0; row < Form().RowCount(); ++row)
-      statuses.push_back(Form().CellText(row, lcStatus));
+    for (int row = 0; row < Drive().RowCount(); ++row)
+      statuses.push_back(Drive().CellText(row, lcStatus));
     return statuses;
   }
   // The files the batch wrote, by name.
@@ -170,7 +168,7 @@ class TBatchConversionTest : public TWindowFixture {
     bool StopAndBrowseEnabled;
   };
   TLockState LockState() {
-    TForm1& f = Form();
+    TForm1Driver& f = Drive();
     const QWidget* locked[] = {f.ButtonAddFile,
                                f.ButtonClear,
                                f.ButtonRemove,
@@ -205,12 +203,12 @@ class TBatchConversionTest : public TWindowFixture {
 
 TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUnchecked) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxWav), FixturePath(fxMp4H264Aac)});
-  Form().SetRowChecked(1, false);
-  Form().SetCellText(1, lcStatus, "untouched");
+  Drive().SetRowChecked(1, false);
+  Drive().EditRow(1, [](TRowRecord& ARow) { ARow.Status = rsAbort; });  // from an earlier batch
 
-  Form().ButtonConvertClick();
-  EXPECT_TRUE(ConversionRunning);
-  EXPECT_EQ(Form().ListviewItem, 0);
+  Drive().ButtonConvertClick();
+  EXPECT_TRUE(Drive().ConversionRunning());
+  EXPECT_EQ(Drive().ListviewItem(), 0);
   const TLockState during = LockState();
   EXPECT_TRUE(during.Locked);
   EXPECT_TRUE(during.StopAndBrowseEnabled);
@@ -220,10 +218,10 @@ TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUn
 
   RunUntilCompleted();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
-  EXPECT_EQ(Statuses(), (TTexts{"Done", "untouched", "Done"}));
-  EXPECT_FALSE(ConversionRunning);
-  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
-  EXPECT_EQ(Form().ProgressBar1->value(), 0);
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Abort", "Done"}));
+  EXPECT_FALSE(Drive().ConversionRunning());
+  EXPECT_FALSE(Drive().TimerConvertAgain->isActive());
+  EXPECT_EQ(Drive().ProgressBar1->value(), 0);
   EXPECT_TRUE(LockState().Unlocked);
   EXPECT_TRUE(FDialogs.Confirmations.empty());
 
@@ -239,9 +237,9 @@ TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUn
 }
 
 TEST_F(TBatchConversionTest, ARealMediaRowConvertsWithAnotherPreset) {
-  Choose(*Form().ComboOutputFormat, "iPod (*.mp4)");
+  Choose(*Drive().ComboOutputFormat, "iPod (*.mp4)");
   AddFiles({FixturePath(fxRealMediaRv10Ac3)});
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Done"}));
   const std::string output = OutputName(fxRealMediaRv10Ac3, ".mp4");
@@ -253,50 +251,50 @@ TEST_F(TBatchConversionTest, ARealMediaRowConvertsWithAnotherPreset) {
 TEST_F(TBatchConversionTest, FailedRowsKeepTheirStatusAndReasonAndTheBatchGoesOn) {
   // Unreadable text, a convertible file, and last a file without audio.
   AddFiles({FixturePath(fxTextAsRm), FixturePath(fxAviMpeg4Mp3), FixturePath(fxUnknownDuration)});
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Done", "Fail-This file has no audio"}));
-  EXPECT_NE(Form().StatusReason(0), "");
-  EXPECT_EQ(Form().StatusReason(1), "");
-  EXPECT_EQ(Form().StatusReason(2), "This file has no audio");
+  EXPECT_NE(Drive().StatusReason(0), "");
+  EXPECT_EQ(Drive().StatusReason(1), "");
+  EXPECT_EQ(Drive().StatusReason(2), "This file has no audio");
   EXPECT_EQ(OutputNames(), (TTexts{OutputName(fxAviMpeg4Mp3, ".avi")}));
   EXPECT_TRUE(LockState().Unlocked);
 }
 
 TEST_F(TBatchConversionTest, StopAnsweredNoResumesAndYesAbortsWithoutCompletion) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp4H264Aac)});
-  Form().ButtonConvertClick();
-  ASSERT_TRUE(ConversionRunning);
+  Drive().ButtonConvertClick();
+  ASSERT_TRUE(Drive().ConversionRunning());
   FDialogs.ConfirmAnswer = false;
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
-  EXPECT_TRUE(ConversionRunning);
+  EXPECT_TRUE(Drive().ConversionRunning());
   EXPECT_TRUE(LockState().Locked);
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
   EXPECT_EQ(OutputNames().size(), 2u);
 
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
-  ASSERT_TRUE(ConversionRunning);
+  Drive().ButtonConvertClick();
+  ASSERT_TRUE(Drive().ConversionRunning());
   FDialogs.ConfirmAnswer = true;
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_EQ(FDialogs.Confirmations.size(), 2u);
-  EXPECT_FALSE(ConversionRunning);
-  EXPECT_TRUE(StopRequested);
+  EXPECT_FALSE(Drive().ConversionRunning());
+  EXPECT_TRUE(Drive().StopRequested());
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
+  EXPECT_FALSE(Drive().TimerConvertAgain->isActive());
   // Late deliveries of the stopped encoder change nothing.
   ServeEventsFor(std::chrono::milliseconds(100));
   // The stopped row is marked; the second row was never reached and no completion follows.
   EXPECT_EQ(Statuses(), (TTexts{"Abort", "Done"}));
-  EXPECT_EQ(Form().ListviewItem, 0);
+  EXPECT_EQ(Drive().ListviewItem(), 0);
   EXPECT_TRUE(FDialogs.Informations.empty());
   EXPECT_TRUE(Form().close());
 
   // A stopped batch leaves the encoder ready for the next one.
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
   EXPECT_EQ(FDialogs.Confirmations.size(), 2u);
@@ -304,57 +302,57 @@ TEST_F(TBatchConversionTest, StopAnsweredNoResumesAndYesAbortsWithoutCompletion)
 
 TEST_F(TBatchConversionTest, AListWithoutCheckedRowsStillCompletes) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxWav)});
-  Form().UncheckAllItems1Click();
-  Form().Convert1->trigger();
+  Drive().UncheckAllItems1Click();
+  Drive().Convert1->trigger();
   RunUntilCompleted();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
   EXPECT_EQ(Statuses(), (TTexts{"", ""}));
-  EXPECT_EQ(Form().ListviewItem, 1);
+  EXPECT_EQ(Drive().ListviewItem(), 1);
   EXPECT_TRUE(OutputNames().empty());
   EXPECT_TRUE(LockState().Unlocked);
 }
 
 TEST_F(TBatchConversionTest, StopWithoutABatchAsksNothing) {
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_TRUE(FDialogs.Confirmations.empty());
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_FALSE(ConversionRunning);
+  EXPECT_FALSE(Drive().ConversionRunning());
 }
 
 TEST_F(TBatchConversionTest, ConvertChecksTheListAndTheOutputFolderFirst) {
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"Please Add Files To Convert!"}));
   EXPECT_TRUE(FDialogs.BrowseRequests.empty());
 
   AddFiles({FixturePath(fxAviMpeg4Mp3)});
-  Form().SetCellText(0, lcFrames, "12");
-  Form().EditOutputFolder->clear();
+  Drive().EditRow(0, [](TRowRecord& ARow) { ARow.FrameNumber = 12; });
+  Drive().EditOutputFolder->clear();
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"Please select an output folder!"}));
   EXPECT_EQ(FDialogs.BrowseRequests.size(), 1u);
-  EXPECT_EQ(Form().CellText(0, lcFrames), "");
+  EXPECT_EQ(Drive().CellText(0, lcFrames), "");
 
   const std::string deleted = (FOutput / "gone").string() + " ";
-  Form().EditOutputFolder->setText(QString::fromStdString(deleted));
+  Drive().EditOutputFolder->setText(QString::fromStdString(deleted));
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   EXPECT_EQ(FDialogs.Informations,
             (TTexts{"The output folder \"" + deleted +
                     "\"\n\rdoes not exist or has been deleted!\n\rPlease choose a new output "
                     "folder."}));
   EXPECT_EQ(FDialogs.BrowseRequests.size(), 2u);
-  EXPECT_FALSE(ConversionRunning);
+  EXPECT_FALSE(Drive().ConversionRunning());
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_EQ(Form().CellText(0, lcStatus), "");
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "");
 
   // Once the folder exists the batch starts.
-  Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
+  Drive().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
-  EXPECT_TRUE(ConversionRunning);
+  Drive().ButtonConvertClick();
+  EXPECT_TRUE(Drive().ConversionRunning());
   RunUntilCompleted();
-  EXPECT_EQ(Form().CellText(0, lcStatus), "Done");
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Done");
 }
 
 TEST_F(TBatchConversionTest, AnOverwrittenOutputThatIsTheInputFailsAndLeavesTheInput) {
@@ -362,8 +360,8 @@ TEST_F(TBatchConversionTest, AnOverwrittenOutputThatIsTheInputFailsAndLeavesTheI
   fs::copy_file(FixturePath(fxAviMpeg4Mp3), input);
   const std::string before = FileBytes(input.string());
   AddFiles({input.string(), FixturePath(fxMp4H264Aac)});
-  Form().Form4->CheckBoxOverWrite->setChecked(true);
-  Form().ButtonConvertClick();
+  Drive().Form4->CheckBoxOverWrite->setChecked(true);
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Done"}));
   EXPECT_EQ(FileBytes(input.string()), before);
@@ -379,18 +377,18 @@ TEST_F(TBatchConversionTest, AnOutputNeverReplacesAnInputStillToConvert) {
   fs::copy_file(FixturePath(fxAviMpeg4Mp3), second);
   const std::string before = FileBytes(second.string());
   AddFiles({first, second.string()});
-  Form().Form4->CheckBoxOverWrite->setChecked(true);
-  Form().ButtonConvertClick();
+  Drive().Form4->CheckBoxOverWrite->setChecked(true);
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail"}));
-  EXPECT_NE(Form().StatusReason(0).find("would overwrite the input file"), std::string::npos)
-      << Form().StatusReason(0);
+  EXPECT_NE(Drive().StatusReason(0).find("would overwrite the input file"), std::string::npos)
+      << Drive().StatusReason(0);
   EXPECT_EQ(FileBytes(second.string()), before);
   EXPECT_EQ(OutputNames(), (TTexts{name}));
 
-  Form().Form4->CheckBoxOverWrite->setChecked(false);
+  Drive().Form4->CheckBoxOverWrite->setChecked(false);
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
   EXPECT_EQ(FileBytes(second.string()), before);
@@ -420,16 +418,16 @@ TEST_F(TBatchConversionTest, AStopSignalStopsTheBatchCleanly) {
   InstallStopSignals();
   Start();  // the window watches the signals from its start
   Form().show();
-  Choose(*Form().ComboOutputFormat, AviFormat);
-  Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
+  Choose(*Drive().ComboOutputFormat, AviFormat);
+  Drive().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
   AddFiles({input.string(), FixturePath(fxWav)});
-  Form().ButtonConvertClick();
-  RunUntil([this] { return Form().CellText(0, lcStatus).ends_with("%"); });
+  Drive().ButtonConvertClick();
+  RunUntil([this] { return Drive().CellText(0, lcStatus).ends_with("%"); });
   ::raise(SIGTERM);
-  RunUntil([] { return !ConversionRunning; });
+  RunUntil([this] { return !Drive().ConversionRunning(); });
   fs::remove(input);
   EXPECT_EQ(StopSignal(), SIGTERM);
-  EXPECT_TRUE(StopRequested);
+  EXPECT_TRUE(Drive().StopRequested());
   EXPECT_TRUE(FDialogs.Confirmations.empty());
   EXPECT_EQ(Statuses(), (TTexts{"Abort", ""}));
   EXPECT_TRUE(FDialogs.Informations.empty()) << "no completion";
@@ -441,57 +439,59 @@ TEST_F(TBatchConversionTest, AStopSignalStopsTheBatchCleanly) {
 
 TEST_F(TBatchConversionTest, AnUnreadableNumberFailsTheRowAndTheBatchGoesOn) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp4H264Aac)});
-  Form().ComboAudioBitrate->setCurrentIndex(-1);  // no bit rate selected: not a number
-  Form().ButtonConvertClick();
+  Drive().ComboAudioBitrate->setCurrentIndex(-1);  // no bit rate selected: not a number
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail"}));
-  EXPECT_NE(Form().StatusReason(0), "");
+  EXPECT_NE(Drive().StatusReason(0), "");
   EXPECT_TRUE(OutputNames().empty());
 }
 
 // Many short rows while the GUI thread is busy in the row's terminate notice for a varying
 // time (longer than a timer tick for some rows): every row still ends with its own status, rows
-// the batch skips keep theirs, and no row converts while ConversionRunning is false (which would
-// let the window close and Stop end the batch without asking).
+// the batch skips keep theirs, and no row converts while ConversionRunning is false
+// (which would let the window close and Stop end the batch without asking).
 TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
   constexpr int Rows = 30;
   AddFiles(std::vector<TPathFileName>(Rows, FixturePath(fxAviMpeg4Mp3)));
   TTexts expected;
   for (int row = 0; row < Rows; ++row) {
     if (row % 4 == 3) {
-      Form().SetRowChecked(row, false);
-      Form().SetCellText(row, lcStatus, "skipped " + std::to_string(row));
-      expected.push_back("skipped " + std::to_string(row));
+      Drive().SetRowChecked(row, false);
+      // From an earlier batch: kept.
+      Drive().EditRow(row, [](TRowRecord& ARow) { ARow.Status = rsAbort; });
+      expected.push_back("Abort");
     } else {
       expected.push_back("Done");
     }
   }
-  TFFEncoder& encoder = Form().Vextor;
+  TFFEncoder& encoder = Drive().Vextor;
   const auto rowConverts = [&encoder] {
     return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
   };
-  // The rows seen converting while ConversionRunning was false, and those that showed progress
-  // meanwhile.
+  // The rows seen converting while ConversionRunning was false, and those that showed
+  // progress meanwhile.
   std::set<int> clearedWhileConverting;
   std::set<int> progressWhileNotRunning;
   const auto check = [&] {
-    if (!ConversionRunning && rowConverts()) clearedWhileConverting.insert(Form().ListviewItem);
+    if (!Drive().ConversionRunning() && rowConverts())
+      clearedWhileConverting.insert(Drive().ListviewItem());
   };
   int notices = 0;
   const int busyMilliseconds[] = {0, 150, 30, 120, 60};
   encoder.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex >= 0)
       QThread::msleep(busyMilliseconds[notices++ % std::size(busyMilliseconds)]);
-    Form().VextorTerminate(ASender, AInfo);
+    Drive().VextorTerminate(ASender, AInfo);
     check();
   });
   encoder.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
-    if (!ConversionRunning) progressWhileNotRunning.insert(Form().ListviewItem);
-    Form().VextorProgress(ASender, AInfo);
+    if (!Drive().ConversionRunning()) progressWhileNotRunning.insert(Drive().ListviewItem());
+    Drive().VextorProgress(ASender, AInfo);
   });
 
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntil([&] {
     check();
     return !FDialogs.Informations.empty();
@@ -506,7 +506,7 @@ TEST_F(TBatchConversionTest, EveryRowGetsItsOwnStatusWhileTheGUIThreadIsBusy) {
 
 TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxWav)});
-  Form().ListviewItem = 1;
+  Drive().SetListviewItem(1);
   struct TCase {
     int FrameNumber;
     std::int64_t CurrentSize, CurrentDuration, TotalDuration;
@@ -524,12 +524,12 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
     info.CurrentSize = c.CurrentSize;
     info.CurrentDuration = c.CurrentDuration;
     info.TotalDuration = c.TotalDuration;
-    Form().VextorProgress(nullptr, &info);
-    EXPECT_EQ(Form().CellText(1, lcStatus), c.Status);
-    EXPECT_EQ(Form().CellText(1, lcFrames), c.Frames);
-    EXPECT_EQ(Form().StatusPanelText(1), c.Size);
-    EXPECT_EQ(Form().ProgressBar1->value(), c.Bar);
-    EXPECT_EQ(Form().CellText(0, lcStatus), "");
+    Drive().VextorProgress(nullptr, &info);
+    EXPECT_EQ(Drive().CellText(1, lcStatus), c.Status);
+    EXPECT_EQ(Drive().CellText(1, lcFrames), c.Frames);
+    EXPECT_EQ(Drive().StatusPanelText(1), c.Size);
+    EXPECT_EQ(Drive().ProgressBar1->value(), c.Bar);
+    EXPECT_EQ(Drive().CellText(0, lcStatus), "");
   }
 }
 
@@ -551,8 +551,8 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   const TPathFileName sameNameAgain = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "again");
   AddFiles({longRow, second, sameName, FixturePath(fxTextAsRm), FixturePath(fxWav),
             FixturePath(fxUnknownDuration), sameNameAgain});
-  Form().SetRowChecked(4, false);
-  Form().SetCellText(4, lcStatus, "untouched");
+  Drive().SetRowChecked(4, false);
+  Drive().EditRow(4, [](TRowRecord& ARow) { ARow.Status = rsAbort; });  // from an earlier batch
 
   // Whether every row that converts is known to the batch, at each event.
   int most = 0;
@@ -562,38 +562,38 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   const auto check = [&] {
     const int converting = RowsConverting();
     most = std::max(most, converting);
-    if (converting > 0 && !ConversionRunning) clearedWhileConverting = true;
-    if (converting > static_cast<int>(Form().EncoderRows.size())) clearedWhileConverting = true;
+    if (converting > 0 && !Drive().ConversionRunning()) clearedWhileConverting = true;
+    if (converting > static_cast<int>(Drive().EncoderRows().size())) clearedWhileConverting = true;
   };
   bool progressElsewhere = false;
-  Form().Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
-    const auto row = Form().EncoderRows.find(Form().Encoders.IndexOf(ASender));
-    Form().VextorProgress(ASender, AInfo);
+  Drive().Encoders.SetOnProgress([&](TObject* ASender, PProgressInfo AInfo) {
+    const auto row = Drive().EncoderRows().find(Drive().Encoders.IndexOf(ASender));
+    Drive().VextorProgress(ASender, AInfo);
     // The percentage shows in the row of the encoder that reported it.
     progressElsewhere =
-        progressElsewhere || row == Form().EncoderRows.end() ||
-        Form().CellText(row->second, lcStatus) !=
-            ProgressStatusText(
-                PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0));
-    barWentBack = barWentBack || Form().ProgressBar1->value() < lastBar;
-    lastBar = Form().ProgressBar1->value();
+        progressElsewhere || row == Drive().EncoderRows().end() ||
+        Drive().CellText(row->second, lcStatus) !=
+            RowStatusText(rsConverting,
+                          PercentDone(AInfo->CurrentDuration, AInfo->TotalDuration).value_or(0));
+    barWentBack = barWentBack || Drive().ProgressBar1->value() < lastBar;
+    lastBar = Drive().ProgressBar1->value();
     check();
   });
   std::vector<int> endOrder;  // rows in the order their conversions ended
-  Form().Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
-    const auto row = Form().EncoderRows.find(Form().Encoders.IndexOf(ASender));
-    if (AInfo.TaskIndex >= 0 && row != Form().EncoderRows.end()) endOrder.push_back(row->second);
-    Form().VextorTerminate(ASender, AInfo);
+  Drive().Encoders.SetOnTerminate([&](TObject* ASender, const TTerminateInfo& AInfo) {
+    const auto row = Drive().EncoderRows().find(Drive().Encoders.IndexOf(ASender));
+    if (AInfo.TaskIndex >= 0 && row != Drive().EncoderRows().end()) endOrder.push_back(row->second);
+    Drive().VextorTerminate(ASender, AInfo);
     check();
   });
 
-  Form().ButtonConvertClick();
-  EXPECT_EQ(Form().EncoderRows.size(), 2u) << "Convert starts a row on each encoder";
-  RunUntil([this] { return Form().EncoderRows.size() == 2; });
+  Drive().ButtonConvertClick();
+  EXPECT_EQ(Drive().EncoderRows().size(), 2u) << "Convert starts a row on each encoder";
+  RunUntil([this] { return Drive().EncoderRows().size() == 2; });
   TBatchRowState converting;
-  converting.EncoderRows = Form().EncoderRows;
+  converting.EncoderRows = Drive().EncoderRows();
   EXPECT_EQ(ConvertingRows(converting), (std::vector{0, 1}));
-  EXPECT_EQ(Form().StatusPanelText(0), "Files 1, 2 of 6");
+  EXPECT_EQ(Drive().StatusPanelText(0), "Files 1, 2 of 6");
   EXPECT_TRUE(LockState().Locked);
   EXPECT_FALSE(Form().close());
   RunUntil([&] {
@@ -601,12 +601,12 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
     return !FDialogs.Informations.empty();
   });
 
-  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done", "Fail", "untouched",
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done", "Fail", "Abort",
                                 "Fail-This file has no audio", "Done"}));
   // Each output was checked against its own row's request.
-  EXPECT_EQ(Form().StatusReason(0), "");
-  EXPECT_EQ(Form().StatusReason(1), "");
-  EXPECT_NE(Form().StatusReason(3), "");
+  EXPECT_EQ(Drive().StatusReason(0), "");
+  EXPECT_EQ(Drive().StatusReason(1), "");
+  EXPECT_NE(Drive().StatusReason(3), "");
   EXPECT_GE(most, 2) << "two rows converted at once";
   // Each started row ended once, the short second one while the long first one converted.
   ASSERT_EQ(endOrder.size(), 4u);
@@ -618,12 +618,12 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   EXPECT_FALSE(barWentBack);
   EXPECT_GT(lastBar, 0);
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 4 \u00b7 Fail 2 \u00b7 Abort 0");
-  EXPECT_EQ(Form().ProgressBar1->value(), 0);
-  EXPECT_FALSE(ConversionRunning);
-  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 4 \u00b7 Fail 2 \u00b7 Abort 0");
+  EXPECT_EQ(Drive().ProgressBar1->value(), 0);
+  EXPECT_FALSE(Drive().ConversionRunning());
+  EXPECT_FALSE(Drive().TimerConvertAgain->isActive());
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_TRUE(Form().EncoderRows.empty());
+  EXPECT_TRUE(Drive().EncoderRows().empty());
 
   EXPECT_EQ(OutputNames(),
             (TTexts{"avi-mpeg4-mp3-1.avi", "avi-mpeg4-mp3.avi", "clip.avi", "long.avi"}));
@@ -640,35 +640,35 @@ TEST_F(TBatchConversionTest, StopDuringTwoAtOnceAbortsBothAndLeavesWholeFiles) {
   const TPathFileName second = (FInput / "second.avi").string();
   fs::copy_file(first, second);
   AddFiles({first, second, FixturePath(fxAviMpeg4Mp3)});
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   const auto bothShowProgress = [this] {
-    return Form().CellText(0, lcStatus).ends_with("%") &&
-           Form().CellText(1, lcStatus).ends_with("%");
+    return Drive().CellText(0, lcStatus).ends_with("%") &&
+           Drive().CellText(1, lcStatus).ends_with("%");
   };
   RunUntil(bothShowProgress);
   ASSERT_EQ(RowsConverting(), 2);
 
   FDialogs.ConfirmAnswer = false;
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
-  EXPECT_TRUE(ConversionRunning);
-  EXPECT_TRUE(Form().TimerConvertAgain->isActive());
-  EXPECT_FALSE(Form().Encoders.At(0).Paused());
-  EXPECT_FALSE(Form().Encoders.At(1).Paused());
+  EXPECT_TRUE(Drive().ConversionRunning());
+  EXPECT_TRUE(Drive().TimerConvertAgain->isActive());
+  EXPECT_FALSE(Drive().Encoders.At(0).Paused());
+  EXPECT_FALSE(Drive().Encoders.At(1).Paused());
   EXPECT_EQ(RowsConverting(), 2);
 
   FDialogs.ConfirmAnswer = true;
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_EQ(FDialogs.Confirmations.size(), 2u);
-  EXPECT_FALSE(ConversionRunning);
-  EXPECT_TRUE(StopRequested);
+  EXPECT_FALSE(Drive().ConversionRunning());
+  EXPECT_TRUE(Drive().StopRequested());
   EXPECT_EQ(RowsConverting(), 0);
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
+  EXPECT_FALSE(Drive().TimerConvertAgain->isActive());
   ServeEventsFor(std::chrono::milliseconds(100));
   EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort", ""}));
   EXPECT_TRUE(FDialogs.Informations.empty());
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");
   // Only the two stopped rows' files, each whole: shorter than its input and readable to its end.
   EXPECT_EQ(OutputNames(), (TTexts{"first.avi", "second.avi"}));
   for (const std::string& name : OutputNames()) {

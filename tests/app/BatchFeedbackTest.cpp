@@ -6,13 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -96,25 +97,23 @@ class TBatchFeedbackTest : public TWindowFixture {
  protected:
   void SetUp() override {
     TWindowFixture::SetUp();
-    StopRequested = false;
     FFolder = NewScratchFolder("vorandel-feedback");
     FOutput = FFolder / "out";
     fs::create_directories(FOutput);
     Form().show();
-    Choose(*Form().ComboOutputFormat, AviFormat);
-    Form().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
+    Choose(*Drive().ComboOutputFormat, AviFormat);
+    Drive().EditOutputFolder->setText(QString::fromStdString(FOutput.string()));
   }
   void TearDown() override {
     TWindowFixture::TearDown();
-    ConversionRunning = false;
     std::error_code ignored;
     fs::remove_all(FFolder, ignored);
   }
 
   void AddFiles(const std::vector<TPathFileName>& AFiles) {
     FDialogs.FilesToOpen = AFiles;
-    Form().ButtonAddFileClick();
-    ASSERT_EQ(Form().RowCount(), static_cast<int>(AFiles.size()));
+    Drive().ButtonAddFileClick();
+    ASSERT_EQ(Drive().RowCount(), static_cast<int>(AFiles.size()));
   }
   void RunUntilCompleted() {
     ASSERT_TRUE(RunEventsUntil([this] { return !FDialogs.Informations.empty(); }))
@@ -122,24 +121,26 @@ class TBatchFeedbackTest : public TWindowFixture {
   }
   TTexts Statuses() {
     TTexts statuses;
-    for (int row = 0; row < Form().RowCount(); ++row)
-      statuses.push_back(Form().CellText(row, lcStatus));
+    for (int row = 0; row < Drive().RowCount(); ++row)
+      statuses.push_back(Drive().CellText(row, lcStatus));
     return statuses;
   }
   // A warning sign before the file name, which tells the reason too, and a red Status.
   bool StandsOut(int ARow) {
-    const QTableWidgetItem* name = Form().ListView1->item(ARow, lcFileName);
-    const QTableWidgetItem* status = Form().ListView1->item(ARow, lcStatus);
-    const bool sign = !name->icon().isNull();
-    EXPECT_EQ(name->toolTip(), status->toolTip());
-    EXPECT_EQ(status->foreground().style() != Qt::NoBrush, sign);
+    const bool sign =
+        !Drive().CellData(ARow, lcFileName, Qt::DecorationRole).value<QIcon>().isNull();
+    EXPECT_EQ(Drive().CellData(ARow, lcFileName, Qt::ToolTipRole).toString(),
+              Drive().CellData(ARow, lcStatus, Qt::ToolTipRole).toString());
+    EXPECT_EQ(
+        Drive().CellData(ARow, lcStatus, Qt::ForegroundRole).value<QBrush>().style() != Qt::NoBrush,
+        sign);
     return sign;
   }
   // Whether the status bar's panel showing the text has room for all of it.
   bool Fits(int APanel, const std::string& AText) {
-    Form().SetStatusPanelText(APanel, AText);
+    Drive().SetStatusPanelText(APanel, AText);
     QCoreApplication::processEvents();
-    for (const QLabel* label : Form().StatusBar1->findChildren<QLabel*>())
+    for (const QLabel* label : Drive().StatusBar1->findChildren<QLabel*>())
       if (label->text() == QString::fromStdString(AText))
         return label->fontMetrics().horizontalAdvance(label->text()) <=
                label->contentsRect().width();
@@ -147,7 +148,7 @@ class TBatchFeedbackTest : public TWindowFixture {
     return false;
   }
   // The log's lines, as the log window shows them under the filter.
-  std::string LogLines(TLogLevel AFilter = llDebug) { return LogText(Form().LogBook, AFilter); }
+  std::string LogLines(TLogLevel AFilter = llDebug) { return LogText(Drive().LogBook, AFilter); }
 
   fs::path FFolder;
   fs::path FOutput;
@@ -158,8 +159,8 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   const TPathFileName silent = FixturePath(fxUnknownDuration);  // no audio
   AddFiles({unreadable, FixturePath(fxAviMpeg4Mp3), silent});
   // The probe's reason of the row it could not read, at once.
-  const std::string probeReason = Form().StatusReason(0);
-  EXPECT_EQ(Form().CellText(0, lcStatus), "Error");
+  const std::string probeReason = Drive().StatusReason(0);
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Error");
   EXPECT_NE(probeReason, "");
   EXPECT_TRUE(StandsOut(0));
   EXPECT_FALSE(StandsOut(1));
@@ -172,26 +173,26 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   other.activateWindow();
   ASSERT_TRUE(RunEventsUntil([&] { return other.isActiveWindow(); }, std::chrono::seconds(5)));
   // The unreadable row fails at once: the batch's first file is handled.
-  Form().ButtonConvertClick();
-  EXPECT_EQ(Form().CellText(0, lcStatus), "Fail");
-  EXPECT_EQ(Form().StatusPanelText(0), "File 1 of 3");
-  EXPECT_EQ(Form().StatusPanelText(3).rfind("Batch ", 0), 0u);
+  Drive().ButtonConvertClick();
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Fail");
+  EXPECT_EQ(Drive().StatusPanelText(0), "File 1 of 3");
+  EXPECT_EQ(Drive().StatusPanelText(3).rfind("Batch ", 0), 0u);
   EXPECT_TRUE(Form().windowTitle().endsWith("\u00b7 File 1 of 3 - Vorandel"));
-  ASSERT_TRUE(RunEventsUntil([this] { return Form().StatusPanelText(0) == "File 2 of 3"; }));
+  ASSERT_TRUE(RunEventsUntil([this] { return Drive().StatusPanelText(0) == "File 2 of 3"; }));
   EXPECT_NE(Form().windowTitle().toStdString().find("% \u00b7 File 2 of 3"), std::string::npos);
   RunUntilCompleted();
 
   EXPECT_EQ(FDialogs.Informations, (TTexts{"All Conversions Completed"}));
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Done", "Fail-This file has no audio"}));
-  EXPECT_EQ(Form().StatusPanelText(0), "Ready");
-  EXPECT_EQ(Form().StatusPanelText(1).rfind("File Size : ", 0), 0u);
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 1 \u00b7 Fail 2 \u00b7 Abort 0");
+  EXPECT_EQ(Drive().StatusPanelText(0), "Ready");
+  EXPECT_EQ(Drive().StatusPanelText(1).rfind("File Size : ", 0), 0u);
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 1 \u00b7 Fail 2 \u00b7 Abort 0");
   EXPECT_EQ(Form().windowTitle(), "Vorandel");
   EXPECT_TRUE(StandsOut(0));
   EXPECT_FALSE(StandsOut(1));
   EXPECT_TRUE(StandsOut(2));
-  EXPECT_NE(Form().StatusReason(0), "");
-  EXPECT_EQ(Form().StatusReason(2), "This file has no audio");
+  EXPECT_NE(Drive().StatusReason(0), "");
+  EXPECT_EQ(Drive().StatusReason(2), "This file has no audio");
   // The panels have room for their longest texts.
   EXPECT_TRUE(Fits(0, "File 999 of 999"));
   EXPECT_TRUE(Fits(3, BatchCountsText({999, 999, 999})));
@@ -200,53 +201,53 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   constexpr std::int64_t cSecond = 1000000;
   EXPECT_TRUE(
       Fits(3, BatchPanelText({999, 999, 100, 100 * cHour - cSecond}, 10 * cHour - cSecond)));
-  Form().SetStatusPanelText(0, "Ready");
-  Form().SetStatusPanelText(3, BatchCountsText(Form().BatchCounts));
+  Drive().SetStatusPanelText(0, "Ready");
+  Drive().SetStatusPanelText(3, BatchCountsText(Drive().BatchCounts));
   // Each failed row's reason is in the log with its file name.
   const std::string errors = LogLines(llError);
-  EXPECT_NE(errors.find(unreadable + ": " + Form().StatusReason(0)), std::string::npos) << errors;
+  EXPECT_NE(errors.find(unreadable + ": " + Drive().StatusReason(0)), std::string::npos) << errors;
   EXPECT_NE(errors.find(silent + ": This file has no audio"), std::string::npos) << errors;
   // The window was not the active one: the desktop is told.
   EXPECT_EQ(FNotifications.Shown,
             (TTexts{"Vorandel|All Conversions Completed\nDone 1 \u00b7 Fail 2 \u00b7 Abort 0"}));
 
   // A new batch starts its count afresh; Add Files takes the warning signs away with the texts.
-  Form().UncheckAllItems1Click();
-  Form().SetRowChecked(1, true);
+  Drive().UncheckAllItems1Click();
+  Drive().SetRowChecked(1, true);
   FDialogs.Informations.clear();
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 1 \u00b7 Fail 0 \u00b7 Abort 0");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 1 \u00b7 Fail 0 \u00b7 Abort 0");
   FDialogs.FilesToOpen.clear();
-  Form().ButtonAddFileClick();
+  Drive().ButtonAddFileClick();
   EXPECT_FALSE(StandsOut(0));
-  EXPECT_EQ(Form().StatusReason(0), "");
+  EXPECT_EQ(Drive().StatusReason(0), "");
 }
 
 TEST_F(TBatchFeedbackTest, AStoppedBatchCountsItsAbortedRowAndNotifiesNoOne) {
   AddFiles({FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp4H264Aac)});
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   FDialogs.ConfirmAnswer = true;
-  Form().ButtonStopSmall->click();
-  ASSERT_TRUE(RunEventsUntil([this] { return Form().CellText(0, lcStatus) == "Abort"; }));
-  EXPECT_EQ(Form().StatusPanelText(0), "Ready");
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 1");
+  Drive().ButtonStopSmall->click();
+  ASSERT_TRUE(RunEventsUntil([this] { return Drive().CellText(0, lcStatus) == "Abort"; }));
+  EXPECT_EQ(Drive().StatusPanelText(0), "Ready");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 1");
   EXPECT_EQ(Form().windowTitle(), "Vorandel");
   EXPECT_TRUE(FNotifications.Shown.empty());
   // Stop outside a batch changes nothing of it.
   FDialogs.Confirmations.clear();
-  Form().ButtonStopSmall->click();
+  Drive().ButtonStopSmall->click();
   EXPECT_TRUE(FDialogs.Confirmations.empty());
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 1");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 1");
 }
 
 TEST_F(TBatchFeedbackTest, TheActiveWindowGetsNoNotification) {
   AddFiles({FixturePath(fxAviMpeg4Mp3)});
   Form().activateWindow();
   ASSERT_TRUE(RunEventsUntil([this] { return Form().isActiveWindow(); }, std::chrono::seconds(5)));
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
-  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Form().StatusReason(0);
+  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Drive().StatusReason(0);
   EXPECT_TRUE(FNotifications.Shown.empty());
 }
 
@@ -256,11 +257,11 @@ TEST_F(TBatchFeedbackTest, TheCheckReadsTheFileTheOutputWasWrittenTo) {
   const TPathFileName input = (FFolder / "clip.avi").string();
   fs::copy_file(FixturePath(fxAviMpeg4Mp3), input);
   std::ofstream(FOutput / "clip.mp4") << "not a media file";
-  Choose(*Form().ComboOutputFormat, Mp4Format);
+  Choose(*Drive().ComboOutputFormat, Mp4Format);
   AddFiles({input});
-  Form().ButtonConvertClick();
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
-  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Form().StatusReason(0);
+  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Drive().StatusReason(0);
   EXPECT_TRUE(fs::exists(FOutput / "clip-1.mp4"));
 }
 
@@ -277,40 +278,40 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   const TPathFileName emptyAudio = (FFolder / "empty audio.avi").string();
   WriteWithEmptyAudio(FixturePath(fxAviMpeg4Mp3), emptyAudio);
 
-  Choose(*Form().ComboOutputFormat, Mp4Format);
+  Choose(*Drive().ComboOutputFormat, Mp4Format);
   AddFiles({cut, emptyAudio, FixturePath(fxAviMpeg4Mp3)});
-  EXPECT_EQ(Form().CellText(0, lcDuration), "00:00:08");
-  Form().ButtonConvertClick();
+  EXPECT_EQ(Drive().CellText(0, lcDuration), "00:00:08");
+  Drive().ButtonConvertClick();
   RunUntilCompleted();
 
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail", "Done"}));
-  EXPECT_EQ(Form().StatusReason(0).rfind("Output check: the output lasts ", 0), 0u)
-      << Form().StatusReason(0);
-  EXPECT_NE(Form().StatusReason(0).find(" instead of 8.0 s"), std::string::npos);
-  EXPECT_EQ(Form().StatusReason(1), "Output check: the audio stream is missing");
-  EXPECT_EQ(Form().StatusReason(2), "");
+  EXPECT_EQ(Drive().StatusReason(0).rfind("Output check: the output lasts ", 0), 0u)
+      << Drive().StatusReason(0);
+  EXPECT_NE(Drive().StatusReason(0).find(" instead of 8.0 s"), std::string::npos);
+  EXPECT_EQ(Drive().StatusReason(1), "Output check: the audio stream is missing");
+  EXPECT_EQ(Drive().StatusReason(2), "");
   EXPECT_TRUE(StandsOut(0));
   EXPECT_TRUE(StandsOut(1));
-  EXPECT_EQ(Form().StatusPanelText(3), "Done 1 \u00b7 Fail 2 \u00b7 Abort 0");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 1 \u00b7 Fail 2 \u00b7 Abort 0");
 
   // The log window shows the reasons with the rows' files, also under the errors-only filter,
   // and copies and saves what it shows.
-  Form().ShowLog1->trigger();
-  ASSERT_NE(Form().LogWindow, nullptr);
-  EXPECT_TRUE(Form().LogWindow->isVisible());
-  Form().LogWindow->ComboFilter->setCurrentIndex(0);  // "Errors"
-  EXPECT_EQ(Form().LogWindow->Filter(), llError);
-  const std::string shown = Form().LogWindow->ShownText();
+  Drive().ShowLog1->trigger();
+  ASSERT_NE(Drive().LogWindow, nullptr);
+  EXPECT_TRUE(Drive().LogWindow->isVisible());
+  Drive().LogWindow->ComboFilter->setCurrentIndex(0);  // "Errors"
+  EXPECT_EQ(Drive().LogWindow->Filter(), llError);
+  const std::string shown = Drive().LogWindow->ShownText();
   EXPECT_NE(shown.find(cut + ": Output check: the output lasts "), std::string::npos) << shown;
   EXPECT_NE(shown.find(emptyAudio + ": Output check: the audio stream is missing"),
             std::string::npos);
-  EXPECT_EQ(Form().LogWindow->Lines->toPlainText().toStdString() + "\n", shown);
-  Form().LogWindow->CopyClick();
+  EXPECT_EQ(Drive().LogWindow->Lines->toPlainText().toStdString() + "\n", shown);
+  Drive().LogWindow->CopyClick();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), shown);
 
   const TPathFileName saved = (FFolder / "saved.log").string();
   FDialogs.FileToSave = saved;
-  EXPECT_TRUE(Form().LogWindow->SaveClick());
+  EXPECT_TRUE(Drive().LogWindow->SaveClick());
   std::ifstream in(saved);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
             shown);
@@ -318,14 +319,14 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   const auto cutSize = fs::file_size(cut);
   FDialogs.FileToSave = cut;
   FDialogs.Informations.clear();
-  EXPECT_FALSE(Form().LogWindow->SaveClick());
+  EXPECT_FALSE(Drive().LogWindow->SaveClick());
   EXPECT_EQ(FDialogs.Informations,
             (TTexts{"The log must not replace a file of the list:\n" + cut}));
   EXPECT_EQ(fs::file_size(cut), cutSize);
   // Newer lines arrive at the bottom, under the filter.
-  Form().AddLogLine(llError, "newest");
-  Form().AddLogLine(llInfo, "hidden");
-  EXPECT_TRUE(Form().LogWindow->Lines->toPlainText().endsWith("error    newest"));
+  Drive().AddLogLine(llError, "newest");
+  Drive().AddLogLine(llInfo, "hidden");
+  EXPECT_TRUE(Drive().LogWindow->Lines->toPlainText().endsWith("error    newest"));
 }
 
 TEST(DBusNotifications, WithoutTheServiceNothingIsShownAndNothingWaits) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch controller's numbers and texts: percent text, size panel, frames cell, final status.
+// The batch controller's numbers and texts: size panel, frames cell, missing folder message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include "BatchRules.h"
 
 namespace {
-
-TEST(BatchRules, ProgressStatusText) {
-  EXPECT_EQ(ProgressStatusText(7), "7%");
-}
 
 TEST(BatchRules, FileSizeRoundsHalvesToEven) {
   const struct {
@@ -23,14 +19,10 @@ TEST(BatchRules, FileSizeRoundsHalvesToEven) {
   for (const auto& c : cases) EXPECT_EQ(FileSizePanelText(c.Bytes), c.Text) << c.Bytes;
 }
 
-TEST(BatchRules, FramesCellAndRowEnd) {
+TEST(BatchRules, FramesCell) {
   EXPECT_EQ(FramesCellText(-1), " ");
   EXPECT_EQ(FramesCellText(0), "0");
   EXPECT_EQ(FramesCellText(1234), "1234");
-  EXPECT_STREQ(RowEndStatus(RowEndOf(false, false)), "Done");
-  EXPECT_STREQ(RowEndStatus(RowEndOf(false, true)), "Abort");
-  EXPECT_STREQ(RowEndStatus(RowEndOf(true, false)), "Fail");
-  EXPECT_STREQ(RowEndStatus(RowEndOf(true, true)), "Fail");
 }
 
 TEST(BatchRules, MissingFolderMessageNamesTheFolderAsTyped) {

@@ -17,6 +17,7 @@
 #include "QtMainThread.h"
 #include "SampleWindow.h"
 #include "Unit1.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -54,17 +55,21 @@ int main(int argc, char** argv) {
   TForm1 form;
   if (!form.LibrariesLoaded()) return EXIT_FAILURE;
   samples.Show(form);
+  TForm1Driver window(form);
   // Without dialogs installed the completion message is not shown.
-  form.ButtonConvertClick();
+  window.ButtonConvertClick();
   // The first row's first progress, if it comes before the row ends.
   bool ok = RunUntil([&] {
-              const std::string status = form.CellText(0, lcStatus);
+              const std::string status = window.CellText(0, lcStatus);
               return status.ends_with("%") || status == "Done";
             }) &&
             SaveWidgetPicture(form, output / "during.png");
-  ok = ok && RunUntil([&] { return !ConversionRunning && !form.TimerConvertAgain->isActive(); });
+  ok = ok && RunUntil([&] {
+         return !window.ConversionRunning() && !window.TimerConvertAgain->isActive();
+       });
   ok = ok && SaveWidgetPicture(form, output / "after.png");
-  form.ShowLog1Click();
-  ok = ok && form.LogWindow != nullptr && SaveWidgetPicture(*form.LogWindow, output / "log.png");
+  window.ShowLog1Click();
+  ok =
+      ok && window.LogWindow != nullptr && SaveWidgetPicture(*window.LogWindow, output / "log.png");
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -29,6 +29,7 @@
 #include "ScriptedDialogs.h"
 #include "TestApplication.h"
 #include "Unit1.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -45,33 +46,34 @@ class TMainWindowTest : public ::testing::Test {
   void SetUp() override {
     TestApplication();
     SetMainThread();
-    ConversionRunning = false;
-    StopRequested = false;
     FForm = std::make_unique<TForm1>();
+    FDriver = std::make_unique<TForm1Driver>(*FForm);
     ASSERT_TRUE(FForm->LibrariesLoaded());
   }
   void TearDown() override {
+    FDriver.reset();
     FForm.reset();
-    ConversionRunning = false;
   }
 
   TForm1& Form() { return *FForm; }
+  TForm1Driver& Drive() { return *FDriver; }
 
   // Adds the files through the add flow; the dialog chooses them.
   void AddFiles(const std::vector<TPathFileName>& AFiles) {
     FDialogs.FilesToOpen = AFiles;
-    Form().ButtonAddFileClick();
+    Drive().ButtonAddFileClick();
   }
   std::vector<std::string> Row(int ARow) {
     std::vector<std::string> cells;
     for (int column = 0; column < ListColumnCount; ++column)
-      cells.push_back(Form().CellText(ARow, static_cast<TListColumn>(column)));
+      cells.push_back(Drive().CellText(ARow, static_cast<TListColumn>(column)));
     return cells;
   }
 
   TTempConfigFolder FConfig;  // the settings the window loads and saves stay in the test
   TScriptedDialogs FDialogs;
   std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<TForm1Driver> FDriver;
 };
 
 using TCells = std::vector<std::string>;
@@ -82,13 +84,14 @@ TEST_F(TMainWindowTest, StartsWithItsLayoutAndTexts) {
   Form().show();
   EXPECT_EQ(Form().size(), Form().minimumSize());
   EXPECT_EQ(Form().size(), Form().maximumSize());
-  EXPECT_EQ(Form().StatusPanelText(0), "Ready");
-  EXPECT_EQ(Form().StatusPanelText(1), "");
+  EXPECT_EQ(Drive().StatusPanelText(0), "Ready");
+  EXPECT_EQ(Drive().StatusPanelText(1), "");
 
-  QTableWidget& list = *Form().ListView1;
-  ASSERT_EQ(list.columnCount(), ListColumnCount);
+  QTableView& list = *Drive().ListView1;
+  ASSERT_EQ(list.model()->columnCount(), ListColumnCount);
   for (int column = 0; column < ListColumnCount; ++column) {
-    EXPECT_EQ(list.horizontalHeaderItem(column)->text().toStdString(), ListColumns[column].Caption);
+    EXPECT_EQ(list.model()->headerData(column, Qt::Horizontal).toString().toStdString(),
+              ListColumns[column].Caption);
     EXPECT_EQ(list.columnWidth(column), ListColumns[column].Width);
   }
   EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
@@ -96,37 +99,38 @@ TEST_F(TMainWindowTest, StartsWithItsLayoutAndTexts) {
   EXPECT_EQ(list.editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_EQ(list.geometry(), QRect(8, 66, 772, 189));
 
-  EXPECT_EQ(Form().ComboOutputFormat->count(), 32);
-  EXPECT_EQ(Form().ComboAspectRatio->currentText(), "Original");
-  EXPECT_EQ(Form().ComboAspectRatio->itemText(1), "4:3 (Standard");
-  EXPECT_EQ(Form().ComboAspectRatio->count(), 3);
-  EXPECT_EQ(Form().ComboLetterBox->currentText(), "None");
-  EXPECT_EQ(Form().ComboLetterBox->count(), 2);
-  EXPECT_EQ(Form().TrackBar1->value(), 5);
-  EXPECT_EQ(Form().LabelVolume->text(), "100%");
-  EXPECT_EQ(Form().ProgressBar1->maximum(), 100);
-  EXPECT_FALSE(Form().TimerConvertAgain->isActive());
-  EXPECT_EQ(Form().TimerConvertAgain->interval(), 100);
+  EXPECT_EQ(Drive().ComboOutputFormat->count(), 32);
+  EXPECT_EQ(Drive().ComboAspectRatio->currentText(), "Original");
+  EXPECT_EQ(Drive().ComboAspectRatio->itemText(1), "4:3 (Standard");
+  EXPECT_EQ(Drive().ComboAspectRatio->count(), 3);
+  EXPECT_EQ(Drive().ComboLetterBox->currentText(), "None");
+  EXPECT_EQ(Drive().ComboLetterBox->count(), 2);
+  EXPECT_EQ(Drive().TrackBar1->value(), 5);
+  EXPECT_EQ(Drive().LabelVolume->text(), "100%");
+  EXPECT_EQ(Drive().ProgressBar1->maximum(), 100);
+  EXPECT_FALSE(Drive().TimerConvertAgain->isActive());
+  EXPECT_EQ(Drive().TimerConvertAgain->interval(), 100);
 
   // The three hidden controls exist beyond the right edge of the client area.
   const QRect client = Form().centralWidget()->rect();
   for (QWidget* hidden :
-       {static_cast<QWidget*>(Form().ButtonStopConvert), static_cast<QWidget*>(Form().ButtonClear),
-        static_cast<QWidget*>(Form().GroupBox3)}) {
+       {static_cast<QWidget*>(Drive().ButtonStopConvert),
+        static_cast<QWidget*>(Drive().ButtonClear), static_cast<QWidget*>(Drive().GroupBox3)}) {
     EXPECT_FALSE(client.intersects(hidden->geometry()));
     EXPECT_TRUE(hidden->isEnabled());
   }
   // Every visible control lies inside the client area.
   for (QWidget* shown : std::initializer_list<QWidget*>{
-           Form().ButtonAddFile, Form().ButtonRemove, Form().ButtonConvert, Form().EditOutputFolder,
-           Form().ButtonBrowseForFolder, Form().ComboOutputFormat, Form().GroupBox1,
-           Form().GroupBox2, Form().ProgressBar1, Form().ButtonStopSmall, Form().StatusBar1})
+           Drive().ButtonAddFile, Drive().ButtonRemove, Drive().ButtonConvert,
+           Drive().EditOutputFolder, Drive().ButtonBrowseForFolder, Drive().ComboOutputFormat,
+           Drive().GroupBox1, Drive().GroupBox2, Drive().ProgressBar1, Drive().ButtonStopSmall,
+           Drive().StatusBar1})
     EXPECT_TRUE(client.contains(shown->geometry())) << shown->metaObject()->className();
-  EXPECT_EQ(Form().ButtonAddFile->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-  EXPECT_TRUE(Form().ButtonAddFile->autoRaise());
-  EXPECT_EQ(Form().ButtonAddFile->toolTip(), "Add Files to Convert");
-  EXPECT_EQ(Form().ButtonConvert->text(), "Convert Now !");
-  EXPECT_TRUE(Form().EditOutputFolder->isReadOnly());
+  EXPECT_EQ(Drive().ButtonAddFile->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  EXPECT_TRUE(Drive().ButtonAddFile->autoRaise());
+  EXPECT_EQ(Drive().ButtonAddFile->toolTip(), "Add Files to Convert");
+  EXPECT_EQ(Drive().ButtonConvert->text(), "Convert Now !");
+  EXPECT_TRUE(Drive().EditOutputFolder->isReadOnly());
 }
 
 TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
@@ -149,13 +153,13 @@ TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
   std::vector<std::string> top;
   for (QAction* action : Form().menuBar()->actions()) top.push_back(shown(action));
   EXPECT_EQ(top, (TCells{"File", "Options", "Help"}));
-  EXPECT_EQ(texts(Form().File1),
+  EXPECT_EQ(texts(Drive().File1),
             (TCells{"Add Files", "Open Output Folder", "-", "Convert", "-", "Exit"}));
-  EXPECT_EQ(texts(Form().Options1), (TCells{"Set Additional Options", "Show Log"}));
-  EXPECT_EQ(texts(Form().Help1), (TCells{"Open Help File", "-", "Visit Ombrix Website", "About"}));
-  EXPECT_EQ(texts(Form().PopupListView1), (TCells{"Check All Items", "Uncheck All Items", "-",
-                                                  "Remove Selected Item", "Clear All Items"}));
-  for (QMenu* menu : {Form().File1, Form().Options1, Form().Help1, Form().PopupListView1}) {
+  EXPECT_EQ(texts(Drive().Options1), (TCells{"Set Additional Options", "Show Log"}));
+  EXPECT_EQ(texts(Drive().Help1), (TCells{"Open Help File", "-", "Visit Ombrix Website", "About"}));
+  EXPECT_EQ(texts(Drive().PopupListView1), (TCells{"Check All Items", "Uncheck All Items", "-",
+                                                   "Remove Selected Item", "Clear All Items"}));
+  for (QMenu* menu : {Drive().File1, Drive().Options1, Drive().Help1, Drive().PopupListView1}) {
     std::set<QChar> marks;
     for (QAction* action : menu->actions()) {
       const qsizetype mark = action->text().indexOf(QRegularExpression("&(?!&)"));
@@ -166,20 +170,20 @@ TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
   }
   // The entries show their keys.
   const std::pair<QAction*, const char*> keys[] = {
-      {Form().AddFiles1, "Ctrl+O"}, {Form().Convert1, "Ctrl+Return"},
-      {Form().Exit1, "Ctrl+Q"},     {Form().OpenHelpFile1, "F1"},
-      {Form().ShowLog1, "Ctrl+L"},  {Form().DeleteSelectedItem1, "Del"}};
+      {Drive().AddFiles1, "Ctrl+O"}, {Drive().Convert1, "Ctrl+Return"},
+      {Drive().Exit1, "Ctrl+Q"},     {Drive().OpenHelpFile1, "F1"},
+      {Drive().ShowLog1, "Ctrl+L"},  {Drive().DeleteSelectedItem1, "Del"}};
   for (const auto& [action, key] : keys)
     EXPECT_EQ(action->shortcut().toString().toStdString(), key) << shown(action);
-  EXPECT_EQ(Form().ListView1->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(Drive().ListView1->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 TEST_F(TMainWindowTest, AddFilesProbesEveryChosenFileIntoACheckedRow) {
-  Form().ComboOutputFormat->setCurrentIndex(Form().ComboOutputFormat->findText(MP4Format));
+  Drive().ComboOutputFormat->setCurrentIndex(Drive().ComboOutputFormat->findText(MP4Format));
   const TPathFileName avi = FixturePath(fxAviMpeg4Mp3);
   const TPathFileName bad = FixturePath(fxTextAsRm);
   const TPathFileName mp4 = FixturePath(fxMp4H264Aac);
-  Form().AddFiles1->trigger();
+  Drive().AddFiles1->trigger();
   EXPECT_EQ(FDialogs.OpenRequests.size(), 1u);  // cancelled: nothing added
   AddFiles({avi, bad, mp4});
 
@@ -191,17 +195,17 @@ TEST_F(TMainWindowTest, AddFilesProbesEveryChosenFileIntoACheckedRow) {
   ASSERT_EQ(request.Filters.size(), 2u);
   EXPECT_EQ(request.Filters[1].Description, "Any video and audio files");
 
-  ASSERT_EQ(Form().RowCount(), 3);
+  ASSERT_EQ(Drive().RowCount(), 3);
   EXPECT_EQ(Row(0), (TCells{avi, "160x120", "25", "00:00:02", "MP4", "", ""}));
   EXPECT_EQ(Row(1), (TCells{bad, "", "", "", "", "Error", ""}));
   EXPECT_EQ(Row(2), (TCells{mp4, "160x120", "29.97002997003", "00:00:02", "MP4", "", ""}));
-  for (int row = 0; row < 3; ++row) EXPECT_TRUE(Form().RowChecked(row));
-  EXPECT_FALSE(Form().AddFileInProgress);
+  for (int row = 0; row < 3; ++row) EXPECT_TRUE(Drive().RowChecked(row));
+  EXPECT_FALSE(Drive().AddFileInProgress);
 }
 
 TEST_F(TMainWindowTest, AudioOnlyAndUnknownDurationRows) {
   AddFiles({FixturePath(fxWav), FixturePath(fxUnknownDuration)});
-  ASSERT_EQ(Form().RowCount(), 2);
+  ASSERT_EQ(Drive().RowCount(), 2);
   // No video stream: the unset record; the first output format is selected at start-up.
   EXPECT_EQ(Row(0), (TCells{FixturePath(fxWav), "-1x-1", "1", "00:00:01", "AVI", "", ""}));
   EXPECT_EQ(Row(1), (TCells{FixturePath(fxUnknownDuration), "160x120", "25", "", "AVI", "", ""}));
@@ -210,136 +214,136 @@ TEST_F(TMainWindowTest, AudioOnlyAndUnknownDurationRows) {
 TEST_F(TMainWindowTest, StartupFilesArePutInTheListLikeChosenOnes) {
   const TPathFileName avi = FixturePath(fxAviMpeg4Mp3);
   const TPathFileName bad = FixturePath(fxTextAsRm);
-  Form().AddStartupFiles({avi, bad});
+  Drive().AddStartupFiles({avi, bad});
   EXPECT_TRUE(FDialogs.OpenRequests.empty());
-  ASSERT_EQ(Form().RowCount(), 2);
+  ASSERT_EQ(Drive().RowCount(), 2);
   EXPECT_EQ(Row(0), (TCells{avi, "160x120", "25", "00:00:02", "AVI", "", ""}));
   EXPECT_EQ(Row(1), (TCells{bad, "", "", "", "", "Error", ""}));
-  EXPECT_TRUE(Form().RowChecked(0));
-  EXPECT_TRUE(Form().RowChecked(1));
-  EXPECT_FALSE(Form().AddFileInProgress);
+  EXPECT_TRUE(Drive().RowChecked(0));
+  EXPECT_TRUE(Drive().RowChecked(1));
+  EXPECT_FALSE(Drive().AddFileInProgress);
 
   // Guarded as Add Files is: neither during a batch nor during another add.
-  ConversionRunning = true;
-  Form().AddStartupFiles({avi});
-  ConversionRunning = false;
-  Form().AddFileInProgress = true;
-  Form().AddStartupFiles({avi});
-  Form().AddFileInProgress = false;
-  EXPECT_EQ(Form().RowCount(), 2);
+  Drive().SetConversionRunning(true);
+  Drive().AddStartupFiles({avi});
+  Drive().SetConversionRunning(false);
+  Drive().AddFileInProgress = true;
+  Drive().AddStartupFiles({avi});
+  Drive().AddFileInProgress = false;
+  EXPECT_EQ(Drive().RowCount(), 2);
 }
 
 TEST_F(TMainWindowTest, AddFilesEmptiesStatusAndFramesFirstEvenWhenCancelled) {
   AddFiles({FixturePath(fxTextAsRm)});
-  Form().SetCellText(0, lcFrames, "120");
+  Drive().EditRow(0, [](TRowRecord& ARow) { ARow.FrameNumber = 120; });
   AddFiles({});
   EXPECT_EQ(FDialogs.OpenRequests.size(), 2u);
   EXPECT_EQ(Row(0), (TCells{FixturePath(fxTextAsRm), "", "", "", "", "", ""}));
-  EXPECT_EQ(Form().RowCount(), 1);
+  EXPECT_EQ(Drive().RowCount(), 1);
 }
 
 TEST_F(TMainWindowTest, AddFilesDuringABatchDoesNothingAtAll) {
   AddFiles({FixturePath(fxTextAsRm)});
-  ConversionRunning = true;
+  Drive().SetConversionRunning(true);
   AddFiles({FixturePath(fxWav)});
   EXPECT_EQ(FDialogs.OpenRequests.size(), 1u);
-  EXPECT_EQ(Form().RowCount(), 1);
-  EXPECT_EQ(Form().CellText(0, lcStatus), "Error");
-  EXPECT_FALSE(Form().AddFileInProgress);
+  EXPECT_EQ(Drive().RowCount(), 1);
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Error");
+  EXPECT_FALSE(Drive().AddFileInProgress);
 }
 
 TEST_F(TMainWindowTest, CommandsBetweenProbedFilesAreGuarded) {
   AddFiles({FixturePath(fxTextAsRm)});
-  Form().ListView1->selectRow(0);
+  Drive().ListView1->selectRow(0);
   bool guardSeen = false;
   // Runs between the first and the second file of the second add.
   FDialogs.OnOpenFiles = [&] {
     FDialogs.OnOpenFiles = nullptr;
     Later([&] {
-      guardSeen = Form().AddFileInProgress;
-      Form().ButtonAddFile->click();
-      Form().AddFiles1->trigger();
-      Form().ButtonRemove->click();
-      Form().DeleteSelectedItem1->trigger();
-      Form().ClearAllItems1->trigger();
-      Form().ButtonClear->click();
-      Form().UncheckAllItems1->trigger();  // never guarded
+      guardSeen = Drive().AddFileInProgress;
+      Drive().ButtonAddFile->click();
+      Drive().AddFiles1->trigger();
+      Drive().ButtonRemove->click();
+      Drive().DeleteSelectedItem1->trigger();
+      Drive().ClearAllItems1->trigger();
+      Drive().ButtonClear->click();
+      Drive().UncheckAllItems1->trigger();  // never guarded
     });
   };
   AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)});
   EXPECT_TRUE(guardSeen);
   EXPECT_EQ(FDialogs.OpenRequests.size(), 2u);  // no second dialog
-  ASSERT_EQ(Form().RowCount(), 3);              // nothing removed, the running add completed
-  EXPECT_EQ(Form().CellText(2, lcVideoSize), "160x120");
-  EXPECT_FALSE(Form().RowChecked(0));
-  EXPECT_FALSE(Form().RowChecked(1));
-  EXPECT_TRUE(Form().RowChecked(2));  // appended after the uncheck
-  EXPECT_FALSE(Form().AddFileInProgress);
+  ASSERT_EQ(Drive().RowCount(), 3);             // nothing removed, the running add completed
+  EXPECT_EQ(Drive().CellText(2, lcVideoSize), "160x120");
+  EXPECT_FALSE(Drive().RowChecked(0));
+  EXPECT_FALSE(Drive().RowChecked(1));
+  EXPECT_TRUE(Drive().RowChecked(2));  // appended after the uncheck
+  EXPECT_FALSE(Drive().AddFileInProgress);
 }
 
 TEST_F(TMainWindowTest, AProbeErrorEndsTheFlowQuietlyKeepingItsRows) {
   FDialogs.OnOpenFiles = [&] { Later([] { FFLoader().Unload(avCodec); }); };
   AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp3)});
   const bool reloaded = FFLoader().Load(TLibraries::All());
-  EXPECT_EQ(Form().RowCount(), 1);  // the second LoadFile raised: no row for it or after it
-  EXPECT_FALSE(Form().AddFileInProgress);
+  EXPECT_EQ(Drive().RowCount(), 1);  // the second LoadFile raised: no row for it or after it
+  EXPECT_FALSE(Drive().AddFileInProgress);
   EXPECT_TRUE(FDialogs.Informations.empty());
   ASSERT_TRUE(reloaded);
 }
 
 TEST_F(TMainWindowTest, ExitWhileProbingEndsTheFlowAfterTheCurrentFile) {
-  FDialogs.OnOpenFiles = [&] { Later([&] { Form().Exit1->trigger(); }); };
+  FDialogs.OnOpenFiles = [&] { Later([&] { Drive().Exit1->trigger(); }); };
   // The flow runs inside the event loop, as it does in the program.
   Later([&] { AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp3)}); });
   EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_EQ(Form().RowCount(), 1);
-  EXPECT_FALSE(Form().AddFileInProgress);
+  EXPECT_EQ(Drive().RowCount(), 1);
+  EXPECT_FALSE(Drive().AddFileInProgress);
 }
 
 TEST_F(TMainWindowTest, RemoveClearCheckAndUncheck) {
   AddFiles({FixturePath(fxTextAsRm), FixturePath(fxEmpty), FixturePath(fxWav)});
-  ASSERT_EQ(Form().RowCount(), 3);
-  Form().ButtonRemove->click();  // no selection
-  EXPECT_EQ(Form().RowCount(), 3);
-  Form().ListView1->selectRow(1);
-  Form().DeleteSelectedItem1->trigger();
-  ASSERT_EQ(Form().RowCount(), 2);
-  EXPECT_EQ(Form().CellText(0, lcFileName), FixturePath(fxTextAsRm));
-  EXPECT_EQ(Form().CellText(1, lcFileName), FixturePath(fxWav));
+  ASSERT_EQ(Drive().RowCount(), 3);
+  Drive().ButtonRemove->click();  // no selection
+  EXPECT_EQ(Drive().RowCount(), 3);
+  Drive().ListView1->selectRow(1);
+  Drive().DeleteSelectedItem1->trigger();
+  ASSERT_EQ(Drive().RowCount(), 2);
+  EXPECT_EQ(Drive().CellText(0, lcFileName), FixturePath(fxTextAsRm));
+  EXPECT_EQ(Drive().CellText(1, lcFileName), FixturePath(fxWav));
 
-  Form().UncheckAllItems1->trigger();
-  EXPECT_FALSE(Form().RowChecked(0));
-  EXPECT_FALSE(Form().RowChecked(1));
-  Form().CheckAllItems1->trigger();
-  EXPECT_TRUE(Form().RowChecked(0));
-  EXPECT_TRUE(Form().RowChecked(1));
+  Drive().UncheckAllItems1->trigger();
+  EXPECT_FALSE(Drive().RowChecked(0));
+  EXPECT_FALSE(Drive().RowChecked(1));
+  Drive().CheckAllItems1->trigger();
+  EXPECT_TRUE(Drive().RowChecked(0));
+  EXPECT_TRUE(Drive().RowChecked(1));
 
-  ConversionRunning = true;
-  Form().ClearAllItems1->trigger();
-  EXPECT_EQ(Form().RowCount(), 2);
-  ConversionRunning = false;
-  Form().ClearAllItems1->trigger();
-  EXPECT_EQ(Form().RowCount(), 0);
+  Drive().SetConversionRunning(true);
+  Drive().ClearAllItems1->trigger();
+  EXPECT_EQ(Drive().RowCount(), 2);
+  Drive().SetConversionRunning(false);
+  Drive().ClearAllItems1->trigger();
+  EXPECT_EQ(Drive().RowCount(), 0);
 }
 
 TEST_F(TMainWindowTest, BrowseSetsTheOutputFolderAndRemembersIt) {
-  Form().ButtonBrowseForFolder->click();  // cancelled
+  Drive().ButtonBrowseForFolder->click();  // cancelled
   ASSERT_EQ(FDialogs.BrowseRequests.size(), 1u);
   EXPECT_EQ(FDialogs.BrowseRequests[0].Headline, "Choose the required output directory below :");
   EXPECT_EQ(FDialogs.BrowseRequests[0].FolderName, "Select Output Directory");
-  EXPECT_EQ(Form().EditOutputFolder->text(), "");
+  EXPECT_EQ(Drive().EditOutputFolder->text(), "");
 
   FDialogs.FolderToChoose = "/tmp/vorandel out";
-  Form().ButtonBrowseForFolderClick();
-  EXPECT_EQ(Form().EditOutputFolder->text(), "/tmp/vorandel out");
+  Drive().ButtonBrowseForFolderClick();
+  EXPECT_EQ(Drive().EditOutputFolder->text(), "/tmp/vorandel out");
   FDialogs.FolderToChoose = "";
-  Form().ButtonBrowseForFolderClick();
+  Drive().ButtonBrowseForFolderClick();
   ASSERT_EQ(FDialogs.BrowseRequests.size(), 3u);
   EXPECT_EQ(FDialogs.BrowseRequests[2].FolderName, "/tmp/vorandel out");
-  EXPECT_EQ(Form().EditOutputFolder->text(), "/tmp/vorandel out");
+  EXPECT_EQ(Drive().EditOutputFolder->text(), "/tmp/vorandel out");
 
-  ConversionRunning = true;
-  Form().ButtonBrowseForFolderClick();
+  Drive().SetConversionRunning(true);
+  Drive().ButtonBrowseForFolderClick();
   EXPECT_EQ(FDialogs.BrowseRequests.size(), 3u);
 }
 
@@ -348,13 +352,13 @@ TEST_F(TMainWindowTest, HelpFileAndWebSiteOpenThroughTheShell) {
   const TPathFileName help = ProgramFolder() + "help/index.html";
   ASSERT_EQ(HelpFileLocation(ProgramFolder(), HelpFileName), help);
   ASSERT_TRUE(FileExists(help));
-  Form().OpenHelpFile1->trigger();
-  Form().VisitOmbrixWebsite1->trigger();
+  Drive().OpenHelpFile1->trigger();
+  Drive().VisitOmbrixWebsite1->trigger();
   EXPECT_EQ(FDialogs.ShellOpened, (TCells{help, MakerWebSite}));
   EXPECT_TRUE(FDialogs.Informations.empty());
 
   FDialogs.ShellOpenAnswer = false;
-  Form().OpenHelpFile1->trigger();
+  Drive().OpenHelpFile1->trigger();
   EXPECT_EQ(FDialogs.Informations, (TCells{"No program could open the help file:\n" + help}));
 }
 
@@ -362,12 +366,12 @@ TEST_F(TMainWindowTest, AboutShowsTheProgramModally) {
   bool shown = false;
   QTimer::singleShot(0, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    shown = modal == Form().AboutBox;
+    shown = modal == Drive().AboutBox;
     if (modal) modal->close();
   });
-  Form().About1->trigger();
+  Drive().About1->trigger();
   EXPECT_TRUE(shown);
-  EXPECT_NE(Form().AboutBox->findChild<QLabel*>("LabelProgramName")->text().indexOf("Vorandel"),
+  EXPECT_NE(Drive().AboutBox->findChild<QLabel*>("LabelProgramName")->text().indexOf("Vorandel"),
             -1);
 }
 
@@ -381,7 +385,7 @@ TEST_F(TMainWindowTest, ExitEndsTheLoopWithoutClosingTheWindow) {
   } counter;
   Form().installEventFilter(&counter);
   Form().show();
-  Later([&] { Form().Exit1->trigger(); });
+  Later([&] { Drive().Exit1->trigger(); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(counter.Closes, 0);
   EXPECT_TRUE(Form().isVisible());

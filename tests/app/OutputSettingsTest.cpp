@@ -22,15 +22,15 @@ class TOutputSettingsTest : public TWindowFixture {
   // The nine setting lists, indexed by TSettingList.
   std::array<QComboBox*, cSettingListCount> Lists() {
     std::array<QComboBox*, cSettingListCount> lists{};
-    lists[slVideoCodec] = Form().ComboVideoCodec;
-    lists[slVideoSize] = Form().ComboVideoSize;
-    lists[slVideoBitrate] = Form().ComboVideoBitrate;
-    lists[slVideoFramerate] = Form().ComboVideoFramerate;
-    lists[slAudioCodec] = Form().ComboAudioCodec;
-    lists[slAudioBitrate] = Form().ComboAudioBitrate;
-    lists[slSamplingRate] = Form().ComboSamplingRate;
-    lists[slAudioChannels] = Form().ComboAudioChannels;
-    lists[slAspectRatio] = Form().ComboAspectRatio;
+    lists[slVideoCodec] = Drive().ComboVideoCodec;
+    lists[slVideoSize] = Drive().ComboVideoSize;
+    lists[slVideoBitrate] = Drive().ComboVideoBitrate;
+    lists[slVideoFramerate] = Drive().ComboVideoFramerate;
+    lists[slAudioCodec] = Drive().ComboAudioCodec;
+    lists[slAudioBitrate] = Drive().ComboAudioBitrate;
+    lists[slSamplingRate] = Drive().ComboSamplingRate;
+    lists[slAudioChannels] = Drive().ComboAudioChannels;
+    lists[slAspectRatio] = Drive().ComboAspectRatio;
     return lists;
   }
   std::array<TComboState, cSettingListCount> States() {
@@ -41,24 +41,24 @@ class TOutputSettingsTest : public TWindowFixture {
     return states;
   }
   std::string Selected(QComboBox* ACombo) { return ACombo->currentText().toStdString(); }
-  void ChooseFormat(const std::string& AText) { Choose(*Form().ComboOutputFormat, AText); }
+  void ChooseFormat(const std::string& AText) { Choose(*Drive().ComboOutputFormat, AText); }
   // Two list rows, one of them already converted.
   void AddTwoRows() {
     FDialogs.FilesToOpen = {FixturePath(fxTextAsRm), FixturePath(fxEmpty)};
-    Form().ButtonAddFileClick();
-    ASSERT_EQ(Form().RowCount(), 2);
-    Form().SetCellText(1, lcStatus, "Done");
+    Drive().ButtonAddFileClick();
+    ASSERT_EQ(Drive().RowCount(), 2);
+    Drive().EditRow(1, [](TRowRecord& ARow) { ARow.Status = rsDone; });
   }
   TTexts OutputCells() {
     TTexts cells;
-    for (int row = 0; row < Form().RowCount(); ++row)
-      cells.push_back(Form().CellText(row, lcOutput));
+    for (int row = 0; row < Drive().RowCount(); ++row)
+      cells.push_back(Drive().CellText(row, lcOutput));
     return cells;
   }
 };
 
 TEST_F(TOutputSettingsTest, TheListHoldsTheCatalogueAndTheFirstShowingAppliesAVI) {
-  QComboBox& formats = *Form().ComboOutputFormat;
+  QComboBox& formats = *Drive().ComboOutputFormat;
   ASSERT_EQ(formats.count(), 32);
   for (int row = 0; row < 32; ++row)
     EXPECT_EQ(formats.itemText(row).toStdString(), AVCodecs[row].ComboText) << row;
@@ -72,30 +72,30 @@ TEST_F(TOutputSettingsTest, TheListHoldsTheCatalogueAndTheFirstShowingAppliesAVI
   // Until the window shows, the lists are the start-up ones and no format is accepted.
   EXPECT_EQ(formats.currentIndex(), 0);
   EXPECT_EQ(formats.maxVisibleItems(), 26);
-  EXPECT_EQ(Form().ComboVideoCodec->count(), 0);
-  EXPECT_EQ(Form().ComboAudioBitrate->count(), 10);
-  EXPECT_EQ(Form().CurrentOutputFormat, "");
+  EXPECT_EQ(Drive().ComboVideoCodec->count(), 0);
+  EXPECT_EQ(Drive().ComboAudioBitrate->count(), 10);
+  EXPECT_EQ(Drive().CurrentOutputFormat, "");
 
   Form().show();
-  EXPECT_EQ(Form().CurrentOutputFormat, "AVI");
-  EXPECT_EQ(StateOf(*Form().ComboVideoCodec),
+  EXPECT_EQ(Drive().CurrentOutputFormat, "AVI");
+  EXPECT_EQ(StateOf(*Drive().ComboVideoCodec),
             (TComboState{{"mpeg4", "xvid", "divx", "H264", "uncompress"}, 0}));
-  EXPECT_EQ(Form().ComboVideoSize->count(), 28);
-  EXPECT_EQ(Selected(Form().ComboVideoSize), "Original Video Size");
-  EXPECT_EQ(Selected(Form().ComboVideoBitrate), "6000 Kbps");
-  EXPECT_EQ(Selected(Form().ComboVideoFramerate), "Auto");
-  EXPECT_EQ(StateOf(*Form().ComboAudioCodec), (TComboState{{"mp3", "ac3"}, 0}));
-  EXPECT_EQ(Selected(Form().ComboAudioBitrate), "128 Kbps");
-  EXPECT_EQ(Selected(Form().ComboSamplingRate), "48000 Hz");
-  EXPECT_EQ(StateOf(*Form().ComboAudioChannels), (TComboState{{"Stereo", "Mono"}, 0}));
-  EXPECT_EQ(Selected(Form().ComboAspectRatio), "Original");
+  EXPECT_EQ(Drive().ComboVideoSize->count(), 28);
+  EXPECT_EQ(Selected(Drive().ComboVideoSize), "Original Video Size");
+  EXPECT_EQ(Selected(Drive().ComboVideoBitrate), "6000 Kbps");
+  EXPECT_EQ(Selected(Drive().ComboVideoFramerate), "Auto");
+  EXPECT_EQ(StateOf(*Drive().ComboAudioCodec), (TComboState{{"mp3", "ac3"}, 0}));
+  EXPECT_EQ(Selected(Drive().ComboAudioBitrate), "128 Kbps");
+  EXPECT_EQ(Selected(Drive().ComboSamplingRate), "48000 Hz");
+  EXPECT_EQ(StateOf(*Drive().ComboAudioChannels), (TComboState{{"Stereo", "Mono"}, 0}));
+  EXPECT_EQ(Selected(Drive().ComboAspectRatio), "Original");
   EXPECT_EQ(formats.maxVisibleItems(), 28);
 
   // Showing the window again does not apply the format again.
-  Choose(*Form().ComboVideoBitrate, "2500 Kbps");
+  Choose(*Drive().ComboVideoBitrate, "2500 Kbps");
   Form().hide();
   Form().show();
-  EXPECT_EQ(Selected(Form().ComboVideoBitrate), "2500 Kbps");
+  EXPECT_EQ(Selected(Drive().ComboVideoBitrate), "2500 Kbps");
 }
 
 TEST_F(TOutputSettingsTest, EveryPresetFillsItsListsAndEveryOutputCell) {
@@ -106,7 +106,7 @@ TEST_F(TOutputSettingsTest, EveryPresetFillsItsListsAndEveryOutputCell) {
     if (entry.Number == cSeparatorNumber) continue;
     SCOPED_TRACE(std::string(entry.ComboText));
     const auto before = States();
-    Choose(*Form().ComboOutputFormat, index);
+    Choose(*Drive().ComboOutputFormat, index);
     const auto after = States();
     const TSettingChoices choices = SettingChoicesOf(entry);
     for (std::size_t list = 0; list < cSettingListCount; ++list) {
@@ -119,10 +119,10 @@ TEST_F(TOutputSettingsTest, EveryPresetFillsItsListsAndEveryOutputCell) {
             << "list " << list;
       }
     }
-    EXPECT_EQ(Form().CurrentOutputFormat, entry.OutFormat);
-    EXPECT_EQ(Form().LastFormatIndex, index);
+    EXPECT_EQ(Drive().CurrentOutputFormat, entry.OutFormat);
+    EXPECT_EQ(Drive().LastFormatIndex, index);
     EXPECT_EQ(OutputCells(), TTexts(2, std::string(entry.OutFormat)));
-    EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 28);
+    EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 28);
   }
 }
 
@@ -134,50 +134,50 @@ TEST_F(TOutputSettingsTest, OutputCellsFollowThePresetWhateverTheRowState) {
   ChooseFormat("BlackBerry 3GP Video (*.3gp)");
   EXPECT_EQ(OutputCells(), (TTexts{"3GP", "3GP"}));
   ChooseFormat("SVCD (*.mpg)");
-  EXPECT_EQ(Form().CurrentOutputFormat, "MPG");
+  EXPECT_EQ(Drive().CurrentOutputFormat, "MPG");
   EXPECT_EQ(OutputCells(), (TTexts{"MPG", "MPG"}));
-  EXPECT_EQ(Form().CellText(1, lcStatus), "Done");
+  EXPECT_EQ(Drive().CellText(1, lcStatus), "Done");
 }
 
 TEST_F(TOutputSettingsTest, ASeparatorIsRefusedKeepingTheEntryListsAndCells) {
   Form().show();
   AddTwoRows();
   ChooseFormat("MKV - Matroska Video (*.mkv)");
-  Choose(*Form().ComboVideoBitrate, "2500 Kbps");  // the user's own choice survives too
-  Form().SetCellText(0, lcOutput, "OLD");
-  Form().Form4->SpinEdit1->setValue(40);
+  Choose(*Drive().ComboVideoBitrate, "2500 Kbps");  // the user's own choice survives too
+  Drive().EditRow(0, [](TRowRecord& ARow) { ARow.OutputCode = "OLD"; });
+  Drive().Form4->SpinEdit1->setValue(40);
   const auto lists = States();
   for (int separator : {12, 19}) {
     SCOPED_TRACE(separator);
-    Choose(*Form().ComboOutputFormat, separator);
-    EXPECT_EQ(Form().ComboOutputFormat->currentIndex(), 3);
-    EXPECT_EQ(Form().ComboOutputFormat->currentText(), "MKV - Matroska Video (*.mkv)");
+    Choose(*Drive().ComboOutputFormat, separator);
+    EXPECT_EQ(Drive().ComboOutputFormat->currentIndex(), 3);
+    EXPECT_EQ(Drive().ComboOutputFormat->currentText(), "MKV - Matroska Video (*.mkv)");
     EXPECT_EQ(States(), lists);
     EXPECT_EQ(OutputCells(), (TTexts{"OLD", "MKV"}));
-    EXPECT_EQ(Form().CurrentOutputFormat, "MKV");
-    EXPECT_EQ(Form().LastFormatIndex, 3);
-    EXPECT_EQ(Form().ComboOutputFormat->maxVisibleItems(), 40);
+    EXPECT_EQ(Drive().CurrentOutputFormat, "MKV");
+    EXPECT_EQ(Drive().LastFormatIndex, 3);
+    EXPECT_EQ(Drive().ComboOutputFormat->maxVisibleItems(), 40);
   }
   // The next accepted choice goes on from there.
   ChooseFormat("WAV - Waveform Audio (*.wav)");
-  EXPECT_EQ(Form().LastFormatIndex, 17);
+  EXPECT_EQ(Drive().LastFormatIndex, 17);
   EXPECT_EQ(OutputCells(), (TTexts{"WAV", "WAV"}));
 }
 
 TEST_F(TOutputSettingsTest, KeptChannelListsStayAsThePreviousPresetLeftThem) {
   Form().show();
   ChooseFormat("3GP - Mobile Video Format (*.3gp)");
-  EXPECT_EQ(Selected(Form().ComboAudioChannels), "Mono");
+  EXPECT_EQ(Selected(Drive().ComboAudioChannels), "Mono");
   ChooseFormat("iPod (*.mp4)");
-  EXPECT_EQ(Selected(Form().ComboAudioChannels), "Mono");
-  EXPECT_EQ(Selected(Form().ComboAudioCodec), "ac3");
+  EXPECT_EQ(Selected(Drive().ComboAudioChannels), "Mono");
+  EXPECT_EQ(Selected(Drive().ComboAudioCodec), "ac3");
   ChooseFormat("iPhone (*.mp4)");
-  EXPECT_EQ(Selected(Form().ComboAudioChannels), "Stereo");
+  EXPECT_EQ(Selected(Drive().ComboAudioChannels), "Stereo");
 
   // A user's channel choice survives an entry that keeps the list.
-  Choose(*Form().ComboAudioChannels, "Mono");
+  Choose(*Drive().ComboAudioChannels, "Mono");
   ChooseFormat("DVD - DVD Mpeg2 Format (*.mpg)");
-  EXPECT_EQ(Selected(Form().ComboAudioChannels), "Mono");
+  EXPECT_EQ(Selected(Drive().ComboAudioChannels), "Mono");
 }
 
 TEST_F(TOutputSettingsTest, AVideoCodecChoiceSelectsTheAudioCodec) {
@@ -199,16 +199,16 @@ TEST_F(TOutputSettingsTest, AVideoCodecChoiceSelectsTheAudioCodec) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Format) + " / " + c.VideoCodec);
     ChooseFormat(c.Format);
-    if (c.AudioFirst) Choose(*Form().ComboAudioCodec, c.AudioFirst);
-    Choose(*Form().ComboVideoCodec, c.VideoCodec);
-    EXPECT_EQ(Selected(Form().ComboAudioCodec), c.AudioCodec);
+    if (c.AudioFirst) Choose(*Drive().ComboAudioCodec, c.AudioFirst);
+    Choose(*Drive().ComboVideoCodec, c.VideoCodec);
+    EXPECT_EQ(Selected(Drive().ComboAudioCodec), c.AudioCodec);
   }
   // After xvid left MP4 without an audio codec, mpeg4 selects its one audio codec again.
   ChooseFormat("MP4 - MPEG4 Video (*.mp4)");
-  Choose(*Form().ComboVideoCodec, "xvid");
-  EXPECT_EQ(Form().ComboAudioCodec->currentIndex(), -1);
-  Choose(*Form().ComboVideoCodec, "mpeg4");
-  EXPECT_EQ(Selected(Form().ComboAudioCodec), "mpeg4aac");
+  Choose(*Drive().ComboVideoCodec, "xvid");
+  EXPECT_EQ(Drive().ComboAudioCodec->currentIndex(), -1);
+  Choose(*Drive().ComboVideoCodec, "mpeg4");
+  EXPECT_EQ(Selected(Drive().ComboAudioCodec), "mpeg4aac");
 }
 
 TEST_F(TOutputSettingsTest, AFrameRateChoiceSelectsTheDiscFrameSize) {
@@ -229,37 +229,37 @@ TEST_F(TOutputSettingsTest, AFrameRateChoiceSelectsTheDiscFrameSize) {
   };
   Form().show();
   ChooseFormat("DVD - DVD Mpeg2 Format (*.mpg)");
-  EXPECT_EQ(Form().ComboVideoSize->currentIndex(), -1);  // no size until a rate is chosen
-  EXPECT_EQ(Form().ComboVideoSize->count(), 12);
+  EXPECT_EQ(Drive().ComboVideoSize->currentIndex(), -1);  // no size until a rate is chosen
+  EXPECT_EQ(Drive().ComboVideoSize->count(), 12);
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Format) + " / " + c.FrameRate);
     ChooseFormat(c.Format);
-    if (std::string(c.FrameRate) == "Auto") Choose(*Form().ComboVideoFramerate, "NTSC");
-    Choose(*Form().ComboVideoFramerate, c.FrameRate);
-    EXPECT_EQ(Selected(Form().ComboVideoSize), c.FrameSize);
+    if (std::string(c.FrameRate) == "Auto") Choose(*Drive().ComboVideoFramerate, "NTSC");
+    Choose(*Drive().ComboVideoFramerate, c.FrameRate);
+    EXPECT_EQ(Selected(Drive().ComboVideoSize), c.FrameSize);
   }
 }
 
 TEST_F(TOutputSettingsTest, AnAudioPresetEmptiesTheFourVideoLists) {
   Form().show();
   ChooseFormat("MP3 - Mpeg Layer3 Audio (*.mp3)");
-  for (QComboBox* video : {Form().ComboVideoCodec, Form().ComboVideoSize, Form().ComboVideoBitrate,
-                           Form().ComboVideoFramerate}) {
+  for (QComboBox* video : {Drive().ComboVideoCodec, Drive().ComboVideoSize,
+                           Drive().ComboVideoBitrate, Drive().ComboVideoFramerate}) {
     EXPECT_EQ(video->count(), 0) << video->objectName().toStdString();
     EXPECT_EQ(video->currentText(), "");
   }
-  EXPECT_EQ(Selected(Form().ComboAudioCodec), "mp3");
-  EXPECT_EQ(Selected(Form().ComboAudioBitrate), "192 Kbps");
-  EXPECT_EQ(Selected(Form().ComboSamplingRate), "48000 Hz");
+  EXPECT_EQ(Selected(Drive().ComboAudioCodec), "mp3");
+  EXPECT_EQ(Selected(Drive().ComboAudioBitrate), "192 Kbps");
+  EXPECT_EQ(Selected(Drive().ComboSamplingRate), "48000 Hz");
   // With no video codec the handler has nothing to go by.
-  emit Form().ComboVideoCodec->activated(-1);
-  EXPECT_EQ(Selected(Form().ComboAudioCodec), "mp3");
+  emit Drive().ComboVideoCodec->activated(-1);
+  EXPECT_EQ(Selected(Drive().ComboAudioCodec), "mp3");
 }
 
 TEST_F(TOutputSettingsTest, TheTrackBarShowsItsPercentageAndSetsTheVolume) {
-  EXPECT_EQ(Form().TrackBar1->value(), 5);
-  EXPECT_EQ(Form().LabelVolume->text(), "100%");
-  EXPECT_EQ(Form().VolumeLevel, 255);
+  EXPECT_EQ(Drive().TrackBar1->value(), 5);
+  EXPECT_EQ(Drive().LabelVolume->text(), "100%");
+  EXPECT_EQ(Drive().VolumeLevel, 255);
   struct TCase {
     int Position;
     const char* Label;
@@ -267,18 +267,18 @@ TEST_F(TOutputSettingsTest, TheTrackBarShowsItsPercentageAndSetsTheVolume) {
   };
   const TCase cases[] = {{0, "0%", 1}, {10, "200%", 600}, {5, "100%", 255}, {6, "120%", 300}};
   for (const TCase& c : cases) {
-    Form().TrackBar1->setValue(c.Position);
-    EXPECT_EQ(Form().LabelVolume->text(), c.Label);
-    EXPECT_EQ(Form().VolumeLevel, c.VolumeLevel);
+    Drive().TrackBar1->setValue(c.Position);
+    EXPECT_EQ(Drive().LabelVolume->text(), c.Label);
+    EXPECT_EQ(Drive().VolumeLevel, c.VolumeLevel);
   }
-  Form().TrackBar1->triggerAction(QAbstractSlider::SliderToMaximum);
-  EXPECT_EQ(Form().LabelVolume->text(), "200%");
+  Drive().TrackBar1->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(Drive().LabelVolume->text(), "200%");
 }
 
 TEST_F(TOutputSettingsTest, TheOpenListShowsTwentyEightRowsWhateverTheDialogSet) {
   Form().show();
-  QComboBox& formats = *Form().ComboOutputFormat;
-  Form().Form4->SpinEdit1->setValue(40);
+  QComboBox& formats = *Drive().ComboOutputFormat;
+  Drive().Form4->SpinEdit1->setValue(40);
   EXPECT_EQ(formats.maxVisibleItems(), 40);
   // Small rows, so that 28 of them fit on the offscreen screen.
   QFont small = formats.font();

@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTableWidget>
+#include <QTableView>
 #include <iostream>
 #include <system_error>
+
+#include "WindowDriver.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +39,13 @@ TSampleWindow::~TSampleWindow() {
 void TSampleWindow::Show(TForm1& AForm) const {
   AForm.show();
   QApplication::processEvents();
-  const int preset = AForm.ComboOutputFormat->findText(ShownPreset);
-  AForm.ComboOutputFormat->setCurrentIndex(preset);
-  emit AForm.ComboOutputFormat->activated(preset);
-  AForm.EditOutputFolder->setText(QString::fromStdString((FFolder / "Converted").string()));
+  TForm1Driver window(AForm);
+  const int preset = window.ComboOutputFormat->findText(ShownPreset);
+  window.ComboOutputFormat->setCurrentIndex(preset);
+  emit window.ComboOutputFormat->activated(preset);
+  window.EditOutputFolder->setText(QString::fromStdString((FFolder / "Converted").string()));
   AForm.AddStartupFiles(FFiles);
-  AForm.ListView1->clearSelection();
+  window.ListView1->clearSelection();
 }
 
 bool SaveWidgetPicture(QWidget& AWidget, const fs::path& AFile) {

@@ -10,11 +10,12 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "Fixtures.h"
 #include "LogWindow.h"
@@ -31,20 +32,18 @@ class TWindowCommandsTest : public TWindowFixture {
  protected:
   void SetUp() override {
     TWindowFixture::SetUp();
-    StopRequested = false;
     FFolder = NewScratchFolder("vorandel-commands");
   }
   void TearDown() override {
     TWindowFixture::TearDown();
-    ConversionRunning = false;
     std::error_code ignored;
     fs::remove_all(FFolder, ignored);
   }
 
   TTexts FileNames() {
     TTexts names;
-    for (int row = 0; row < Form().RowCount(); ++row)
-      names.push_back(Form().CellText(row, lcFileName));
+    for (int row = 0; row < Drive().RowCount(); ++row)
+      names.push_back(Drive().CellText(row, lcFileName));
     return names;
   }
   std::string Copy(TFixture AFixture, const std::string& AName) {
@@ -61,7 +60,7 @@ class TWindowCommandsTest : public TWindowFixture {
     for (const std::string& path : APaths)
       urls << QUrl::fromLocalFile(QString::fromStdString(path));
     data.setUrls(urls);
-    QWidget* target = Form().ListView1->viewport();
+    QWidget* target = Drive().ListView1->viewport();
     const QPoint place = target->rect().center();
     QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
@@ -88,29 +87,32 @@ TEST_F(TWindowCommandsTest, DroppingTwoFilesAndAFolderAddsTheirMediaFilesInOrder
   Form().show();
 
   EXPECT_EQ(Drop({song, (FFolder / "folder").string(), clip}), std::make_pair(true, true));
-  ASSERT_TRUE(RunEventsUntil([this] { return Form().RowCount() == 5; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(RunEventsUntil([this] { return Drive().RowCount() == 5; }, std::chrono::seconds(30)));
   EXPECT_EQ(FileNames(), (TTexts{song, unreadable, inFolder, inner, clip}));
   // Each went through the add flow: probed, checked, its reason when it cannot be read.
-  EXPECT_EQ(Form().CellText(0, lcDuration), "00:00:02");
-  EXPECT_EQ(Form().CellText(2, lcVideoSize), "160x120");
-  EXPECT_EQ(Form().CellText(1, lcStatus), "Error");
-  EXPECT_NE(Form().StatusReason(1), "");
-  for (int row = 0; row < 5; ++row) EXPECT_TRUE(Form().RowChecked(row));
-  EXPECT_FALSE(Form().AddFileInProgress);
+  EXPECT_EQ(Drive().CellText(0, lcDuration), "00:00:02");
+  EXPECT_EQ(Drive().CellText(2, lcVideoSize), "160x120");
+  EXPECT_EQ(Drive().CellText(1, lcStatus), "Error");
+  EXPECT_NE(Drive().StatusReason(1), "");
+  for (int row = 0; row < 5; ++row) EXPECT_TRUE(Drive().RowChecked(row));
+  EXPECT_FALSE(Drive().AddFileInProgress);
   EXPECT_TRUE(FDialogs.OpenRequests.empty());
 
   // Refused, as Add Files is, while files are added or a batch converts.
-  for (bool* busy : {&Form().AddFileInProgress, &ConversionRunning}) {
-    *busy = true;
+  const std::function<void(bool)> busyWays[] = {
+      [this](bool ABusy) { Drive().AddFileInProgress = ABusy; },
+      [this](bool ABusy) { Drive().SetConversionRunning(ABusy); }};
+  for (const auto& busy : busyWays) {
+    busy(true);
     EXPECT_EQ(Drop({song}), std::make_pair(false, false));
-    EXPECT_FALSE(Form().DropFiles({song}));
-    *busy = false;
+    EXPECT_FALSE(Drive().DropFiles({song}));
+    busy(false);
   }
   // Nothing but media in a dropped folder, nothing at all behind a dropped name: no rows.
   fs::create_directories(FFolder / "empty");
-  EXPECT_FALSE(Form().DropFiles({(FFolder / "empty").string(), (FFolder / "gone").string()}));
+  EXPECT_FALSE(Drive().DropFiles({(FFolder / "empty").string(), (FFolder / "gone").string()}));
   QCoreApplication::processEvents();
-  EXPECT_EQ(Form().RowCount(), 5);
+  EXPECT_EQ(Drive().RowCount(), 5);
 }
 
 TEST_F(TWindowCommandsTest, EachKeyTriggersItsCommand) {
@@ -124,40 +126,40 @@ TEST_F(TWindowCommandsTest, EachKeyTriggersItsCommand) {
   FDialogs.FilesToOpen = {FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)};
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(FDialogs.OpenRequests.size(), 1u);
-  ASSERT_EQ(Form().RowCount(), 2);
+  ASSERT_EQ(Drive().RowCount(), 2);
   // Delete in the list: Remove of the selected row.
-  Form().ListView1->setFocus();
-  Form().ListView1->selectRow(0);
-  QTest::keyClick(Form().ListView1, Qt::Key_Delete);
+  Drive().ListView1->setFocus();
+  Drive().ListView1->selectRow(0);
+  QTest::keyClick(Drive().ListView1, Qt::Key_Delete);
   EXPECT_EQ(FileNames(), (TTexts{FixturePath(fxAviMpeg4Mp3)}));
   // F1: the help.
   QTest::keyClick(window, Qt::Key_F1);
   EXPECT_EQ(FDialogs.ShellOpened.size(), 1u);
   // Ctrl+L: the log window.
   QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-  ASSERT_NE(Form().LogWindow, nullptr);
-  EXPECT_TRUE(Form().LogWindow->isVisible());
-  Form().LogWindow->close();
+  ASSERT_NE(Drive().LogWindow, nullptr);
+  EXPECT_TRUE(Drive().LogWindow->isVisible());
+  Drive().LogWindow->close();
   ActivateWindow();
 
   // Esc: Stop, which asks first while a row converts. Delete is locked with the Remove button.
   const fs::path output = FFolder / "out";
   fs::create_directories(output);
-  Form().EditOutputFolder->setText(QString::fromStdString(output.string()));
-  Form().ButtonConvertClick();
-  ASSERT_TRUE(ConversionRunning);
-  Form().ListView1->setFocus();
-  Form().ListView1->selectRow(0);
-  QTest::keyClick(Form().ListView1, Qt::Key_Delete);
-  EXPECT_EQ(Form().RowCount(), 1);
+  Drive().EditOutputFolder->setText(QString::fromStdString(output.string()));
+  Drive().ButtonConvertClick();
+  ASSERT_TRUE(Drive().ConversionRunning());
+  Drive().ListView1->setFocus();
+  Drive().ListView1->selectRow(0);
+  QTest::keyClick(Drive().ListView1, Qt::Key_Delete);
+  EXPECT_EQ(Drive().RowCount(), 1);
   // A batch locks the menus, and their keys with them.
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(FDialogs.OpenRequests.size(), 1u);
   FDialogs.ConfirmAnswer = true;
   QTest::keyClick(window, Qt::Key_Escape);
   EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
-  EXPECT_TRUE(StopRequested);
-  EXPECT_FALSE(ConversionRunning);
+  EXPECT_TRUE(Drive().StopRequested());
+  EXPECT_FALSE(Drive().ConversionRunning());
 
   // Ctrl+Q: Exit, which ends the event loop.
   QTimer::singleShot(0, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
@@ -166,22 +168,22 @@ TEST_F(TWindowCommandsTest, EachKeyTriggersItsCommand) {
 }
 
 TEST_F(TWindowCommandsTest, OpenOutputFolderAsksTheDesktop) {
-  Form().EditOutputFolder->setText(QString::fromStdString(FFolder.string() + " "));
-  Form().OpenOutputFolder1->trigger();
+  Drive().EditOutputFolder->setText(QString::fromStdString(FFolder.string() + " "));
+  Drive().OpenOutputFolder1->trigger();
   EXPECT_EQ(FDialogs.ShellOpened, TTexts{FFolder.string()});
   EXPECT_TRUE(FDialogs.Informations.empty());
 
   FDialogs.ShellOpenAnswer = false;
-  Form().OpenOutputFolder1->trigger();
+  Drive().OpenOutputFolder1->trigger();
   EXPECT_EQ(FDialogs.Informations,
             (TTexts{"The output folder could not be opened:\n" + FFolder.string()}));
 
   FDialogs.Informations.clear();
-  Form().EditOutputFolder->clear();
-  Form().OpenOutputFolder1->trigger();
+  Drive().EditOutputFolder->clear();
+  Drive().OpenOutputFolder1->trigger();
   const std::string gone = (FFolder / "gone").string();
-  Form().EditOutputFolder->setText(QString::fromStdString(gone));
-  Form().OpenOutputFolder1->trigger();
+  Drive().EditOutputFolder->setText(QString::fromStdString(gone));
+  Drive().OpenOutputFolder1->trigger();
   EXPECT_EQ(FDialogs.Informations,
             (TTexts{"Please select an output folder!",
                     "The output folder \"" + gone +
@@ -192,20 +194,20 @@ TEST_F(TWindowCommandsTest, OpenOutputFolderAsksTheDesktop) {
 }
 
 TEST_F(TWindowCommandsTest, TheAddFilesDialogOpensWhereItWasLastLeftAlsoAfterARestart) {
-  Form().ButtonAddFileClick();
+  Drive().ButtonAddFileClick();
   ASSERT_EQ(FDialogs.OpenRequests.size(), 1u);
   EXPECT_EQ(FDialogs.OpenRequests[0].Folder, "");
   // The user went to a folder and cancelled there.
   FDialogs.FolderLeftIn = FFolder.string();
-  Form().ButtonAddFileClick();
+  Drive().ButtonAddFileClick();
   FDialogs.FolderLeftIn.clear();
-  Form().ButtonAddFileClick();
+  Drive().ButtonAddFileClick();
   EXPECT_EQ(FDialogs.OpenRequests[2].Folder, FFolder.string());
 
   // Closing saves it with the settings; Exit (a restart without closing) would not.
   EXPECT_TRUE(Form().close());
   Start();
-  Form().ButtonAddFileClick();
+  Drive().ButtonAddFileClick();
   EXPECT_EQ(FDialogs.OpenRequests.back().Folder, FFolder.string());
   // The five settings are untouched by it.
   TSettingsStore store(cRegiKey);

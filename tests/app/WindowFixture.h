@@ -21,6 +21,7 @@
 #include "ScriptedDialogs.h"
 #include "TestApplication.h"
 #include "Unit1.h"
+#include "WindowDriver.h"
 
 // The rows of a drop-down list and its selected row.
 struct TComboState {
@@ -105,22 +106,28 @@ class TWindowFixture : public ::testing::Test {
   void SetUp() override {
     TestApplication();
     SetMainThread();
-    ConversionRunning = false;
     Start();
   }
-  void TearDown() override { FForm.reset(); }
+  void TearDown() override {
+    FDriver.reset();
+    FForm.reset();
+  }
 
   // Starts the program's window afresh (the old one goes without closing, as after Exit).
   void Start() {
+    FDriver.reset();
     FForm.reset();
     FForm = std::make_unique<TForm1>();
+    FDriver = std::make_unique<TForm1Driver>(*FForm);
     ASSERT_TRUE(FForm->LibrariesLoaded());
   }
 
   TForm1& Form() { return *FForm; }
+  TForm1Driver& Drive() { return *FDriver; }
 
   TTempConfigFolder FConfig;
   TScriptedDialogs FDialogs;
   TRecordedNotifications FNotifications;
   std::unique_ptr<TForm1> FForm;
+  std::unique_ptr<TForm1Driver> FDriver;
 };

@@ -99,7 +99,7 @@ class EncoderTest : public ::testing::Test {
     Encoder->SetOnTerminate([this](TObject* ASender, const TTerminateInfo& AInfo) {
       EXPECT_EQ(ASender, Encoder.get());
       std::lock_guard lock(NoticesLock);
-      Notices.push_back({AInfo.TaskIndex, AInfo.Finished, AInfo.Exception, AInfo.ExceptionMsg,
+      Notices.push_back({AInfo.TaskIndex, AInfo.Finished, AInfo.Exception, AInfo.ExceptionMsg(),
                          GetCurrentThreadID()});
     });
   }

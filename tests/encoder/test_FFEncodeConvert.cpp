@@ -36,8 +36,8 @@ TEST_F(Convert, AviToMp4) {
 
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].TaskIndex, 0);
-  EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
-  EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMsg;
+  EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg();
+  EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMsg();
   // The job closed its input, so the task's probe no longer describes it.
   EXPECT_EQ(encoder.Task(0).Decoder(0).FileHandle(), nullptr);
   ASSERT_FALSE(progress.empty());
@@ -78,7 +78,7 @@ TEST_F(Convert, AnEncoderThatCannotOpenGivesTheLibrarysReason) {
   GetLogger().SetLogLevel(llInfo);
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_TRUE(notices[0].Exception);
-  EXPECT_EQ(notices[0].ExceptionMsg,
+  EXPECT_EQ(notices[0].ExceptionMsg(),
             "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect "
             "parameters such as bit_rate, rate, width or height. Please check error log message "
             "to find out more detail information. libx264: width not divisible by 2 (321x241)");
@@ -137,7 +137,7 @@ TEST_F(Convert, PictureEventsReachTheirHandlersOnTheirThreads) {
       << encoder.LastErrMsg();
   encoder.Start(1);
   ServeUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; });
-  ASSERT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
+  ASSERT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg();
 
   std::lock_guard guard(lock);
   EXPECT_EQ(inputFrames.size(), 10u);  // stopped by its handler
@@ -186,7 +186,7 @@ TEST_F(Convert, AFailingWriteEndsTheTaskWithAnException) {
       encoder.SetOnTerminate([](TObject*, const TTerminateInfo& AInfo) {
         if (AInfo.TaskIndex >= 0)
           std::fprintf(stderr, "exception %d finished %d: %s\n", AInfo.Exception, AInfo.Finished,
-                       AInfo.ExceptionMsg.c_str());
+                       AInfo.ExceptionMsg().c_str());
       });
       if (encoder.AddTask(FixturePath(fxAviMpeg4Mp3)) != 0 ||
           !encoder.SetOutputFile(0, AOutput, c.Options))

@@ -126,7 +126,7 @@ TEST_F(ComponentOutputs, EveryCaseKeepsTheInputsAndLeavesExactlyTheFilesExpected
       ASSERT_TRUE(set) << encoder.LastErrMsg();
       const std::vector<TTerminateInfo> notices = RunAll(encoder, 1);
       ASSERT_EQ(notices.size(), 1u);
-      EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg;
+      EXPECT_TRUE(notices[0].Finished) << notices[0].ExceptionMsg();
       EXPECT_EQ(encoder.Task(0).OutputFileName(0), Out(c.Written));
       ExpectValidOutput(Out(c.Written));
     }
@@ -160,7 +160,7 @@ TEST_F(ComponentOutputs, SimultaneousTasksOfOneNameGetFilesOfTheirOwn) {
     const std::vector<TTerminateInfo> notices = RunAll(encoder, cTasks);
     ASSERT_EQ(notices.size(), static_cast<std::size_t>(cTasks));
     for (const TTerminateInfo& notice : notices)
-      EXPECT_TRUE(notice.Finished) << notice.ExceptionMsg;
+      EXPECT_TRUE(notice.Finished) << notice.ExceptionMsg();
   }
   TNames expected{"same.wav"};
   for (int n = 1; n < cTasks * cRounds; ++n)

@@ -13,7 +13,6 @@ class OptionStore : public ::testing::Test {
     ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
     Options.init_option_sets(SWS_BICUBIC);
     ASSERT_TRUE(Options.Initialized());
-    SetLastOptionError("");
   }
 
   static std::string Entry(const TDictionaryPtr& ADictionary, const char* AKey) {
@@ -89,20 +88,23 @@ TEST_F(OptionStore, Rejections) {
       {"me_threshold", "5", "Unrecognized option \"me_threshold\""},
   };
   for (const auto& c : cases) {
-    SetLastOptionError("");
-    EXPECT_FALSE(Options.set_generic_option(c.Name, c.Value)) << c.Name;
-    EXPECT_EQ(LastOptionError(), c.Error);
+    const TOptionResult result = Options.set_generic_option(c.Name, c.Value);
+    ASSERT_FALSE(result) << c.Name;
+    EXPECT_EQ(result.Rejection->Message, c.Error);
+    EXPECT_EQ(result.Rejection->Kind, fkOption);
   }
   EXPECT_EQ(Options.opt_name_count(), 0);
 }
 
 // A blank name is rejected with a message of its own, never with an earlier rejection's.
 TEST_F(OptionStore, BlankNameNamesItself) {
-  SetLastOptionError("earlier");
-  EXPECT_FALSE(Options.set_generic_option("", "1"));
-  EXPECT_EQ(LastOptionError(), "Unrecognized option \"\"");
-  EXPECT_FALSE(Options.set_generic_option(" \t", "1"));
-  EXPECT_EQ(LastOptionError(), "Unrecognized option \" \t\"");
+  ASSERT_FALSE(Options.set_generic_option("nonsense", "1"));
+  const TOptionResult empty = Options.set_generic_option("", "1");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.Rejection->Message, "Unrecognized option \"\"");
+  const TOptionResult blank = Options.set_generic_option(" \t", "1");
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.Rejection->Message, "Unrecognized option \" \t\"");
   EXPECT_EQ(Options.opt_name_count(), 0);
 }
 

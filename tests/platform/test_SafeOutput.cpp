@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The safe output path's rules: same file on disk, the free-name sequence, temporaries and their
 // owners, putting a file in place without replacing, and whole outputs on a real folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,11 +10,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "LoopDevice.h"
 #include "SafeOutput.h"
 
 namespace {
@@ -105,22 +108,24 @@ TEST(NumberedName, FirstFreeIndexCountsEveryKindOfEntry) {
   EXPECT_EQ(FirstFreeIndex(dir("other.mp4")), 0);
 }
 
-TEST(TemporaryName, NamesItsOwnerAndNothingElse) {
+TEST(TemporaryName, NamesItsOutputAndNothingElse) {
   EXPECT_EQ(TemporaryName("/out/clip.mp4", 4711, 0), "/out/.clip.mp4.4711.part");
   EXPECT_EQ(TemporaryName("/out/clip.mp4", 4711, 2), "/out/.clip.mp4.4711-2.part");
   EXPECT_EQ(TemporaryName("clip.mp4", 9, 0), ".clip.mp4.9.part");
-  const std::pair<const char*, long> entries[] = {
-      {".clip.mp4.4711.part", 4711}, {".clip.mp4.4711-2.part", 4711}, {".clip.mp4.part", -1},
-      {".clip.mp4.x1.part", -1},     {".clip.mp4.12-.part", -1},      {"clip.mp4.12.part", -1},
-      {".clip.mp4.12.partial", -1},  {".clip-1.mp4.12.part", -1},     {".clip.mp4.1.2.part", -1},
+  const std::pair<const char*, bool> entries[] = {
+      {".clip.mp4.4711.part", true},   {".clip.mp4.4711-2.part", true},
+      {".clip.mp4.part", false},       {".clip.mp4.x1.part", false},
+      {".clip.mp4.12-.part", false},   {"clip.mp4.12.part", false},
+      {".clip.mp4.12.partial", false}, {".clip-1.mp4.12.part", false},
+      {".clip.mp4.1.2.part", false},
   };
-  for (const auto& [entry, owner] : entries)
-    EXPECT_EQ(TemporaryOwner("/out/clip.mp4", entry), owner) << entry;
+  for (const auto& [entry, temporary] : entries)
+    EXPECT_EQ(IsTemporaryOf("/out/clip.mp4", entry), temporary) << entry;
   // A name too long for the file system once ".<pid>.part" is added is shortened.
   const std::string longName = "/out/" + std::string(250, 'a') + ".mp4";
   const std::string temporary = TemporaryName(longName, 4194304, 999);
   EXPECT_LE(fs::path(temporary).filename().string().size(), 255u);
-  EXPECT_EQ(TemporaryOwner(longName, fs::path(temporary).filename()), 4194304);
+  EXPECT_TRUE(IsTemporaryOf(longName, fs::path(temporary).filename()));
 }
 
 // Fake file operations: each answers with its errno value and records that it ran.
@@ -129,11 +134,12 @@ struct TFakeSteps {
   static inline bool TakenResult;
   static inline std::string Calls;
   static TPlaceSteps Steps() {
-    return {[](const char*, const char*) { return Calls += "renameat2 ", RenameNoReplaceResult; },
-            [](const char*, const char*) { return Calls += "link ", LinkResult; },
-            [](const char*) { return Calls += "unlink ", 0; },
-            [](const char*, const char*) { return Calls += "rename ", RenameResult; },
-            [](const char*) { return Calls += "taken ", TakenResult; }};
+    return {
+        [](int, const char*, const char*) { return Calls += "renameat2 ", RenameNoReplaceResult; },
+        [](int, const char*, const char*) { return Calls += "link ", LinkResult; },
+        [](int, const char*) { return Calls += "unlink ", 0; },
+        [](int, const char*, const char*) { return Calls += "rename ", RenameResult; },
+        [](int, const char*) { return Calls += "taken ", TakenResult; }};
   }
 };
 
@@ -164,13 +170,13 @@ TEST(PlaceNoReplace, FallsBackStepByStepAndNeverReplaces) {
     TFakeSteps::TakenResult = c.Taken;
     TFakeSteps::RenameResult = c.Rename;
     TFakeSteps::Calls.clear();
-    EXPECT_EQ(PlaceNoReplace("a", "b", TFakeSteps::Steps()), c.Result) << c.Calls;
+    EXPECT_EQ(PlaceNoReplace(AT_FDCWD, "a", "b", TFakeSteps::Steps()), c.Result) << c.Calls;
     EXPECT_EQ(TFakeSteps::Calls, c.Calls);
   }
 }
 
 // What is at the output's name before the run.
-enum TBefore { bNothing, bFile, bDanglingLink, bLinkToFile, bFolder, bFifo };
+enum TBefore { bNothing, bFile, bDanglingLink, bLinkToFile, bFolder };
 
 void Make(const TTempFolder& ADir, TBefore ABefore) {
   switch (ABefore) {
@@ -188,9 +194,6 @@ void Make(const TTempFolder& ADir, TBefore ABefore) {
       break;
     case bFolder:
       fs::create_directory(ADir("out.mp4"));
-      break;
-    case bFifo:
-      ::mkfifo(ADir("out.mp4").c_str(), 0600);
       break;
   }
 }
@@ -231,7 +234,7 @@ TEST(SafeOutput, WhatEachPolicyLeavesInTheFolder) {
     ASSERT_EQ(output.Prepare(dir("out.mp4"), c.Policy), c.PrepareError);
     if (c.PrepareError == 0) {
       EXPECT_FALSE(output.Direct());
-      EXPECT_EQ(output.WriteName(), TemporaryName(dir("out.mp4"), ::getpid(), 0));
+      EXPECT_TRUE(fs::equivalent(output.WriteName(), TemporaryName(dir("out.mp4"), ::getpid(), 0)));
       EXPECT_EQ(fs::file_size(output.WriteName()), 0u) << "created empty";
       std::ofstream(output.WriteName()) << "new";
       EXPECT_EQ(output.Commit(), 0);
@@ -281,40 +284,294 @@ TEST(SafeOutput, TemporariesAreOwnAndRemovedUnlessCommitted) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST(SafeOutput, StaleTemporariesOfTheNameGo) {
+// A process that holds a write lock on a file until it is told to go, as a writer in another
+// PID namespace or on another machine would: its process id means nothing here.
+class TLockHolder {
+ public:
+  explicit TLockHolder(const std::string& AFile) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) throw std::runtime_error("pipe");
+    FChild = ::fork();
+    if (FChild == 0) {
+      const int file = ::open(AFile.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      const char locked = file >= 0 && ::fcntl(file, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &locked, 1);
+      char end;
+      (void)!::read(go[0], &end, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    FGo = go[1];
+    char locked = 'n';
+    (void)!::read(ready[0], &locked, 1);
+    ::close(ready[0]);
+    if (locked != 'y') throw std::runtime_error("no lock on " + AFile);
+  }
+  ~TLockHolder() {
+    // A byte, not the pipe's end: later holders' processes hold copies of this pipe.
+    (void)!::write(FGo, "x", 1);
+    ::close(FGo);
+    ::waitpid(FChild, nullptr, 0);
+  }
+
+ private:
+  pid_t FChild = -1;
+  int FGo = -1;
+};
+
+// A temporary is stale when no writer holds its lock, whatever process id its name carries: one
+// named after a process that runs may be left by another namespace's killed run, and one named
+// after an ended process may be written by a process of another namespace.
+TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
   TTempFolder dir;
-  // A process that has ended, and one that runs (the test's parent).
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ::waitpid(ended, nullptr, 0);
-  const std::string stale = TemporaryName(dir("out.mp4"), ended, 0);
-  const std::string staleSerial = TemporaryName(dir("out.mp4"), ended, 3);
-  const std::string live = TemporaryName(dir("out.mp4"), ::getppid(), 0);
-  const std::string otherName = TemporaryName(dir("other.mp4"), ended, 0);
-  for (const std::string& name : {stale, staleSerial, live, otherName}) std::ofstream(name) << "x";
+  const struct {
+    const char* What;
+    std::string Name;
+    bool Held;
+    bool Removed;
+  } cases[] = {
+      {"named after an ended process, held", TemporaryName(dir("out.mp4"), ended, 0), true, false},
+      {"named after an ended process, not held", TemporaryName(dir("out.mp4"), ended, 3), false,
+       true},
+      {"named after a running process, not held", TemporaryName(dir("out.mp4"), ::getppid(), 0),
+       false, true},
+      {"named after a running process, held", TemporaryName(dir("out.mp4"), ::getppid(), 1), true,
+       false},
+      {"another output's", TemporaryName(dir("other.mp4"), ended, 0), false, false},
+  };
+  std::vector<std::unique_ptr<TLockHolder>> holders;
+  for (const auto& c : cases) {
+    std::ofstream(c.Name) << "x";
+    if (c.Held) holders.push_back(std::make_unique<TLockHolder>(c.Name));
+  }
+  // One of this process's own outputs of the name, live too.
+  TSafeOutput own;
+  ASSERT_EQ(own.Prepare(dir("out.mp4"), opReplace), 0);
   TSafeOutput output;
   ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_FALSE(fs::exists(staleSerial));
-  EXPECT_TRUE(fs::exists(live));
-  EXPECT_TRUE(fs::exists(otherName));
-}
-
-TEST(SafeOutput, DevicesAndFifosAreWrittenDirectly) {
-  TTempFolder dir;
-  Make(dir, bFifo);
-  fs::create_symlink("/dev/null", dir("null.mp4"));
-  for (const std::string& name : {dir("out.mp4"), dir("null.mp4"), std::string("/dev/null")}) {
-    for (TOutputPolicy policy : {opReplace, opKeepExisting, opFreeName}) {
-      TSafeOutput output;
-      ASSERT_EQ(output.Prepare(name, policy), 0) << name;
-      EXPECT_TRUE(output.Direct());
-      EXPECT_EQ(output.WriteName(), name);
-      EXPECT_EQ(output.Commit(), 0);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.Name), !c.Removed) << c.What;
+  EXPECT_TRUE(fs::exists(own.WriteName()));
+  // Once the holders are gone, their temporaries are stale too.
+  holders.clear();
+  RemoveStaleTemporaries(dir("out.mp4"));
+  for (const auto& c : cases) {
+    if (c.Held) {
+      EXPECT_FALSE(fs::exists(c.Name)) << c.What;
     }
   }
-  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out.mp4|", "null.mp4->/dev/null"}));
+  EXPECT_TRUE(fs::exists(own.WriteName()));
+  EXPECT_TRUE(fs::exists(output.WriteName()));
+}
+
+// The temporary under its name must still be the file written when it is put in place: one that
+// another program removed or replaced is never placed, and what replaced it is left alone.
+TEST(SafeOutput, ATemporaryReplacedMeanwhileIsNeverPlaced) {
+  const struct {
+    const char* What;
+    bool Replace;  // else removed
+  } cases[] = {{"replaced", true}, {"removed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempFolder dir;
+    TSafeOutput output;
+    ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
+    std::ofstream(output.WriteName()) << "ours";
+    const std::string temporary = TemporaryName(dir("out.mp4"), ::getpid(), 0);
+    fs::remove(temporary);
+    if (c.Replace) dir.Write(fs::path(temporary).filename(), "theirs");
+    EXPECT_EQ(output.WrittenSize(), 4) << "the bytes written are still known";
+    EXPECT_EQ(output.Commit(), cTemporaryReplaced);
+    output.Discard();
+    std::set<std::string> expected;
+    if (c.Replace) expected.insert(fs::path(temporary).filename().string() + "=theirs");
+    EXPECT_EQ(dir.Entries(), expected);
+  }
+}
+
+// The output's folder renamed while the output is written: the output goes where the folder is
+// now and names itself there. A removed folder fails with its own reason.
+TEST(SafeOutput, TheOutputFollowsItsFolder) {
+  TTempFolder dir;
+  fs::create_directory(dir("a"));
+  TSafeOutput output;
+  ASSERT_EQ(output.Prepare(dir("a/out.mp4"), opKeepExisting), 0);
+  fs::rename(dir("a"), dir("b"));
+  std::ofstream(output.WriteName()) << "new";
+  EXPECT_EQ(output.Commit(), 0);
+  EXPECT_TRUE(fs::equivalent(output.FileName(), dir("b/out.mp4"))) << output.FileName();
+  EXPECT_EQ(TTempFolder::Read(dir("b/out.mp4")), "new");
+  EXPECT_EQ(TTempFolder::Read(output.FileName()), "new");
+
+  fs::create_directory(dir("c"));
+  TSafeOutput removed;
+  ASSERT_EQ(removed.Prepare(dir("c/out.mp4"), opReplace), 0);
+  fs::remove_all(dir("c"));
+  const int error = removed.Commit();
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(CommitErrorText(error), "its folder was removed while it was written");
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"b/"}));
+}
+
+// Names the file system cannot take are refused before anything is written: the name itself,
+// and the free "-N" name of a name just short enough. A path just short enough for the system
+// is written, although the temporary's own path would be longer.
+TEST(SafeOutput, NameLengthsAreCheckedFirst) {
+  TTempFolder dir;
+  const std::string longest = std::string(251, 'a') + ".mp4";  // 255 bytes
+  dir.Write(longest, "old");
+  for (TOutputPolicy policy : {opReplace, opKeepExisting, opFreeName}) {
+    TSafeOutput tooLong;
+    EXPECT_EQ(tooLong.Prepare(dir("b" + longest), policy), ENAMETOOLONG) << policy;
+  }
+  TSafeOutput numbered;
+  EXPECT_EQ(numbered.Prepare(dir(longest), opFreeName), ENAMETOOLONG);
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{longest + "=old"});
+
+  // A folder path that leaves 4091 bytes for the whole name (4096 with the end of the text).
+  std::string folder = dir("");
+  // The file's own name short enough not to be shortened in the temporary's.
+  while (folder.size() < 4091 - 100) {
+    folder += std::string(std::min<std::size_t>(200, 4091 - 100 - folder.size()), 'd') + "/";
+    fs::create_directory(folder);
+  }
+  const std::string name = folder + std::string(4091 - folder.size() - 4, 'n') + ".mp4";
+  ASSERT_EQ(name.size(), 4091u);
+  TSafeOutput deep;
+  ASSERT_EQ(deep.Prepare(name, opKeepExisting), 0);
+  std::ofstream(deep.WriteName()) << "deep";
+  EXPECT_EQ(deep.Commit(), 0);
+  EXPECT_EQ(deep.FileName(), name);
+  EXPECT_EQ(TTempFolder::Read(name), "deep");
+}
+
+// What is under the output's name, besides a plain file.
+enum TSpecial {
+  sLinkToDevNull,   // a link in the output's folder to /dev/null
+  sFifo,            // a FIFO of that name
+  sLinkToFifo,      // a link in the output's folder to a FIFO elsewhere
+  sSystemLinkFifo,  // a link the system made to a FIFO: /proc/self/fd/N
+  sDevNull,         // /dev/null itself
+};
+
+// A device, FIFO or socket is written directly only when the user named it as the output (option
+// text), and only when the name is that device itself or a link the system made to it; a link
+// in an output folder is never followed. Otherwise the name is one taken like any other.
+TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
+  struct TCase {
+    TSpecial Special;
+    bool Named;
+    TOutputPolicy Policy;
+    int PrepareError;
+    bool Direct;
+    const char* Final;  // with a temporary: the name it gets, "" for the name asked for
+  };
+  const TCase cases[] = {
+      {sLinkToDevNull, false, opReplace, 0, false, ""},
+      {sLinkToDevNull, false, opKeepExisting, EEXIST, false, ""},
+      {sLinkToDevNull, false, opFreeName, 0, false, "out-1.mp4"},
+      {sLinkToDevNull, true, opReplace, 0, false, ""},
+      {sLinkToDevNull, true, opKeepExisting, EEXIST, false, ""},
+      {sFifo, false, opReplace, 0, false, ""},
+      {sFifo, false, opKeepExisting, EEXIST, false, ""},
+      {sFifo, false, opFreeName, 0, false, "out-1.mp4"},
+      {sFifo, true, opReplace, 0, true, ""},
+      {sFifo, true, opKeepExisting, 0, true, ""},
+      {sLinkToFifo, false, opFreeName, 0, false, "out-1.mp4"},
+      {sLinkToFifo, true, opKeepExisting, EEXIST, false, ""},
+      {sLinkToFifo, true, opReplace, 0, false, ""},
+      {sSystemLinkFifo, true, opKeepExisting, 0, true, ""},
+      {sSystemLinkFifo, true, opReplace, 0, true, ""},
+      {sDevNull, true, opKeepExisting, 0, true, ""},
+      {sDevNull, true, opReplace, 0, true, ""},
+      {sDevNull, false, opKeepExisting, EEXIST, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "special " << c.Special << (c.Named ? ", named" : "")
+                                    << ", policy " << c.Policy);
+    TTempFolder dir;
+    fs::create_directory(dir("elsewhere"));
+    ASSERT_EQ(::mkfifo(dir("elsewhere/fifo").c_str(), 0600), 0);
+    // Open both ends without blocking, so that /proc/self/fd/N leads to the FIFO.
+    const int reader = ::open(dir("elsewhere/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string name = dir("out.mp4");
+    switch (c.Special) {
+      case sLinkToDevNull:
+        fs::create_symlink("/dev/null", name);
+        break;
+      case sFifo:
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        break;
+      case sLinkToFifo:
+        fs::create_symlink(dir("elsewhere/fifo"), name);
+        break;
+      case sSystemLinkFifo:
+        name = "/proc/self/fd/" + std::to_string(reader);
+        break;
+      case sDevNull:
+        name = "/dev/null";
+        break;
+    }
+    const std::set<std::string> before = dir.Entries();
+    TSafeOutput output;
+    ASSERT_EQ(output.Prepare(name, c.Policy, c.Named), c.PrepareError);
+    if (c.PrepareError == 0) {
+      EXPECT_EQ(output.Direct(), c.Direct);
+    }
+    if (c.PrepareError == 0 && c.Direct) {
+      EXPECT_EQ(output.WriteName(), name);
+      EXPECT_EQ(output.Commit(), 0);
+      EXPECT_EQ(dir.Entries(), before) << "nothing of the folder changed";
+    } else if (c.PrepareError == 0) {
+      std::ofstream(output.WriteName()) << "new";
+      EXPECT_EQ(output.Commit(), 0);
+      const std::string final = *c.Final ? dir(c.Final) : name;
+      EXPECT_EQ(output.FileName(), final);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(final)));
+      EXPECT_EQ(TTempFolder::Read(final), "new");
+    } else {
+      EXPECT_EQ(dir.Entries(), before);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir("elsewhere/fifo")));
+    ::close(reader);
+  }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A block device (a loop device over a small image file, never a real disk) behind a link in the
+// output folder is never written: replacing replaces the link. Named as it is, it is written only
+// when replacing.
+TEST(SafeOutput, ABlockDeviceIsNeverWrittenThroughALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
+  TTempFolder dir;
+  const std::string image = dir("disk.img");
+  std::ofstream(image) << std::string(1 << 20, 'i');
+  const std::string device = AttachLoopDevice(image);
+  if (device.empty()) GTEST_SKIP() << "no loop device could be attached (losetup)";
+  fs::create_symlink(device, dir("out.mp4"));
+  for (bool named : {false, true}) {
+    TSafeOutput output;
+    ASSERT_EQ(output.Prepare(dir("out.mp4"), opKeepExisting, named), EEXIST) << named;
+  }
+  TSafeOutput kept;
+  EXPECT_EQ(kept.Prepare(device, opKeepExisting, true), EEXIST);
+  TSafeOutput replaced;
+  ASSERT_EQ(replaced.Prepare(dir("out.mp4"), opReplace, true), 0);
+  EXPECT_FALSE(replaced.Direct());
+  std::ofstream(replaced.WriteName()) << "new";
+  EXPECT_EQ(replaced.Commit(), 0);
+  EXPECT_EQ(dir.Read(dir("out.mp4")), "new");
+  TSafeOutput direct;
+  ASSERT_EQ(direct.Prepare(device, opReplace, true), 0);
+  EXPECT_TRUE(direct.Direct());
+  EXPECT_TRUE(DetachLoopDevice(device));
+  EXPECT_EQ(TTempFolder::Read(image), std::string(1 << 20, 'i'));
 }
 
 TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {

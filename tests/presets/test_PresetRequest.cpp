@@ -9,7 +9,6 @@
 #include "AVCodecs.h"
 #include "FFEncodeOptions.h"
 #include "PresetRequest.h"
-#include "RowStatus.h"
 
 namespace {
 
@@ -350,7 +349,6 @@ TEST(CollectPresetSettings, UnreadableNumberFailsTheRequest) {
     EXPECT_EQ(result.Success, c.Error == nullptr) << c.VideoBitrate << c.AudioBitrate;
     EXPECT_EQ(result.ErrorMsg, c.Error ? c.Error : "") << c.VideoBitrate << c.AudioBitrate;
   }
-  EXPECT_EQ(RowFailureStatus(rfBadNumber), "Fail");
 }
 
 TEST(DefaultSelectionsOf, KeptListsShowTheirStartupRows) {
@@ -371,13 +369,6 @@ TEST(DefaultSelectionsOf, KeptListsShowTheirStartupRows) {
   const TPresetSelections mp3 = DefaultSelectionsOf(Entry("MP3 - Mpeg Layer3 Audio (*.mp3)"));
   EXPECT_EQ(mp3.VideoCodec + mp3.VideoSize + mp3.VideoBitrate + mp3.VideoFramerate, "");
   EXPECT_EQ(mp3.VideoFramerateRow, -1);
-}
-
-TEST(RowStatus, FailureTexts) {
-  EXPECT_EQ(RowFailureStatus(rfAddTask), "Fail");
-  EXPECT_EQ(RowFailureStatus(rfNoAudio), "Fail-This file has no audio");
-  EXPECT_EQ(RowFailureStatus(rfSetOutputFile), "Fail");
-  EXPECT_EQ(cLibrariesMissingMessage, "Some files are missing. Please re-install this software");
 }
 
 }  // namespace

@@ -125,15 +125,14 @@ TEST_F(FrameDecoding, EveryPictureInOrderThenTheEndOnceAndASeekToZeroStartsAgain
 }
 
 TEST_F(FrameDecoding, StepsByFramesAndKeyFramesAndSeeksByTime) {
-  // 25 fps with a key frame every 12 pictures; the AVI's second packet is empty, so its later
-  // pictures are a frame late.
+  // 25 fps with a key frame every 12 pictures.
   const struct {
     TFixture Fixture;
     std::int64_t Picture9, Picture10;  // times of the 9th and 10th picture
     std::int64_t NextKeyFrame;         // the key frame after the first picture
     std::int64_t KeyFrameBefore1s, KeyFrameAfter1s;
   } cases[] = {
-      {fxAviMpeg4Mp3, 360000, 400000, 520000, 1000000, 1000000},
+      {fxAviMpeg4Mp3, 320000, 360000, 480000, 960000, 1440000},
       {fxMp4H264BFrames, 320000, 360000, 480000, 960000, 1440000},
   };
   for (const auto& c : cases) {

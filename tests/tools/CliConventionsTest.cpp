@@ -360,8 +360,8 @@ TEST(CliConventions, TheJsonReaderOfTheseTestsIsStrict) {
   EXPECT_EQ(object[0].second.Text, "q\"\\\xc3\xa9");
 }
 
-const std::vector<std::string> cJsonKeys = {"file",  "output", "status",    "percent",
-                                            "frame", "size",   "time_left", "reason"};
+const std::vector<std::string> cJsonKeys = {"file", "output",    "status", "percent", "frame",
+                                            "size", "time_left", "reason", "kind"};
 
 // The records of a JSON progress output: every line an object with the keys in order.
 std::vector<TJsonObject> JsonRecords(const std::string& AOut) {
@@ -402,6 +402,7 @@ void ExpectProgressSteps(const std::vector<TJsonObject>& ASteps, const std::stri
     EXPECT_EQ(Field(step, "status").Text, "Converting");
     EXPECT_TRUE(IsNull(step, "output"));
     EXPECT_TRUE(IsNull(step, "reason"));
+    EXPECT_TRUE(IsNull(step, "kind"));
     ASSERT_EQ(Field(step, "percent").Kind, TJsonValue::jkNumber);
     EXPECT_GE(Field(step, "percent").Number, percent);
     percent = Field(step, "percent").Number;
@@ -433,8 +434,9 @@ TEST_F(CliJsonProgress, OptionTextConversion) {
   EXPECT_GT(Field(result, "frame").Number, 0);
   EXPECT_EQ(Field(result, "size").Number, static_cast<double>(fs::file_size(output)));
   EXPECT_TRUE(IsNull(result, "reason"));
+  EXPECT_TRUE(IsNull(result, "kind"));
 
-  // A failure: its result with the reason.
+  // A failure: its result with the reason and the kind of failure.
   const TRun failed = RunCli("convert --log-level quiet --progress=json -i " + Quoted(input) +
                              " --options vcodec=copy " + Quoted(FFolder + "copy.mkv"));
   EXPECT_EQ(failed.Status, 1);
@@ -442,6 +444,7 @@ TEST_F(CliJsonProgress, OptionTextConversion) {
   ASSERT_FALSE(end.empty());
   EXPECT_EQ(Field(end.back(), "status").Text, "Fail");
   EXPECT_NE(Field(end.back(), "reason").Text.find("Could not write header"), std::string::npos);
+  EXPECT_EQ(Field(end.back(), "kind").Text, "write");
 }
 
 // Each file of a batch: its steps, then its result; a name that needs escaping comes back
@@ -467,10 +470,12 @@ TEST_F(CliJsonProgress, PresetBatch) {
       ExpectProgressSteps(steps, odd, false);
       EXPECT_EQ(Field(record, "output").Text, FFolder + "/say \"hi\"\\ tab\there.mp3");
       EXPECT_TRUE(IsNull(record, "reason"));
+      EXPECT_TRUE(IsNull(record, "kind"));
     } else {
       EXPECT_TRUE(IsNull(record, "percent")) << "no step came";
       EXPECT_TRUE(IsNull(record, "time_left"));
       EXPECT_EQ(Field(record, "reason").Text, text + ": Invalid data found when processing input");
+      EXPECT_EQ(Field(record, "kind").Text, "open-input");
     }
   }
   EXPECT_EQ(results,

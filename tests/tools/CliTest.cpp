@@ -16,12 +16,12 @@
 
 #include "../platform/TestFiles.h"
 #include "AVCodecs.h"
+#include "CliFacts.h"
 #include "CliRun.h"
 #include "FFDecode.h"
 #include "FFEncode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
-#include "OutputFacts.h"
 
 namespace {
 
@@ -159,27 +159,6 @@ TEST(CliPresets, ListsTheCatalogueTextsWithoutSeparators) {
   for (const std::string& line : lines) EXPECT_NE(FindAVCodec(line), nullptr) << line;
   EXPECT_EQ(RunCli("presets extra").Status, 2);
 }
-
-class CliPresetConvert : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = ::testing::TempDir() + "cli-preset-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-
-  TRun Convert(const std::string& APreset, const std::string& AInputs,
-               const std::string& AOptions = "") {
-    return RunCli("convert --preset " + Quoted(APreset) + " " + AOptions + " -o " +
-                  Quoted(FFolder) + " " + AInputs);
-  }
-  // The output path the command names: the folder text, "/", the file name.
-  std::string Out(const std::string& AName) const { return FFolder + "/" + AName; }
-
-  std::string FFolder;  // ends with "/", so output paths show a doubled delimiter
-};
 
 // What a preset's default selections give. A size of 0 x 0 is the input's own size, a height of
 // cDiscNormHeight and a rate of cDiscNormRate those of the disc norm the input's frame rate picks

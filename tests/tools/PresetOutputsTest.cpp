@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CliFacts.h"
 #include "CliRun.h"
 #include "Fixtures.h"
-#include "OutputFacts.h"
 
 namespace {
 
@@ -129,7 +130,53 @@ TEST_F(PresetOutputs, TheReasonOfAFailedEncoderIsTheLibrarys) {
   TRun json = RunCli("convert --progress=json --log-level quiet -i " + Quoted(input) +
                      " --options 'vcodec=libx264<CRLF>s=321x241' " + Quoted(output));
   EXPECT_EQ(json.Status, 1);
-  EXPECT_NE(json.Out.find("information. " + line + "\"}"), std::string::npos) << json.Out;
+  EXPECT_NE(json.Out.find("information. " + line + "\",\"kind\":\"codec\"}"), std::string::npos)
+      << json.Out;
+}
+
+// The header of an uncompressed SWF file: the file length it claims, and its length in seconds
+// (frame count over frame rate).
+struct TSwfHeader {
+  std::uint32_t FileLength = 0;
+  double Seconds = -1;
+};
+
+TSwfHeader ReadSwfHeader(const std::string& AFile) {
+  const std::string data = ReadFile(AFile);
+  TSwfHeader header;
+  if (data.size() < 21 || data.compare(0, 3, "FWS") != 0) return header;
+  const auto byte = [&](std::size_t AAt) { return static_cast<std::uint8_t>(data.at(AAt)); };
+  header.FileLength =
+      byte(4) | byte(5) << 8 | byte(6) << 16 | static_cast<std::uint32_t>(byte(7)) << 24;
+  const std::size_t rate = 8 + (5 + 4 * (byte(8) >> 3) + 7) / 8;
+  const double fps = byte(rate + 1) + byte(rate) / 256.0;
+  header.Seconds = (byte(rate + 2) | byte(rate + 3) << 8) / fps;
+  return header;
+}
+
+// Audio alone through the SWF preset, and copied: its header tells the file's length and the
+// sound's.
+TEST_F(PresetOutputs, AnSwfOfAudioAloneTellsItsLength) {
+  for (const TFixture input : {fxWav, fxMp3}) {
+    SCOPED_TRACE(FixtureFacts(input).FileName);
+    const std::string path = FixturePath(input);
+    TRun run = RunCli("convert --preset swf --overwrite -o " + Quoted(FFolder.string()) + " " +
+                      Quoted(path));
+    const std::string output = (FFolder / (fs::path(path).stem().string() + ".swf")).string();
+    ASSERT_EQ(StatusLines(run.Out), std::vector{StatusLine(path, output, "Done")}) << run.Err;
+    const TSwfHeader header = ReadSwfHeader(output);
+    EXPECT_EQ(header.FileLength, fs::file_size(output));
+    // Within a frame of MP3 (26 ms) and the encoder's priming.
+    EXPECT_NEAR(header.Seconds, FixtureFacts(input).Seconds, 0.06);
+  }
+  // MP3 copied as it is: the header follows the stream's frames the same way.
+  const std::string copy = (FFolder / "copy.swf").string();
+  TRun run =
+      RunCli("convert --options acodec=copy -i " + Quoted(FixturePath(fxMp3)) + " " + Quoted(copy));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TSwfHeader header = ReadSwfHeader(copy);
+  EXPECT_EQ(header.FileLength, fs::file_size(copy));
+  EXPECT_NEAR(header.Seconds, FixtureFacts(fxMp3).Seconds, 0.06);
 }
 
 }  // namespace

@@ -67,11 +67,12 @@ TEST(ProgressText, JsonLinesHaveEveryFieldNullWhenUnknown) {
   step.Size = 0;
   EXPECT_EQ(ProgressJson(step),
             R"({"file":"in \"1\".rm","output":null,"status":"Converting","percent":null,)"
-            R"("frame":null,"size":0,"time_left":null,"reason":null})");
-  TProgressRecord result{"a.wav", "out/a.mp3", "Fail", 42, 120, 5000000000, 3, "Disk full"};
+            R"("frame":null,"size":0,"time_left":null,"reason":null,"kind":null})");
+  TProgressRecord result{"a.wav",    "out/a.mp3", "Fail",      42,     120,
+                         5000000000, 3,           "Disk full", "write"};
   EXPECT_EQ(ProgressJson(result),
             R"({"file":"a.wav","output":"out/a.mp3","status":"Fail","percent":42,"frame":120,)"
-            R"("size":5000000000,"time_left":3,"reason":"Disk full"})");
+            R"("size":5000000000,"time_left":3,"reason":"Disk full","kind":"write"})");
 }
 
 TEST(ProgressText, TheProgressFormatIsTextOrJson) {

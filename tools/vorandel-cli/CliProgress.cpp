@@ -47,20 +47,23 @@ void TProgressReport::Step(int AFile, const TProgressInfo& AInfo) {
   std::cout << ProgressJson(run.Last) << "\n" << std::flush;
 }
 
-void TProgressReport::End(int AFile, const std::string& AOutput, const std::string& AStatus,
-                          const std::string& AReason) {
+void TProgressReport::End(int AFile, const std::string& AOutput, TRowStatus AStatus,
+                          const std::optional<TFailure>& AFailure) {
   const auto found = FFiles.find(AFile);
   if (found == FFiles.end()) return;
   TProgressRecord result = std::move(found->second.Last);
   FFiles.erase(found);
   if (FFormat == pfText) return;
   result.Output = AOutput;
-  result.Status = AStatus;
+  result.Status = RowStatusText(AStatus);
   // A file done has all of its duration: the last step may have come just before the end.
-  const bool done = AStatus == cDone;
+  const bool done = AStatus == rsDone;
   if (done && result.Percent) result.Percent = 100;
   result.TimeLeft = done ? std::optional<std::int64_t>(0) : std::nullopt;
-  if (!AReason.empty()) result.Reason = AReason;
+  if (AFailure) {
+    if (!AFailure->Message.empty()) result.Reason = AFailure->Message;
+    result.Kind = std::string(FailureKindName(AFailure->Kind));
+  }
   std::cout << ProgressJson(result) << "\n" << std::flush;
 }
 

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "FFEncodeRecords.h"
+#include "Failure.h"
 #include "ProgressText.h"
+#include "RowStatus.h"
 
 class TProgressReport {
  public:
@@ -24,10 +26,11 @@ class TProgressReport {
   // A progress step of file AFile. JSON: one object naming the file. Text: the line follows the
   // lowest-numbered file begun and not yet ended; the steps of the others are not shown.
   void Step(int AFile, const TProgressInfo& AInfo);
-  // The file has ended. JSON: its result, with the figures of its last step (a file done at
-  // 100 % with no time left). Text: nothing is printed.
-  void End(int AFile, const std::string& AOutput, const std::string& AStatus,
-           const std::string& AReason);
+  // The file has ended with AStatus, and AFailure when it failed or was stopped. JSON: its
+  // result, with the figures of its last step (a file done at 100 % with no time left), the
+  // failure's message as the reason and its kind. Text: nothing is printed.
+  void End(int AFile, const std::string& AOutput, TRowStatus AStatus,
+           const std::optional<TFailure>& AFailure);
   // Ends a refreshed line, so that the next text starts on a line of its own.
   void EndLine();
 

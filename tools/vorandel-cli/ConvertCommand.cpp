@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "vorandel-cli convert": runs one conversion task of the encoder component from option text,
-// printing its progress and log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops it cleanly.
+// "vorandel-cli convert": one conversion of the inputs into the output, from option text, as a
+// batch of one row; prints its progress and log; a stop signal (Ctrl+C, SIGTERM, SIGHUP) stops it
+// cleanly.
 #include <iostream>
-#include <optional>
 
+#include "CliBatch.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "CliUsage.h"
 #include "Commands.h"
 #include "ConvertArgs.h"
 #include "ConvertHelp.h"
-#include "FFEncode.h"
-#include "FFEncodeText.h"
-#include "MainThread.h"
-#include "StopSignals.h"
 
 namespace {
 
@@ -22,20 +19,18 @@ std::string TrimLineEnd(std::string AText) {
   return AText;
 }
 
-// The task of the inputs and the output, its option text read as the component reads it
-// (new-stream markers, per-stream options, filter chains); false with the reason printed.
-bool AddConversion(TFFEncoder& AEncoder, const TConvertArgs& AArgs) {
-  const int task = AEncoder.AddTask(AArgs.Inputs.front(), AArgs.InputOptions);
-  bool added = task >= 0;
-  for (std::size_t i = 1; added && i < AArgs.Inputs.size(); ++i)
-    added = AEncoder.AddInputFile(task, AArgs.Inputs[i], AArgs.InputOptions);
-  // An existing file of the output's name is replaced only when asked.
-  TOutputOptions output = OutputOptionsFromText(AArgs.Options);
-  output.OutputPolicy = AArgs.Overwrite ? opReplace : opKeepExisting;
-  added = added && AEncoder.SetOutputFile(task, AArgs.Output, &output);
-  if (!added) std::cerr << AEncoder.LastErrMsg() << "\n";
-  return added;
-}
+// The row's progress; its end is printed once the batch is over.
+class TConvertNotices : public TBatchNotices {
+ public:
+  explicit TConvertNotices(TProgressReport& AProgress) : FProgress(AProgress) {}
+  void RowProgress(int, const TProgressInfo& AInfo) override { FProgress.Step(0, AInfo); }
+  void RowEnded(int) override { FEnded = true; }
+  bool Ended() const { return FEnded; }
+
+ private:
+  TProgressReport& FProgress;
+  bool FEnded = false;
+};
 
 }  // namespace
 
@@ -52,59 +47,32 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   }
   TFFEncoder encoder;
   if (!LoadProgramLibraries(encoder)) return ExitFailure;
-  // One task holds every input and the output.
-  encoder.SetCustomMaxFiles(static_cast<int>(args.Inputs.size()) + 1);
+  TFFDecoder probe(nullptr);
   TProgressReport progress(args.Progress);
   GetLogger().SetLogLevel(args.LogLevel);
+  // The component delivers its events on this thread, in order with the log lines.
   GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
     progress.EndLine();
     std::cerr << TrimLineEnd(AMsg) << "\n";
   });
-
-  // The component delivers its events on this thread, in order with the log lines.
-  std::optional<TTerminateInfo> taskEnd;
-  bool allEnded = false;
-  encoder.SetOnProgress([&](TObject*, PProgressInfo AInfo) { progress.Step(0, *AInfo); });
-  encoder.SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex >= 0)
-      taskEnd = AInfo;
-    else
-      allEnded = true;
-  });
-  const auto finish = [&](int AStatus) {
-    encoder.SetOnProgress(nullptr);
-    encoder.SetOnTerminate(nullptr);
-    GetLogger().SetOnLog(nullptr);
-    return AStatus;
-  };
+  TConvertNotices notices(progress);
   progress.Begin(0, args.Inputs.front());
-  if (!AddConversion(encoder, args)) {
-    progress.End(0, args.Output, cFail, encoder.LastErrMsg());
-    return finish(ExitFailure);
-  }
-  if (StopSignal()) {  // stopped before the conversion began
-    progress.End(0, args.Output, cAbort, "");
-    return finish(ExitFailure);
-  }
-
-  encoder.Start(1);
-  bool stopping = false;
-  while (!allEnded) {
-    WaitForMainThreadCalls(std::chrono::milliseconds(50));
-    if (StopSignal() && !stopping) {
-      stopping = true;
-      encoder.Stop(false);
+  {
+    TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices);
+    batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},
+                               {args.InputOptions, args.Options, args.Output}, args.Overwrite),
+              1);
+    const TRowRecord& row = batch.Row(0);
+    progress.EndLine();
+    if (!notices.Ended()) {
+      // Stopped before the conversion began.
+      progress.End(0, args.Output, rsAbort, TFailure{fkStopped, 0, "", ""});
+    } else {
+      if (row.Status == rsFail && !row.Reason().empty()) std::cerr << row.Reason() << "\n";
+      // The name the output has now: where its folder went when it was moved meanwhile.
+      progress.End(0, row.Output.empty() ? args.Output : row.Output, row.Status, row.Failure);
     }
+    GetLogger().SetOnLog(nullptr);
+    return row.Status == rsDone ? ExitOK : ExitFailure;
   }
-  ProcessMainThreadCalls();
-  progress.EndLine();
-  if (!taskEnd || taskEnd->Exception) {
-    const std::string message =
-        taskEnd && !taskEnd->ExceptionMsg.empty() ? taskEnd->ExceptionMsg : encoder.LastErrMsg();
-    if (!message.empty()) std::cerr << message << "\n";
-    progress.End(0, args.Output, cFail, message);
-    return finish(ExitFailure);
-  }
-  progress.End(0, args.Output, taskEnd->Finished ? cDone : cAbort, "");
-  return finish(taskEnd->Finished ? ExitOK : ExitFailure);
 }

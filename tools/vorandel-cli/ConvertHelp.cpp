@@ -63,8 +63,9 @@ constexpr const char* cOptionText =
 constexpr const char* cProgressAndStatus =
     "--progress json prints one JSON object per line for each progress step and for\n"
     "each file's result: file, output, status (\"Converting\", then the result),\n"
-    "percent, frame, size (bytes), time_left (seconds) and reason; null when a value\n"
-    "is not known. With --jobs the steps of the files converting come mixed.\n"
+    "percent, frame, size (bytes), time_left (seconds), reason and kind (what failed:\n"
+    "open-input, write, ...; stopped for Abort); null when a value is not known.\n"
+    "With --jobs the steps of the files converting come mixed.\n"
     "Exit status: 0 every file converted, 1 a file failed, 2 the command line was\n"
     "not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n";
 

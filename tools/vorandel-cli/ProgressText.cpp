@@ -112,5 +112,5 @@ std::string ProgressJson(const TProgressRecord& ARecord) {
          ",\"status\":" + JsonString(ARecord.Status) +
          ",\"percent\":" + JsonValue(ARecord.Percent) + ",\"frame\":" + JsonValue(ARecord.Frame) +
          ",\"size\":" + JsonValue(ARecord.Size) + ",\"time_left\":" + JsonValue(ARecord.TimeLeft) +
-         ",\"reason\":" + JsonValue(ARecord.Reason) + "}";
+         ",\"reason\":" + JsonValue(ARecord.Reason) + ",\"kind\":" + JsonValue(ARecord.Kind) + "}";
 }

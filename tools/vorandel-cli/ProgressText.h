@@ -36,16 +36,13 @@ struct TProgressRecord {
   std::optional<std::int64_t> Size;      // bytes written
   std::optional<std::int64_t> TimeLeft;  // seconds
   std::optional<std::string> Reason;     // why it failed
+  std::optional<std::string> Kind;       // the kind of failure ("open-input"; "stopped")
 };
 
-// The status of a progress step, and the final statuses of a file: those the window writes into
-// a row when its conversion ends.
+// The status of a progress step; a file's final status is its row's (RowStatus.h).
 inline constexpr const char* cConverting = "Converting";
-inline constexpr const char* cDone = "Done";
-inline constexpr const char* cFail = "Fail";
-inline constexpr const char* cAbort = "Abort";
 
 // The record as one line of JSON, every field present (null when it has no value):
 // {"file":"a.rm","output":null,"status":"Converting","percent":42,"frame":120,"size":524288,
-// "time_left":12,"reason":null}
+// "time_left":12,"reason":null,"kind":null}
 std::string ProgressJson(const TProgressRecord& ARecord);

@@ -26,16 +26,6 @@ bool LibrariesLoaded() {
   return FFLoader().Loaded(TLibraries{avCodec, avFormat, avUtil, swScale});
 }
 
-std::string MessageOf(const std::exception_ptr& AFailure) {
-  try {
-    std::rethrow_exception(AFailure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 // Lower priorities become a higher nice value of the worker thread; an ordinary process cannot
 // raise its threads above normal, so the higher ones run at normal priority.
 void ApplyThreadPriority(TThreadPriority APriority) {
@@ -147,8 +137,10 @@ TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APr
     FConverting = true;
   }
   // A failed start clears FConverting again as it notifies.
-  if (Fnb_output_files <= 0) return FailStart("At least one output file must be specified");
-  if (Fnb_input_files == 0) return FailStart("At least one input file must be specified");
+  if (Fnb_output_files <= 0)
+    return FailStart({fkRequest, 0, "start", "At least one output file must be specified"});
+  if (Fnb_input_files == 0)
+    return FailStart({fkRequest, 0, "start", "At least one input file must be specified"});
   if (!AUseThread) {
     DoConvert();
     return nullptr;
@@ -159,27 +151,31 @@ TConvertThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APr
   return FThreadOwner.get();
 }
 
-TConvertThread* TCustomFFmpeg::FailStart(const std::string& AMessage) {
+TConvertThread* TCustomFFmpeg::FailStart(const TFailure& AFailure) {
   try {
     ReleaseFiles();
   } catch (...) {
-    RecordFatal(MessageOf(std::current_exception()));
+    RecordFatal(FailureOf(std::current_exception()));
   }
-  RecordFatal(AMessage);
+  RecordFatal(AFailure);
   NotifyTerminate();
   return nullptr;
 }
 
-void TCustomFFmpeg::RecordFatal(const std::string& AMessage) {
-  GetLogger().Log(this, llQuiet, AMessage);
+void TCustomFFmpeg::RecordFatal(const TFailure& AFailure) {
+  GetLogger().Log(this, llQuiet, AFailure.Message);
   std::lock_guard lock(FFatalLock);
   FFatalException = true;
-  FFatalMessage = AMessage;
+  FFatalFailure = AFailure;
 }
 
-std::string TCustomFFmpeg::FatalMessage() const {
+TFailure TCustomFFmpeg::FatalFailure() const {
   std::lock_guard lock(FFatalLock);
-  return FFatalMessage;
+  return FFatalFailure;
+}
+
+void TCustomFFmpeg::SetLastError(const std::string& AMessage, int ACode) {
+  FLastError = TFailureStage::Failure(AMessage, ACode);
 }
 
 void TCustomFFmpeg::DoConvert() {
@@ -187,7 +183,7 @@ void TCustomFFmpeg::DoConvert() {
     try {
       AStep();
     } catch (...) {
-      RecordFatal(MessageOf(std::current_exception()));
+      RecordFatal(FailureOf(std::current_exception()));
     }
   };
   FFinished = false;
@@ -343,6 +339,8 @@ void TCustomFFmpeg::ReleaseFiles() {
   // The hooks' Release is their own code: it runs even when the libraries are gone.
   release_frame_hooks(FFirstHook);
   if (!LibrariesLoaded()) return;
+  // A failure here is one of putting an output in place.
+  const TFailureStage stage(fkWrite, "release");
   std::string placeFailure;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];

@@ -89,6 +89,9 @@ struct TFFmpegFields {
   std::vector<TPathFileName> Foutput_file_names;
   // What the next output does with a name that is taken when it is put in place.
   TOutputPolicy Foutput_policy = opReplace;
+  // The next output was named by the user as it is (option text): a device, FIFO or socket of
+  // that name is written directly. Otherwise whatever is under the name is a name taken.
+  bool Foutput_devices = false;
   // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
   std::vector<TPathFileName> Fprotected_files;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
@@ -321,8 +324,12 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   bool Converting() const { return FConverting; }
   bool Finished() const { return FFinished; }
   bool FatalException() const { return FFatalException; }
-  std::string FatalMessage() const;
-  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  // The failure that ended the last run (its message: FatalMessage).
+  TFailure FatalFailure() const;
+  std::string FatalMessage() const { return FatalFailure().Message; }
+  // Why the last add_input_file, add_output_file or codec lookup failed.
+  const TFailure& LastError() const { return FLastError; }
+  const std::string& LastErrMsg() const { return FLastError.Message; }
   bool Terminated() const { return FTerminated; }
   bool Paused() const;
   std::int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
@@ -403,8 +410,10 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   void NotifyTerminate();
   bool ReadTimeoutInterrupt(TObject* Sender);
   bool BrokenInterrupt(TObject* Sender);
-  // Logs the failure at llQuiet and keeps it as the job's fatal message.
-  void RecordFatal(const std::string& AMessage);
+  // Logs the failure at llQuiet and keeps it as the job's fatal failure.
+  void RecordFatal(const TFailure& AFailure);
+  // A failure of the thread's current stage becomes LastError.
+  void SetLastError(const std::string& AMessage, int ACode = 0);
 
   TProgressEvent FOnProgress;
   TNotifyEvent FOnTerminate;
@@ -419,7 +428,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   TPostHookContext FOutputVideoHook;
   TPostHooks FPostHooks;  // under PreviewLock
   bool FPostHooksChanged = false;
-  std::string FLastErrMsg;
+  TFailure FLastError;
   std::atomic<std::int64_t> FLastRead{0};
   std::atomic<bool> FFinished{false};
 
@@ -429,7 +438,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   void ResizeFileTables();
   // Frees the preview window and forgets the preview times.
   void ResetPreview();
-  TConvertThread* FailStart(const std::string& AMessage);
+  TConvertThread* FailStart(const TFailure& AFailure);
   // FFmpegOutput.cpp: the input of the job, or the protected file, that the local file is on
   // disk; empty when none.
   TPathFileName InputAt(const TPathFileName& AFile) const;
@@ -447,7 +456,7 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFatalException{false};
   mutable std::mutex FFatalLock;
-  std::string FFatalMessage;
+  TFailure FFatalFailure;
 
   std::mutex FRunLock;  // start, notify and thread bookkeeping
   std::unique_ptr<TConvertThread> FThreadOwner;

@@ -41,6 +41,7 @@ void TDecodePipeline::Run(const std::function<void()>& AInputSide, bool AJobThre
   });
   TInputEvent last;
   try {
+    const TFailureStage stage(fkTranscode, "transcode");
     AInputSide();
     last.Kind = ieEnd;
   } catch (...) {

@@ -62,19 +62,20 @@ int TTranscodeLoop::encode_frame(TAVOutputStream& AOst, AVFrame* AFrame) {
       FWriter.write_output_packet(AOst, pkt);
       FF.av_packet_unref(pkt);
     }
-    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(failure);
+    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) throw FFmpegException(fkEncode, failure, ret);
     return ret;
   };
   int ret = send();
-  // The encoder may want its packets taken before it takes the frame: they are written, and the
-  // frame is sent again. An encoder that has none to give cannot take it at all.
-  while (ret == AVERROR(EAGAIN) && AFrame) {
+  // The encoder may want its packets taken before it takes the frame, or the end of the frames:
+  // they are written, and the frame or the end is sent again. An encoder that has none to give
+  // cannot take it at all.
+  while (ret == AVERROR(EAGAIN)) {
     const int before = packets;
     receive();
-    if (packets == before) throw FFmpegException(failure);
+    if (packets == before) throw FFmpegException(fkEncode, failure);
     ret = send();
   }
-  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(failure);
+  if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException(fkEncode, failure, ret);
   receive();
   return last;
 }

@@ -16,6 +16,7 @@
 #include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
 #include "loop/DecodeAhead.h"
+#include "loop/SwfHeader.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
@@ -52,7 +53,11 @@ int PackedAudioBytes(const AVFrame& AFrame) {
 void TCustomFFmpeg::run_transcode() {
   TTranscodeState state;
   try {
-    transcode_setup(state);
+    {
+      const TFailureStage stage(fkSetup, "set-up");
+      transcode_setup(state);
+    }
+    const TFailureStage stage(fkTranscode, "transcode");
     TTranscodeLoop loop(*this, state);
     int file = 0;
     {
@@ -251,7 +256,7 @@ void TTranscodeLoop::PacketDone(const TInputEvent& AEvent) {
     const TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
     const std::string message = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
                                        ist.st->index, MediaKindName(ist.st->codecpar->codec_type));
-    if (Job.Fexit_on_error) throw FFmpegException(message);
+    if (Job.Fexit_on_error) throw FFmpegException(fkDecode, message);
     if (Job.Fverbose >= 0) GetLogger().Log(&Job, llVerbose, message);
     return;
   }
@@ -278,12 +283,34 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(ffmpeg_error_text("av_write_trailer()", trailerFailure));
+    throw FFmpegException(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
+                          trailerFailure);
+  for (int slot = 0; slot < outputs; ++slot) MendSwfHeader(slot);
   report_progress(true, AFile);
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
   Job.FDecoderList.CloseAll();
   Job.FFinished = !Job.Broken();
+}
+
+void TTranscodeLoop::MendSwfHeader(int ASlot) {
+  const AVFormatContext* oc = Job.OutputContext(ASlot);
+  if (std::strcmp(oc->oformat->name, "swf") != 0 ||
+      ASlot >= static_cast<int>(Job.Foutput_targets.size()))
+    return;
+  const AVCodecParameters* audio = nullptr;
+  for (unsigned i = 0; i < oc->nb_streams; ++i) {
+    const AVCodecParameters* par = oc->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) return;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) audio = par;
+  }
+  const TSafeOutput& target = Job.Foutput_targets[ASlot];
+  if (!audio || target.Direct()) return;
+  // A header that claims another length is a broken file: the output fails instead.
+  if (!MendAudioOnlySwfHeader(target.WriteName(), audio->sample_rate, audio->frame_size))
+    throw FFmpegException(
+        fkWrite,
+        Format("Output file #%d: the SWF header of its sound could not be written", ASlot));
 }
 
 // ---- decoded frames ------------------------------------------------------------------------
@@ -310,7 +337,8 @@ void TTranscodeLoop::OutputAudio(const TInputEvent& AEvent) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
     if (ahead > 1000) FF.av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
   }
-  if (Job.Fstart_time != 0 && ist.pts < Job.Fstart_time) return;
+  // A chunk that ends before the start time is dropped; one across it is cut by its output.
+  if (Job.Fstart_time != 0 && ist.next_pts <= Job.Fstart_time) return;
   const TDecodedAudio decoded{format, frame.sample_rate, channels, &frame.ch_layout};
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && ost->encoding_needed)

@@ -322,17 +322,20 @@ int TTranscodeLoop::DecodeFrames(int AIndex, const AVPacket* APacket) {
   const auto failed = [](int ARet) {
     return ARet < 0 && ARet != AVERROR(EAGAIN) && ARet != AVERROR_EOF;
   };
+  // Before the end of the packets is sent, the frames the decoder has ready are taken: while it
+  // still holds a packet it answers the end with "try again".
+  if (!sent && failed(receive())) return -1;
   int ret = FF.avcodec_send_packet(dec, sent);
-  // The decoder may want its frames taken before it takes the packet: they are handed over, and
-  // the packet is sent again, so that none is lost. A decoder that has none to give cannot take
-  // it.
-  while (ret == AVERROR(EAGAIN) && sent) {
+  // The decoder may want its frames taken before it takes the packet, or the end of the packets:
+  // they are handed over, and the packet or the end is sent again, so that none is lost. A
+  // decoder that has none to give cannot take it.
+  while (ret == AVERROR(EAGAIN)) {
     const int before = frames;
     if (failed(receive()) || frames == before) break;
     ret = FF.avcodec_send_packet(dec, sent);
   }
   if (sent) FF.av_packet_unref(sent);
-  if (failed(ret) || (ret == AVERROR(EAGAIN) && sent)) return -1;
+  if (failed(ret) || ret == AVERROR(EAGAIN)) return -1;
   return failed(receive()) ? -1 : 0;
 }
 

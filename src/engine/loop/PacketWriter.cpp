@@ -76,5 +76,6 @@ void TPacketWriter::Mux(TAVOutputStream& AOst, AVPacket* APacket) {
     const TCustomFFmpeg::TOutputWriteScope writing;
     ret = FF.av_interleaved_write_frame(Job.OutputContext(AOst.file_index), APacket);
   }
-  if (ret < 0) throw FFmpegException(ffmpeg_error_text("av_interleaved_write_frame()", ret));
+  if (ret < 0)
+    throw FFmpegException(fkWrite, ffmpeg_error_text("av_interleaved_write_frame()", ret), ret);
 }

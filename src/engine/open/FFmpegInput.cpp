@@ -85,6 +85,7 @@ class TInputStreamsGuard {
 }  // namespace
 
 bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
+  const TFailureStage stage(fkOpenInput, "open input");
   // The per-file tables have FMaxFiles slots; the task list refuses more files before this.
   if (Fnb_input_files >= FMaxFiles)
     throw FFmpegException(Format("max input files %d reached", FMaxFiles));
@@ -131,14 +132,14 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   // A file an output will replace when the job ends is no input: it would be lost.
   for (int slot = 0; slot < Fnb_output_files && !file.file_name.empty(); ++slot) {
     if (SameFileOnDisk(file.file_name, OutputFileName(slot))) {
-      FLastErrMsg = OutputIsInputMessage(OutputFileName(slot), AFileName);
+      SetLastError(OutputIsInputMessage(OutputFileName(slot), AFileName));
       return failure();
     }
   }
   std::optional<TReadTimeoutScope> timeout(std::in_place, *this);
   if (IsUnicodeURL(url)) {
     if (int ret = OpenUnicodeIO(url, AVIO_FLAG_READ, file.unicode_io); ret < 0) {
-      FLastErrMsg = ffmpeg_error_text(AFileName, ret);
+      SetLastError(ffmpeg_error_text(AFileName, ret), ret);
       return failure();
     }
     unopened->pb = file.unicode_io.get();
@@ -150,7 +151,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   const int ret = FF.avformat_open_input(&ic, url.c_str(), format, &params);
   parameters.reset(params);
   if (ret < 0) {
-    FLastErrMsg = ffmpeg_error_text(AFileName, ret);
+    SetLastError(ffmpeg_error_text(AFileName, ret), ret);
     return failure();
   }
   file.ctx.reset(ic);
@@ -163,7 +164,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
 
   if (Fopt_programid) {
     if (!SelectProgram(ic, Fopt_programid)) {
-      FLastErrMsg = "Specified program id not found";
+      SetLastError("Specified program id not found");
       return failure();
     }
     Fopt_programid = 0;
@@ -174,8 +175,8 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
   timeout->Restart();
   AllowOnlySafeDecoders(ic);
   if (FF.avformat_find_stream_info(ic, nullptr) < 0 && Fverbose >= 0) {
-    FLastErrMsg = Format("%s: could not find codec parameters", AFileName.c_str());
-    GetLogger().Log(this, llVerbose, FLastErrMsg);
+    SetLastError(Format("%s: could not find codec parameters", AFileName.c_str()));
+    GetLogger().Log(this, llVerbose, LastErrMsg());
     return failure();
   }
 

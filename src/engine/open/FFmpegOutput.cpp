@@ -91,13 +91,13 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
   // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
-  if (!FOutputsComplete || FileSizeOf(target.WriteName()) <= 0) {
+  if (!FOutputsComplete || target.WrittenSize() <= 0) {
     target.Discard();
     return {};
   }
   if (const int error = target.Commit()) {
     target.Discard();
-    return ffmpeg_error_text(target.FileName(), AVERROR(error));
+    return target.FileName() + ": " + CommitErrorText(error);
   }
   Foutput_file_names[ASlot] = target.FileName();
   return {};
@@ -106,7 +106,10 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
 TFoundCodec TCustomFFmpeg::find_codec(const std::string& AName, AVMediaType AType, bool AEncoder,
                                       int AStrict) {
   TFoundCodec result = ::find_codec(this, AName, AType, AEncoder, AStrict);
-  if (!result.Found) FLastErrMsg = result.ErrMsg;
+  if (!result.Found) {
+    SetLastError(result.ErrMsg);
+    FLastError.Kind = fkCodec;
+  }
   return result;
 }
 
@@ -134,7 +137,7 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   }
   TSafeOutput& target = Foutput_targets[ASlot];
   if (!file.empty()) {
-    if (const int error = target.Prepare(file, Foutput_policy))
+    if (const int error = target.Prepare(file, Foutput_policy, Foutput_devices))
       return ffmpeg_error_text(AFileName, AVERROR(error));
     Foutput_file_names[ASlot] = target.FileName();
   }
@@ -196,12 +199,13 @@ void TCustomFFmpeg::check_inputs(bool AJoin, bool& AHasVideo, bool& AHasAudio, b
 }
 
 int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
+  const TFailureStage stage(fkOpenOutput, "open output");
   if (FJoinMode) {
-    FLastErrMsg = "Cannot join more than one output file.";
+    SetLastError("Cannot join more than one output file.");
     return -1;
   }
   if (Fnb_output_files >= FMaxFiles) {
-    FLastErrMsg = "Too many output files.";
+    SetLastError("Too many output files.");
     return -1;
   }
   if (!FEnableFilter) FEnableFilter = !Fvfilters.empty();
@@ -219,8 +223,10 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
       &created, nullptr, format.empty() ? nullptr : format.c_str(), name.c_str());
   TFormatContextPtr oc(created);
   bool counted = false;
-  const auto failure = [&](const std::string& AMessage) {
-    FLastErrMsg = AMessage;
+  const auto failure = [&](const std::string& AMessage, int ACode = 0,
+                           TFailureKind AKind = fkOpenOutput) {
+    SetLastError(AMessage, ACode);
+    FLastError.Kind = AKind;
     if (counted) {
       --Fnb_output_files;
       if (Foutput_files[slot]->pb) CloseOutputIO(slot);
@@ -234,7 +240,10 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
     }
     return -1;
   };
-  if (ret < 0 || !oc) return failure(ffmpeg_error_text(AFileName, ret < 0 ? ret : AVERROR(ENOMEM)));
+  if (ret < 0 || !oc) {
+    const int code = ret < 0 ? ret : AVERROR(ENOMEM);
+    return failure(ffmpeg_error_text(AFileName, code), code);
+  }
   oc->interrupt_callback = LibraryInterruptCB();
   ServeUnicodeOpens(oc.get());
 
@@ -272,8 +281,9 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
     if (!kind.Wanted) continue;
     try {
       (this->*kind.Create)(oc.get(), slot);
-    } catch (const std::exception& e) {
-      return failure(Format(kind.Message, e.what()));
+    } catch (const std::exception&) {
+      const TFailure inner = FailureOf(std::current_exception());
+      return failure(Format(kind.Message, inner.Message.c_str()), inner.Code, inner.Kind);
     }
   }
 
@@ -308,6 +318,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   Faudio_sample_rate = Faudio_channels = 0;
   Fforced_key_frames.clear();
   Foutput_policy = opReplace;
+  Foutput_devices = false;
   FOptions.init_option_sets(SWS_BICUBIC);
   if (AJoin && Fnb_input_files > 1) FJoinMode = true;
   return Fnb_output_files;

@@ -49,7 +49,7 @@ TAVOutputStream& BeginStream(TCustomFFmpeg& AJob, AVFormatContext* AOutput, int 
           AJob.find_codec(AKind.CodecName, AKind.Type, true, set->strict_std_compliance);
       if (!found.Found) {
         AKind.CodecName.clear();
-        throw FFmpegException(AJob.LastErrMsg());
+        throw FFmpegException(AJob.LastError());
       }
       ost.enc = found.Codec;
       id = found.Id;

@@ -29,10 +29,11 @@ float Decimal(S AValue) {
   return static_cast<float>(StrToDecimal(AValue, UserDecimalSeparator()));
 }
 
-// The generic store; a rejection raises with its message when the job halts on invalid options.
+// The generic store; a rejection raises with its failure when the job halts on invalid options.
 bool Generic(J AJob, S AName, S AValue) {
-  if (AJob.FOptions.set_generic_option(AName, AValue)) return true;
-  if (AJob.HaltOnInvalidOption) throw FFmpegException(LastOptionError());
+  const TOptionResult result = AJob.FOptions.set_generic_option(AName, AValue);
+  if (result) return true;
+  if (AJob.HaltOnInvalidOption) throw FFmpegException(*result.Rejection);
   return false;
 }
 
@@ -395,6 +396,7 @@ void CheckLibrariesLoaded() {
 }  // namespace
 
 void TCustomFFmpeg::SetExtOption(const std::string& AName, const std::string& AValue) {
+  const TFailureStage stage(fkOption, "options");
   CheckLibrariesLoaded();
   const auto& handlers = Handlers();
   const auto handler = handlers.find(AName);

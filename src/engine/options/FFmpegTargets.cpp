@@ -111,6 +111,7 @@ void SetIf(TCustomFFmpeg& AJob, const char* AName, const char* AValue) {
 
 void TCustomFFmpeg::apply_target(const std::string& ATarget, const std::string& ANorm,
                                  const std::string& ADefaultNorm) {
+  const TFailureStage stage(fkOption, "options");
   const TTargetPreset* preset = nullptr;
   for (const TTargetPreset& p : TargetPresets)
     if (ATarget == p.Name) preset = &p;
@@ -157,6 +158,7 @@ void TCustomFFmpeg::apply_target(const std::string& ATarget, const std::string& 
 }
 
 void TCustomFFmpeg::apply_preset_file(const std::string& AOption, const std::string& AFileName) {
+  const TFailureStage stage(fkOption, "options");
   if (AOption.empty() || AFileName.empty() ||
       std::string("afsv").find(AOption[0]) == std::string::npos)
     return;
@@ -189,10 +191,13 @@ void TCustomFFmpeg::apply_preset_file(const std::string& AOption, const std::str
     const std::string lower = LowerCase(key);
     if (lower == "acodec" || lower == "vcodec" || lower == "scodec" || lower == "dcodec") {
       SetExtOption(lower, value);
-    } else if (!FOptions.set_generic_option(key, value) && HaltOnInvalidOption) {
-      throw FFmpegException(Format(
+    } else if (const TOptionResult result = FOptions.set_generic_option(key, value);
+               !result && HaltOnInvalidOption) {
+      TFailure failure = *result.Rejection;
+      failure.Message = Format(
           "%s\r\n%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
-          LastOptionError().c_str(), AFileName.c_str(), line.c_str(), key.c_str(), value.c_str()));
+          failure.Message.c_str(), AFileName.c_str(), line.c_str(), key.c_str(), value.c_str());
+      throw FFmpegException(std::move(failure));
     }
   }
 }

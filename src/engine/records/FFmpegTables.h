@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The job's records and tables: the engine exception, maps, input files and streams, codec lists,
-// and grow_table.
+// The job's records and tables: maps, input files and streams, codec lists and grow_table; the
+// engine exception is in records/FFmpegFailure.h.
 #pragma once
 
 #include <array>
@@ -12,16 +12,10 @@
 #include <new>
 #include <vector>
 
-#include "Exceptions.h"
 #include "FFOwners.h"
 #include "FileSystem.h"
 #include "UnicodeProtocol.h"
-
-// The engine's exception: carries only a message.
-class FFmpegException : public Exception {
- public:
-  using Exception::Exception;
-};
+#include "records/FFmpegFailure.h"
 
 // An explicit stream mapping: the input stream to use and the one whose clock drives the sync.
 struct TAVStreamMap {

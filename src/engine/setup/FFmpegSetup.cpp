@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "FFLog.h"
 #include "SafeDecoders.h"
@@ -192,6 +193,7 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   try {
     // Step 5: decoders, then encoders. A text subtitle encoder needs the script header its
     // decoder makes when it is opened.
+    std::optional<TFailureStage> codecs(std::in_place, fkCodec, "set-up");
     for (int i = 0; i < Fnb_input_streams; ++i) {
       TAVInputStream& ist = Finput_streams[i];
       if (!ist.decoding_needed) continue;
@@ -250,6 +252,8 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       OpenBitstreamFilters(ost);
     }
 
+    codecs.reset();
+
     // Step 6: input clocks.
     for (int i = 0; i < Fnb_input_streams; ++i) {
       TAVInputStream& ist = Finput_streams[i];
@@ -269,6 +273,7 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
     for (int slot = 0; slot < outputs; ++slot) {
       AVFormatContext* oc = OutputContext(slot);
       ClearLastLibraryError();
+      const TFailureStage header(fkWrite, "set-up");
       if (FF.avformat_write_header(oc, nullptr) < 0)
         Raise(*this,
               WithLibraryError(Format(

@@ -146,6 +146,22 @@ TEST(AudioSync, FifoAndRatesEnterTheDelta) {
   EXPECT_EQ(AudioSyncOpts(2.0, 44100, 100), 88100);
 }
 
+// The decoded samples that cover samples at the encoder's rate, rounded up so that none of them
+// is left before the first one.
+TEST(AudioSync, DecodedSamplesBeforeCoverTheEncodersSamples) {
+  const struct {
+    std::int64_t EncSamples;
+    int DecRate, EncRate;
+    std::int64_t Decoded;
+  } cases[] = {
+      {-500, 44100, 44100, 0},   {0, 44100, 44100, 0}, {1105, 44100, 44100, 1105},
+      {1024, 44100, 48000, 941}, {1, 48000, 44100, 2}, {1024, 22050, 44100, 512},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodedSamplesBefore(c.EncSamples, c.DecRate, c.EncRate), c.Decoded)
+        << c.EncSamples << " at " << c.EncRate << " from " << c.DecRate;
+}
+
 TEST(AudioSync, ReformatPairsAreUnique) {
   std::set<int> keys;
   for (int e = 0; e < AV_SAMPLE_FMT_NB; ++e)

@@ -67,14 +67,20 @@ class RightOutputs : public MediaTest {
   std::vector<std::string> CaseInfo;  // the llInfo lines it logged
 };
 
-// The first audio and the first picture start where the input's do: at 0.
-void ExpectBothStartAtZero(const TFileRead& AOut) {
+// The first picture starts at 0 and the first audio at AAudioStart (before 0 by the encoder's
+// priming where the muxer keeps it).
+void ExpectStartsAt(const TFileRead& AOut, double AAudioStart) {
   const TStreamRead* video = AOut.First(AVMEDIA_TYPE_VIDEO);
   const TStreamRead* audio = AOut.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(video, nullptr);
   ASSERT_NE(audio, nullptr);
   EXPECT_NEAR(video->First(), 0, 0.0015);
-  EXPECT_NEAR(audio->First(), 0, 0.0015);
+  EXPECT_NEAR(audio->First(), AAudioStart, 0.0015);
+}
+
+// The first audio and the first picture start where the input's do: at 0.
+void ExpectBothStartAtZero(const TFileRead& AOut) {
+  ExpectStartsAt(AOut, 0);
 }
 
 void ExpectShownAt(const TFileRead& AOut, double AAspect) {
@@ -154,6 +160,50 @@ TEST_F(RightOutputs, PicturesKeepTheShapeTheyAreShownIn) {
       // Square pixels at another shape: shown in the source's shape.
       {"square 16:9 at 320x240", fxMp4H264Aac640x360, "", "vcodec=mpeg4\ns=320x240", "square.mp4",
        [&](const TFileRead& AOut) { ExpectShownAt(AOut, wide); }},
+  });
+}
+
+// Pictures and sound start where the input's do, at 0, also after a start time; where a muxer
+// takes negative times (MP4) only the encoder's priming of the sound lies before 0. An AVI's
+// pictures follow one another without a gap, also in a copy.
+TEST_F(RightOutputs, OutputsStartWhereTheInputStarts) {
+  // MPEG-PS starts at its muxer's preload: both start there.
+  const auto together = [](const TFileRead& AOut) {
+    EXPECT_NEAR(AOut.First(AVMEDIA_TYPE_VIDEO)->First(), AOut.Start, 0.0015);
+    EXPECT_NEAR(AOut.First(AVMEDIA_TYPE_AUDIO)->First(), AOut.Start, 0.0015);
+  };
+  const auto noGap = [](const TFileRead& AOut) {
+    const TStreamRead* video = AOut.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    ASSERT_GE(video->Pts.size(), 4u);
+    const double frame = video->Events[0].End - video->Events[0].Start;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(video->Pts[i], i * frame, 0.001) << i;
+  };
+  const double aacPriming = 1024.0 / 44100;
+  Run({
+      {"MPEG-4 and MP3 in AVI", fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "mp3.avi",
+       [&](const TFileRead& AOut) {
+         ExpectBothStartAtZero(AOut);
+         noGap(AOut);
+       }},
+      {"AAC in Matroska", fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=aac", "aac.mkv",
+       ExpectBothStartAtZero},
+      {"AC-3 in Matroska", fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=ac3", "ac3.mkv",
+       ExpectBothStartAtZero},
+      {"WMV", fxMp4H264Aac, "", "vcodec=wmv2\nacodec=wmav2", "wma.wmv", ExpectBothStartAtZero},
+      {"FLV", fxMp4H264Aac, "", "vcodec=flv\nacodec=libmp3lame", "mp3.flv", ExpectBothStartAtZero},
+      {"MP4", fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=aac", "aac.mp4",
+       [&](const TFileRead& AOut) { ExpectStartsAt(AOut, -aacPriming); }},
+      {"MPEG-PS", fxMp4H264Aac, "", "vcodec=mpeg1video\nacodec=mp2", "mp2.mpg", together},
+      {"AAC in Matroska from 0.5 s", fxMp4H264Aac, "", "ss=0.5\nvcodec=mpeg4\nacodec=aac",
+       "ss-aac.mkv", ExpectBothStartAtZero},
+      {"PCM in Matroska from 0.5 s", fxMp4H264Aac, "", "ss=0.5\nvcodec=mpeg4\nacodec=pcm_s16le",
+       "ss-pcm.mkv", ExpectBothStartAtZero},
+      {"AVI copied", fxAviMpeg4Mp3, "", "vcodec=copy\nacodec=copy", "copy.avi",
+       [&](const TFileRead& AOut) {
+         ExpectBothStartAtZero(AOut);
+         noGap(AOut);
+       }},
   });
 }
 

@@ -115,8 +115,9 @@ TPacketTimes ReadPacketTimes(const std::string& AFile) {
 class Transcode : public MediaTest {
  protected:
   // Runs one job on this thread: input option text before each input, then the output's.
+  // ANamedDevice: the output is named as the user gave it, a device or FIFO too.
   void Convert(std::initializer_list<TFixture> AInputs, const std::string& AInputOptions,
-               const std::string& AOptions, const std::string& AOutput) {
+               const std::string& AOptions, const std::string& AOutput, bool ANamedDevice = false) {
     Job = std::make_unique<TCustomFFmpeg>(4);
     const auto set = [this](const std::string& n, const std::string& v) {
       Job->SetExtOption(n, v);
@@ -126,6 +127,7 @@ class Transcode : public MediaTest {
       ASSERT_TRUE(Job->add_input_file(FixturePath(f))) << Job->LastErrMsg();
     }
     ApplyOptionLines(AOptions, true, set);
+    Job->Foutput_devices = ANamedDevice;
     ASSERT_GE(Job->add_output_file(AOutput, false), 0) << Job->LastErrMsg();
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
@@ -354,8 +356,8 @@ TEST_F(Transcode, AMuxerReadingItsOutputBackReadsTheTemporary) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"fast.mp4"});
 }
 
-// A FIFO (as a device) is written directly: nothing is renamed over it, and it is not removed
-// afterwards as an "empty" output.
+// A FIFO (as a device) named as the output is written directly: nothing is renamed over it, and
+// it is not removed afterwards as an "empty" output.
 TEST_F(Transcode, AFifoIsWrittenDirectlyAndKept) {
   const std::string fifo = Out("pipe.wav");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -364,7 +366,7 @@ TEST_F(Transcode, AFifoIsWrittenDirectlyAndKept) {
     std::ifstream in(fifo, std::ios::binary);
     received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
-  Convert({fxWav}, "", "acodec=pcm_s16le", fifo);
+  Convert({fxWav}, "", "acodec=pcm_s16le", fifo, true);
   reader.join();
   EXPECT_GT(received.size(), 44u);
   EXPECT_EQ(received.substr(0, 4), "RIFF");

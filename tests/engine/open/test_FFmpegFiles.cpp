@@ -526,8 +526,12 @@ TEST_F(OutputFile, WrittenUnderATemporaryName) {
   EXPECT_EQ(
       FolderEntries(Folder),
       (std::vector<std::string>{".new.wav." + std::to_string(::getpid()) + ".part", "taken.wav"}));
-  EXPECT_EQ(std::string(Job->OutputContext(0)->url),
-            "file:" + TemporaryName(Out("new.wav"), ::getpid(), 0));
+  // The muxer's own name of its file leads to the temporary also after a rename of the folder.
+  const std::string url = Job->OutputContext(0)->url;
+  ASSERT_TRUE(url.starts_with("file:")) << url;
+  EXPECT_TRUE(
+      std::filesystem::equivalent(url.substr(5), TemporaryName(Out("new.wav"), ::getpid(), 0)))
+      << url;
   Job.reset();
   EXPECT_EQ(FolderEntries(Folder), (std::vector<std::string>{"taken.wav"}));
   EXPECT_EQ(FileBytes(Out("taken.wav")), "taken");

@@ -7,10 +7,9 @@
 
 namespace {
 
-TRowRequest Failed(TRowFailure AFailure, std::string AReason) {
+TRowRequest Failed(TFailureKind AKind, std::string AReason) {
   TRowRequest request;
-  request.Failure = AFailure;
-  request.FailureReason = std::move(AReason);
+  request.Failure = TFailure{AKind, 0, "request", std::move(AReason)};
   return request;
 }
 
@@ -27,19 +26,26 @@ void WithoutVideo(TOutputOptions& AOptions) {
   AOptions.VideoBitrate = defaults.VideoBitrate;
 }
 
+// Pictures per second of the first video stream; 0 when unknown.
+double FrameRateOf(const TProbeFacts& AProbe) {
+  return AProbe.FrameRateNum > 0 && AProbe.FrameRateDen > 0
+             ? static_cast<double>(AProbe.FrameRateNum) / AProbe.FrameRateDen
+             : 0;
+}
+
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
-  if (AProbe.Opened && !AProbe.HasAudio) return Failed(rfNoAudio, "This file has no audio");
+  if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
   TCollectResult collected = CollectPresetSettings(ASelections, probedSize);
-  if (!collected.Success) return Failed(rfBadNumber, collected.ErrorMsg);
+  if (!collected.Success) return Failed(fkRequest, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
   FitDiscNorm(request.Options, ASelections,
-              {AProbe.VideoWidth, AProbe.VideoHeight, AProbe.VideoFrameRate});
+              {AProbe.VideoWidth, AProbe.VideoHeight, FrameRateOf(AProbe)});
   FitOriginalSize(request.Options, ASelections);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
   request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
@@ -54,8 +60,8 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
-  if (video.FrameRate.num > 0 && video.FrameRate.den > 0)
-    facts.VideoFrameRate = av_q2d(video.FrameRate);
+  facts.FrameRateNum = video.FrameRate.num;
+  facts.FrameRateDen = video.FrameRate.den;
   facts.HasAudio = AProbe.FirstAudioStreamIndex() != -1;
   for (int stream = 0; stream < AProbe.StreamCount(); ++stream) {
     const bool picture =

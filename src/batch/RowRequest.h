@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "FileSystem.h"
 #include "PresetRequest.h"
-#include "RowStatus.h"
 
 // What the probe found in the row's input.
 struct TProbeFacts {
@@ -20,7 +20,8 @@ struct TProbeFacts {
   bool HasAudio = false;
   bool HasVideo = false;       // a video stream that is not an attached picture
   std::int64_t Duration = -1;  // of the file, microseconds; -1 when unknown
-  double VideoFrameRate = 0;   // of the first video stream; 0 when unknown
+  int FrameRateNum = -1;       // of the first video stream; -1/-1 without one
+  int FrameRateDen = -1;
 };
 
 class TFFDecoder;
@@ -29,9 +30,8 @@ class TFFDecoder;
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput);
 
 struct TRowRequest {
-  std::optional<TRowFailure> Failure;  // the row's Status follows RowFailureStatus
-  std::string FailureReason;           // why, for the row's tooltip
-  TOutputOptions Options;              // the request when there is no failure
+  std::optional<TFailure> Failure;  // why the row fails before the engine is asked
+  TOutputOptions Options;           // the request when there is no failure
 };
 
 // Where a row's output may go.
@@ -43,8 +43,9 @@ struct TRowOutput {
 };
 
 // First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
-// text may name them. Then, in order: an opened input without audio fails ("Fail-This file has
-// no audio"); the selections are collected (an unreadable number fails). The request's output
+// text may name them. Then, in order: an opened input without audio fails (kind no-audio: "Fail-
+// This file has no audio"); the selections are collected (an unreadable number fails, kind
+// request). The request's output
 // replaces an existing name only when overwriting and never writes over the pending inputs; the
 // engine refuses an output that would. An input the probe could not open is converted at
 // 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):

@@ -10,6 +10,7 @@
 #include "AVCodecs.h"
 #include "RowCursor.h"
 #include "RowRequest.h"
+#include "RowStatus.h"
 #include "filters/FFmpegNativeFilter.h"
 
 namespace {
@@ -26,16 +27,16 @@ TEST(BuildRowRequest, ProbeFindings) {
     const char* What;
     const char* ComboText;
     TProbeFacts Probe;
-    std::optional<TRowFailure> Failure;
+    std::optional<TFailureKind> Failure;
     const char* FrameSize;
   };
   const TCase cases[] = {
       {"video and audio", cAvi, cClip, std::nullopt, "640x360"},
-      {"no audio, video entry", cAvi, {true, 640, 360, false, true}, rfNoAudio, ""},
+      {"no audio, video entry", cAvi, {true, 640, 360, false, true}, fkNoAudio, ""},
       {"no audio, audio entry",
        "MP3 - Mpeg Layer3 Audio (*.mp3)",
        {true, 640, 360, false, true},
-       rfNoAudio,
+       fkNoAudio,
        ""},
       {"no video stream", cAvi, {true, -1, -1, true, false}, std::nullopt, ""},
       {"not opened", cAvi, {false, -1, -1, false, false}, std::nullopt, "640x480"},
@@ -47,13 +48,15 @@ TEST(BuildRowRequest, ProbeFindings) {
   };
   for (const TCase& c : cases) {
     const TRowRequest request = BuildRowRequest(Defaults(c.ComboText), c.Probe, {});
-    EXPECT_EQ(request.Failure, c.Failure) << c.What;
+    EXPECT_EQ(request.Failure ? std::optional(request.Failure->Kind) : std::nullopt, c.Failure)
+        << c.What;
     if (!request.Failure) {
       EXPECT_EQ(request.Options.FrameSize, c.FrameSize) << c.What;
     }
   }
   const TRowRequest noAudio = BuildRowRequest(Defaults(cAvi), {true, 640, 360, false, true}, {});
-  EXPECT_EQ(RowFailureStatus(*noAudio.Failure), "Fail-This file has no audio");
+  EXPECT_EQ(RowStatusText(FailedStatus(*noAudio.Failure)), "Fail-This file has no audio");
+  EXPECT_EQ(noAudio.Failure->Message, "This file has no audio");
 }
 
 // A source without video asks for no video at all, whatever the entry selects: the output holds
@@ -93,11 +96,12 @@ TEST(BuildRowRequest, UnreadableNumberFailsWithItsReason) {
   TPresetSelections s = Defaults(cAvi);
   s.SamplingRate = "";
   const TRowRequest request = BuildRowRequest(s, cClip, {});
-  EXPECT_EQ(request.Failure, rfBadNumber);
-  EXPECT_EQ(request.FailureReason, "'' is not a valid integer value");
-  EXPECT_EQ(RowFailureStatus(*request.Failure), "Fail");
+  ASSERT_TRUE(request.Failure);
+  EXPECT_EQ(request.Failure->Kind, fkRequest);
+  EXPECT_EQ(request.Failure->Message, "'' is not a valid integer value");
+  EXPECT_EQ(RowStatusText(FailedStatus(*request.Failure)), "Fail");
   // A file without audio is reported as such before the numbers are read.
-  EXPECT_EQ(BuildRowRequest(s, {true, 1, 1, false, true}, {}).Failure, rfNoAudio);
+  EXPECT_EQ(BuildRowRequest(s, {true, 1, 1, false, true}, {}).Failure->Kind, fkNoAudio);
 }
 
 // Even a row that fails makes the engine's eq and hue filters known, as each checked row does.

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the probe finds in the outputs of vorandel-cli, and the status lines it prints.
+// What the command-line tests read from vorandel-cli's runs: the facts of an output file, the
+// status lines, and a scratch folder for a preset batch.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "FFDecode.h"
 #include "FFLoad.h"
 
@@ -81,3 +85,24 @@ inline std::string StatusLine(const std::string& AInput, const std::string& AOut
                               const std::string& AStatus) {
   return AInput + " -> " + AOutput + ": " + AStatus;
 }
+
+class CliPresetConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFolder = ::testing::TempDir() + "cli-preset-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    std::filesystem::remove_all(FFolder);
+    std::filesystem::create_directories(FFolder);
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+
+  TRun Convert(const std::string& APreset, const std::string& AInputs,
+               const std::string& AOptions = "") {
+    return RunCli("convert --preset " + Quoted(APreset) + " " + AOptions + " -o " +
+                  Quoted(FFolder) + " " + AInputs);
+  }
+  // The output path the command names: the folder text, "/", the file name.
+  std::string Out(const std::string& AName) const { return FFolder + "/" + AName; }
+
+  std::string FFolder;  // ends with "/", so output paths show a doubled delimiter
+};

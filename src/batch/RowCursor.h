@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-// The main window's batch fields.
+// The batch's walk fields, which the runner keeps.
 struct TBatchRowState {
   int ListviewItem = -1;  // the row last handled; -1 before the first
   bool ThisIsTheLastItem = false;

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch runner: the walk, the row sequence on a slot, the outcome rule, the stop path.
+#include "BatchRunner.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ConversionProgress.h"
+#include "RowOutcome.h"
+#include "records/FFmpegFailure.h"
+
+TBatchRunner::TBatchRunner(TRowConverters& AConverters, TFFDecoder& AProbe, TBatchNotices& ANotices)
+    : FConverters(AConverters), FProbe(AProbe), FNotices(ANotices) {
+  FConverters.SetEvents(
+      [this](int ASlot, const TProgressInfo& AInfo) { VextorProgress(ASlot, AInfo); },
+      [this](int ASlot, const TTerminateInfo& AInfo) { VextorTerminate(ASlot, AInfo); });
+}
+
+TBatchRunner::~TBatchRunner() {
+  // The events refer to the runner; none may arrive while it is taken down.
+  FConverters.SetEvents(nullptr, nullptr);
+}
+
+// ---- Starting, stepping and ending ------------------------------------------------------------
+
+void TBatchRunner::Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs) {
+  FConverters.Clear();
+  FState = TBatchRowState();
+  FStopRequested = false;
+  FSource = std::move(ASource);
+  FAtOnce = std::max(AAtOnce, 1);
+  FCheckOutputs = ACheckOutputs;
+  FActive = true;
+  FHalted = false;
+  FStartedRows.clear();
+  FBatchClock.Start(SteadyNow());
+}
+
+TBatchStep TBatchRunner::Step() {
+  if (!FActive || FHalted) return bsWait;
+  // A slot delivers a row's notice and its final one together, so once it has no row any more
+  // it is done with it and free for the next.
+  const TBatchStep step = NextBatchStep(FState, FAtOnce);
+  switch (step) {
+    case bsWait:
+      break;
+    case bsEndBatch:
+      FConverters.Stop(true);
+      FConverters.Clear();
+      FActive = false;
+      FState.ConversionRunning = false;
+      FNotices.BatchEnded(true);
+      break;
+    case bsNextRow:
+      ConvertNextRows();
+      break;
+  }
+  return step;
+}
+
+void TBatchRunner::ConvertNextRows() {
+  // One row, as one at a time always did; with several at once the rows after it too while a
+  // slot is free, so that short files do not wait a step each.
+  do {
+    FState.ConversionRunning = true;
+    ConvertListRow();
+  } while (FAtOnce > 1 && !FHalted && NextBatchStep(FState, FAtOnce) == bsNextRow);
+}
+
+void TBatchRunner::Pause() {
+  FConverters.Pause();
+  const std::int64_t now = SteadyNow();
+  FBatchClock.Pause(now);
+  for (TRowRecord& row : FRows)
+    if (row.Converting) row.Clock.Pause(now);
+}
+
+void TBatchRunner::Resume() {
+  const std::int64_t now = SteadyNow();
+  FBatchClock.Resume(now);
+  for (TRowRecord& row : FRows)
+    if (row.Converting) row.Clock.Resume(now);
+  FConverters.Resume();
+}
+
+void TBatchRunner::Stop() {
+  if (FState.ConversionRunning) FStopRequested = true;
+  FState.NoMoreFilesToConvert = true;
+  FHalted = false;
+  // The stopped rows' notices arrive while this waits and mark them "Abort".
+  FConverters.Stop(true);
+  FState.ConversionRunning = false;
+  if (!FActive) return;
+  FActive = false;
+  FNotices.BatchEnded(false);
+}
+
+// ---- One row ------------------------------------------------------------------------------------
+
+std::vector<TPathFileName> TBatchRunner::PendingInputs(int ARow) const {
+  std::vector<TPathFileName> inputs;
+  for (int row = ARow + 1; row < RowCount(); ++row)
+    if (FRows[row].Checked) inputs.push_back(FSource.InputOf(FRows[row]));
+  for (int row : ConvertingRows(FState)) inputs.push_back(FSource.InputOf(FRows[row]));
+  return inputs;
+}
+
+void TBatchRunner::ConvertListRow() {
+  const int row = AdvanceRow(FState, RowCount());
+  if (row >= RowCount()) {
+    RowHandedBack(FState);
+    return;
+  }
+  FNotices.RowReached(row);
+  if (!FRows[row].Checked) {
+    RowHandedBack(FState);
+    return;
+  }
+  FRows[row].Failure.reset();
+  FNotices.RowBegins(row);
+
+  TRowOrder order = FSource.OrderOf(FRows[row]);
+  order.PendingInputs = PendingInputs(row);
+  // The walk moves to a row only while a slot is free.
+  const int slot = FreeEncoder(FState, FAtOnce);
+  TRowConverter& converter = FConverters.At(slot);
+  TRowStart start;
+  try {
+    start = converter.Prepare(order);
+  } catch (const std::exception&) {
+    start.Kind = TRowStart::rkFailed;
+    start.Failure = FailureOf(std::current_exception(), fkInternal);
+  }
+  if (start.Kind == TRowStart::rkHalted) {
+    // The batch waits, with nothing more started, until it is stopped.
+    FHalted = true;
+    FNotices.LibrariesMissing();
+    return;
+  }
+  if (start.Kind == TRowStart::rkFailed) {
+    FailRow(row, *start.Failure);
+    return;
+  }
+  TRowRecord& record = FRows[row];
+  record.Expected = start.Expected;
+  RowStarting(FState, slot);
+  record.Converting = true;
+  record.Current = record.Total = 0;
+  record.Clock.Start(SteadyNow());
+  if (FBatchClock.Paused()) record.Clock.Pause(SteadyNow());
+  NoteStarted(row);
+  FNotices.RowStarted(row);
+  try {
+    converter.Start();
+  } catch (const std::exception& e) {
+    // No notice of the slot reaches the row any more; it fails here.
+    RowHandedBack(FState);
+    converter.Stop(true);
+    FRows[row].Converting = false;
+    EndRow(row, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
+  }
+}
+
+void TBatchRunner::NoteStarted(int ARow) {
+  if (std::find(FStartedRows.begin(), FStartedRows.end(), ARow) == FStartedRows.end())
+    FStartedRows.push_back(ARow);
+}
+
+void TBatchRunner::FailRow(int ARow, const TFailure& AFailure) {
+  // A row whose request failed was never started; it is one of the batch's files all the same.
+  RowHandedBack(FState);
+  EndRow(ARow, FailedStatus(AFailure), AFailure, {});
+}
+
+void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
+                          const TPathFileName& AOutput) {
+  TRowRecord& record = FRows[ARow];
+  record.Status = AStatus;
+  record.Failure = AFailure;
+  record.Output = AOutput;
+  if (FCheckOutputs && AStatus == rsDone && !AOutput.empty()) {
+    // The one case where the batch changes a row's final status: a broken output must not read
+    // "Done".
+    if (const std::optional<std::string> failure =
+            OutputCheckFailure(record.Expected, ProbeFactsOf(FProbe, AOutput))) {
+      record.Status = rsFail;
+      record.Failure = TFailure{fkOutputCheck, 0, "output check", *failure};
+    }
+  }
+  NoteStarted(ARow);
+  FNotices.RowEnded(ARow);
+}
+
+// ---- The converters' events -------------------------------------------------------------------
+
+void TBatchRunner::VextorProgress(int ASlot, const TProgressInfo& AInfo) {
+  const int row = RowOfProgressNotice(FState, ASlot);
+  if (row < 0 || row >= RowCount()) return;
+  TRowRecord& record = FRows[row];
+  // 0 % while the expected duration is unknown.
+  record.Status = rsConverting;
+  record.Percent = PercentDone(AInfo.CurrentDuration, AInfo.TotalDuration).value_or(0);
+  record.FrameNumber = AInfo.FrameNumber;
+  if (record.Converting) {
+    record.Current = AInfo.CurrentDuration;
+    record.Total = AInfo.TotalDuration;
+  }
+  FNotices.RowProgress(row, AInfo);
+}
+
+void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
+  const auto started = FState.EncoderRows.find(ASlot);
+  const int startedRow = started == FState.EncoderRows.end() ? -1 : started->second;
+  const int row = RowOfTerminateNotice(FState, ASlot, AInfo.TaskIndex);
+  if (row < 0 && (AInfo.TaskIndex >= 0 || startedRow < 0 || !FRows[startedRow].Converting)) return;
+  TRowConverter& converter = FConverters.At(ASlot);
+  const int ending = row >= 0 ? row : startedRow;
+  FRows[ending].Converting = false;
+  if (row < 0) {
+    // The final notice without the task's own: the task never ran.
+    EndRow(ending, rsFail, converter.LastError(), converter.OutputFile());
+    return;
+  }
+  const TRowOutcome outcome = RowOutcomeOf(AInfo, FStopRequested, converter.LastError());
+  EndRow(row, outcome.Status, outcome.Failure, converter.OutputFile());
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One row of a batch as a plain value: its input, whether it is converted, what the probe found
+// when it was added, its status with the reason and the failure, its output, what its request
+// asked of the output, and its timing. The window's list shows these records; the command line
+// keeps one per input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ActiveClock.h"
+#include "Failure.h"
+#include "FileSystem.h"
+#include "OutputCheck.h"
+#include "RowRequest.h"
+#include "RowStatus.h"
+
+struct TRowRecord {
+  TPathFileName Input;     // as it was added
+  bool Checked = true;     // the batch converts the row
+  TProbeFacts Facts;       // what the probe found when the row was added
+  std::string OutputCode;  // the output file type the row is shown with ("MP4")
+  TRowStatus Status = rsNone;
+  int Percent = 0;                  // the share done, while converting
+  std::optional<int> FrameNumber;   // the frame being encoded (-1: unknown); none before
+  std::optional<TFailure> Failure;  // why it failed (or, kind stopped, that it was stopped)
+  TPathFileName Output;             // the file its conversion wrote, once it has one
+  bool Converting = false;          // its conversion started and its end has not come yet
+  TOutputExpectation Expected;      // what its request asked of the output
+  // Timing: working time since its conversion started, and its progress as last reported
+  // (microseconds of output done of the expected total).
+  TActiveClock Clock;
+  std::int64_t Current = 0;
+  std::int64_t Total = 0;
+
+  // The reason its status tells (the message of its failure); empty when none.
+  std::string Reason() const { return Failure ? Failure->Message : std::string(); }
+};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The kinds of failure and their stable names.
+#include "Failure.h"
+
+#include <array>
+
+namespace {
+
+// Indexed by TFailureKind.
+constexpr std::array<std::string_view, fkOutputCheck + 1> cKindNames{
+    "internal",   "libraries",   "option", "request", "no-audio",
+    "open-input", "open-output", "codec",  "setup",   "decode",
+    "transcode",  "encode",      "write",  "stopped", "output-check"};
+
+}  // namespace
+
+std::string_view FailureKindName(TFailureKind AKind) {
+  return cKindNames[AKind];
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line's batch: the runner stepped on the main thread until it ends.
+#include "CliBatch.h"
+
+#include <chrono>
+
+#include "MainThread.h"
+#include "StopSignals.h"
+
+TCliBatch::TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe,
+                     const std::vector<TPathFileName>& AInputs, TBatchNotices& ANotices)
+    : FConverters(AEncoder, AProbe), FRunner(FConverters, AProbe, ANotices) {
+  for (const TPathFileName& input : AInputs) {
+    TRowRecord row;
+    row.Input = input;
+    FRunner.Rows().push_back(row);
+  }
+}
+
+void TCliBatch::Run(TRequestSource ASource, int AAtOnce) {
+  FRunner.Start(std::move(ASource), AAtOnce, false);
+  while (FRunner.Active()) {
+    if (StopSignal()) {
+      FRunner.Stop();
+      break;
+    }
+    // The converters deliver their events on this thread while it waits.
+    if (FRunner.Step() == bsWait) WaitForMainThreadCalls(std::chrono::milliseconds(50));
+  }
+  ProcessMainThreadCalls();
+}
