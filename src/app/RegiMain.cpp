@@ -7,6 +7,7 @@
 
 #include "AVCodecs.h"
 #include "ChoiceLists.h"
+#include "Dialogs.h"
 #include "SettingsStore.h"
 
 namespace {
@@ -49,6 +50,15 @@ bool ApplyStoredSettings(const TSettingsStore& AStore, TRegiSettings& ASettings)
   return true;
 }
 
+// Writes the store; a file there that is not the store's own is left as it is and the user is
+// told once. An unwritable store is skipped without a word.
+void Save(const TSettingsStore& AStore) {
+  static bool told = false;
+  if (AStore.Flush() || AStore.Foreign().empty() || told) return;
+  told = true;
+  Dialogs().ShowInformation(AStore.Foreign());
+}
+
 }  // namespace
 
 void LoadSettings(TRegiSettings& ASettings) {
@@ -62,7 +72,7 @@ void SaveSettings(const TRegiSettings& ASettings) {
   store.WriteInteger(cOverwrite, ASettings.Overwrite ? 1 : 0);
   store.WriteInteger(cDropDownItems, ASettings.DropDownItems);
   store.WriteInteger(cLetterBox, ASettings.LetterBox);
-  store.Flush();  // an unwritable store is skipped without a word
+  Save(store);
 }
 
 std::string LoadAddFilesFolder() {
@@ -72,7 +82,7 @@ std::string LoadAddFilesFolder() {
 void SaveAddFilesFolder(const std::string& AFolder) {
   TSettingsStore store(cRegiKey);
   store.WriteString(cAddFilesFolder, AFolder);
-  store.Flush();  // as the five values: an unwritable store is skipped
+  Save(store);
 }
 
 std::int32_t LoadFilesAtOnce() {
@@ -83,5 +93,5 @@ std::int32_t LoadFilesAtOnce() {
 void SaveFilesAtOnce(std::int32_t AFiles) {
   TSettingsStore store(cRegiKey);
   store.WriteInteger(cFilesAtOnce, AFiles);
-  store.Flush();  // as the five values: an unwritable store is skipped
+  Save(store);
 }

@@ -3,6 +3,7 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
+#include "LibraryURL.h"
 #include "SourceFit.h"
 
 namespace {
@@ -37,6 +38,10 @@ double FrameRateOf(const TProbeFacts& AProbe) {
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
+  if (!AProbe.Seekable)
+    return Failed(fkRequest,
+                  "This input is a stream (a pipe, FIFO or device) that cannot be read again from "
+                  "its start: its conversion would miss what the probe read");
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
@@ -56,6 +61,8 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   TProbeFacts facts;
   facts.Opened = AProbe.LoadFile(AInput);
+  // A stream the probe could not open is one still, and what it read is gone all the same.
+  facts.Seekable = facts.Opened ? AProbe.Seekable() : !IsStreamFile(AInput);
   if (!facts.Opened) return facts;
   const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
   facts.VideoWidth = video.Width;

@@ -22,6 +22,8 @@ struct TProbeFacts {
   std::int64_t Duration = -1;  // of the file, microseconds; -1 when unknown
   int FrameRateNum = -1;       // of the first video stream; -1/-1 without one
   int FrameRateDen = -1;
+  // The input can be read again from its start (a file, not a pipe, FIFO or device stream).
+  bool Seekable = true;
 };
 
 class TFFDecoder;
@@ -43,9 +45,10 @@ struct TRowOutput {
 };
 
 // First makes the engine's "nativeeq" and "nativehue" filters known, so that the row's filter
-// text may name them. Then, in order: an opened input without audio fails (kind no-audio: "Fail-
-// This file has no audio"); the selections are collected (an unreadable number fails, kind
-// request). The request's output
+// text may name them. Then, in order: an input that is a stream (a pipe, a FIFO, a device) fails
+// (kind request: "Fail"), since the probe has read its start, which the conversion would miss;
+// an opened input without audio fails (kind no-audio: "Fail-This file has no audio"); the
+// selections are collected (an unreadable number fails, kind request). The request's output
 // replaces an existing name only when overwriting and never writes over the pending inputs; the
 // engine refuses an output that would. An input the probe could not open is converted at
 // 640x480. An opened input without video asks for no video (no codec, size, rate or bit rate):

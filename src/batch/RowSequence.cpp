@@ -63,8 +63,8 @@ TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
   // An existing file of the output's name is replaced only when asked.
   TOutputOptions options = OutputOptionsFromText(AText.OutputOptions);
   options.OutputPolicy = AOrder.Overwrite ? opReplace : opKeepExisting;
-  options.ProtectedFiles = AOrder.PendingInputs;
   options.DeviceOutput = true;  // the user named the output, a device or FIFO too
+  options.ProtectedFiles = AOrder.PendingInputs;
   return WithOutput(AEncoder, AText.Output, options);
 }
 

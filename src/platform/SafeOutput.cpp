@@ -288,7 +288,8 @@ bool TSafeOutput::TemporaryIsOurs() const {
          SameInode(opened, named);
 }
 
-int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice) {
+int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice,
+                         bool ARemoveStale) {
   Discard();
   CloseHandles();
   FFolderPath = ExtractFilePath(AName);
@@ -308,12 +309,15 @@ int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool
   struct stat own {};
   const bool taken = ::fstatat(FFolder, FLeaf.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
   if (taken && ANamedDevice) {
-    struct stat device = own;
-    if (S_ISLNK(own.st_mode) &&
-        (!IsSystemDeviceFolder(FFolder) || ::fstatat(FFolder, FLeaf.c_str(), &device, 0) != 0))
-      device = own;
-    if (IsStreamDevice(device.st_mode)) return 0;
-    if (S_ISBLK(device.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
+    // A link the system made to name a device or an open file ("/dev/stdout" when the shell sent
+    // the output to a file) is written through, never replaced: it is not the user's to replace.
+    if (S_ISLNK(own.st_mode) && IsSystemDeviceFolder(FFolder)) {
+      struct stat target {};
+      if (::fstatat(FFolder, FLeaf.c_str(), &target, 0) != 0) return errno;
+      return IsStreamDevice(target.st_mode) || APolicy == opReplace ? 0 : EEXIST;
+    }
+    if (IsStreamDevice(own.st_mode)) return 0;
+    if (S_ISBLK(own.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
   }
   if (taken && APolicy != opFreeName) {
     if (S_ISDIR(own.st_mode)) return EISDIR;
@@ -325,7 +329,7 @@ int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool
     if (leaf.size() > maxName) return ENAMETOOLONG;
     FFileName = FFolderPath + leaf;
   }
-  RemoveStaleIn(FFolder, FLeaf);
+  if (ARemoveStale) RemoveStaleIn(FFolder, FLeaf);
 
   const long self = static_cast<long>(::getpid());
   for (int serial = 0; serial < cMaxSerials; ++serial) {

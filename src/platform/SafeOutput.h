@@ -83,14 +83,19 @@ class TSafeOutput {
   // link), locked for as long as the object holds it.
   // Whatever is under the name (a file, a link, a device node, a FIFO) is a name taken, dealt
   // with by the policy; a link is never followed. Only with ANamedDevice (the user named this
-  // very output) is a character device, a FIFO or a socket written directly, as is a block
-  // device when replacing: one that the name is itself, or that a link of the system's own
-  // folders (/dev, /proc: "/dev/stdout", "/dev/fd/1") leads to.
+  // very output) is a character device, a FIFO or a socket that the name is written directly,
+  // as is a block device when replacing; and a link of the system's own folders (/dev, /proc:
+  // "/dev/stdout", "/dev/fd/1") is written through, never replaced: directly to a device, FIFO
+  // or socket, and only when replacing to anything else (a file the shell opened).
   // 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
   // opKeepExisting, or a named block device without opReplace), EISDIR (a folder),
   // ENAMETOOLONG (the name, or its free "-N" name, is longer than the file system takes), or
   // the error of opening the folder or creating the temporary.
-  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false);
+  // Without ARemoveStale the stale temporaries of AName stay: a muxer's many files skip their
+  // removal, as listing the folder for each file would make a long image sequence slow beyond
+  // measure.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false,
+              bool ARemoveStale = true);
 
   bool Direct() const { return FTemporary.empty(); }
   // The file to write: the temporary, or the name itself when written directly. The

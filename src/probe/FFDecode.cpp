@@ -170,6 +170,10 @@ bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string&
   return true;
 }
 
+bool TCustomDecoder::Seekable() const {
+  return FFileHandle && FFileHandle->pb && (FFileHandle->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
 void TCustomDecoder::DoBeforeFindStreamInfo() {
   if (!FOnBeforeFindStreamInfo) return;
   auto fire = [this] { FOnBeforeFindStreamInfo(this, FFileHandle); };

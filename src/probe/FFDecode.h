@@ -56,6 +56,9 @@ class TCustomDecoder : public TFFBaseComponent {
   AVFormatContext* FileHandle() const { return FFileHandle; }
   TPathFileName FileName() const;
   std::int64_t FileSize() const { return FFileSize; }
+  // The open file can be read again from its start: a file, not a stream (a pipe, a FIFO, a
+  // device) whose bytes are gone once read. False without a file.
+  bool Seekable() const;
   const std::string& ForceFormat() const { return FForceFormat; }
   std::string FormatName() const;
   std::string FormatLongName() const;

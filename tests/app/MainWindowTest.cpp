@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on real widgets offscreen, with scripted dialogs and generated media.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -18,8 +21,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "../platform/TempConfigFolder.h"
 #include "AboutBox.h"
@@ -27,6 +35,7 @@
 #include "Fixtures.h"
 #include "HelpFile.h"
 #include "ScriptedDialogs.h"
+#include "StopSignals.h"
 #include "TestApplication.h"
 #include "Unit1.h"
 #include "WindowDriver.h"
@@ -297,6 +306,44 @@ TEST_F(TMainWindowTest, ExitWhileProbingEndsTheFlowAfterTheCurrentFile) {
   Later([&] { AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp3)}); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(Drive().RowCount(), 1);
+  EXPECT_FALSE(Drive().AddFileInProgress);
+}
+
+// A FIFO without a writer among the chosen files: its probe waits for the writer, and a stop
+// signal ends the wait within a second and then the program, before the files after it.
+TEST_F(TMainWindowTest, AStopSignalEndsTheWaitForAFifosWriter) {
+  FDriver.reset();
+  FForm.reset();
+  InstallStopSignals();
+  FForm = std::make_unique<TForm1>();  // the window watches the signals from its start
+  FDriver = std::make_unique<TForm1Driver>(*FForm);
+  const std::string fifo = ::testing::TempDir() + "vorandel-add-fifo-" + std::to_string(::getpid());
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> ended{false};
+  std::chrono::steady_clock::time_point signalled;
+  // The signal comes while the probe waits. Should the wait not end, a writer comes and goes
+  // seconds later, so that the test fails instead of hanging.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    signalled = std::chrono::steady_clock::now();
+    ::kill(::getpid(), SIGTERM);
+    for (int i = 0; i < 50 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended) return;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  });
+  Later([&] { AddFiles({fifo, FixturePath(fxWav)}); });
+  const int status = QApplication::exec();
+  const auto returned = std::chrono::steady_clock::now();
+  ended = true;
+  stopper.join();
+  std::remove(fifo.c_str());
+  EXPECT_EQ(status, SignalExitStatus(SIGTERM));
+  EXPECT_LT(returned - signalled, std::chrono::seconds(2)) << "the stop did not end the wait";
+  ASSERT_EQ(Drive().RowCount(), 1) << "the files after the FIFO are not probed";
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Error");
   EXPECT_FALSE(Drive().AddFileInProgress);
 }
 

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "../platform/TempConfigFolder.h"
+#include "Dialogs.h"
 #include "RegiMain.h"
 #include "SettingsStore.h"
 #include "uVista.h"
@@ -154,6 +157,42 @@ TEST(RegiMain, UnwritableStoreIsSkippedSilently) {
   settings.OutputFolder = "/z";
   EXPECT_NO_THROW(SaveSettings(settings));
   EXPECT_EQ(TSettingsStore(cRegiKey).TypeOf("Output Folder"), stMissing);
+}
+
+// Records the messages the settings give; every other dialog is answered as cancelled.
+class TMessageRecorder : public TDialogs {
+ public:
+  TMessageRecorder() { SetDialogs(this); }
+  ~TMessageRecorder() override { SetDialogs(nullptr); }
+  void ShowInformation(const std::string& AText) override { Messages.push_back(AText); }
+  bool AskConfirmation(const std::string&) override { return false; }
+  bool OpenFiles(TOpenDialogRequest&, std::vector<TPathFileName>&) override { return false; }
+  bool SaveFile(const TSaveDialogRequest&, TPathFileName&) override { return false; }
+  bool BrowseForFolder(const TBrowseFolderRequest&, TPathFileName&) override { return false; }
+  bool ShellOpen(const std::string&) override { return false; }
+  std::vector<std::string> Messages;
+};
+
+// A file over 64 KiB where the settings live is not the store's own: reading finds no values,
+// and no save replaces it (what the store could not read would be lost); the user is told once.
+TEST(RegiMain, AFileThatIsNotTheStoresOwnIsNeverReplaced) {
+  TTempConfigFolder config;
+  std::filesystem::create_directories(config.Root() + "/Ombrix");
+  const std::string large = "\"Output Folder\"=\"/kept\"\n" + std::string(70 * 1024, ';');
+  std::ofstream(config.VorandelFile(), std::ios::binary) << large;
+  TMessageRecorder dialogs;
+  TRegiSettings settings;
+  LoadSettings(settings);  // no values: it would write the defaults
+  SaveSettings(settings);
+  SaveAddFilesFolder("/somewhere");
+  SaveFilesAtOnce(2);
+  std::ifstream file(config.VorandelFile(), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == large)
+      << "the file is as it was";
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(
+      dialogs.Messages[0].starts_with(config.VorandelFile() + ": the settings are not saved"))
+      << dialogs.Messages[0];
 }
 
 TEST(RegiMain, TheAddFilesFolderLivesBesideTheFiveValues) {

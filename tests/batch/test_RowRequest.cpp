@@ -45,6 +45,15 @@ TEST(BuildRowRequest, ProbeFindings) {
        {false, -1, -1, false, false},
        std::nullopt,
        "640x480"},
+      // A stream read by the probe: what it read is gone for the conversion.
+      {"a stream", cAvi, {true, 640, 360, true, true, -1, -1, -1, false}, fkRequest, ""},
+      {"a stream without audio",
+       cAvi,
+       {true, 640, 360, false, true, -1, -1, -1, false},
+       fkRequest,
+       ""},
+      {"a stream not opened", cAvi, {false, -1, -1, false, false, -1, -1, -1, false}, fkRequest,
+       ""},
   };
   for (const TCase& c : cases) {
     const TRowRequest request = BuildRowRequest(Defaults(c.ComboText), c.Probe, {});
@@ -57,6 +66,10 @@ TEST(BuildRowRequest, ProbeFindings) {
   const TRowRequest noAudio = BuildRowRequest(Defaults(cAvi), {true, 640, 360, false, true}, {});
   EXPECT_EQ(RowStatusText(FailedStatus(*noAudio.Failure)), "Fail-This file has no audio");
   EXPECT_EQ(noAudio.Failure->Message, "This file has no audio");
+  const TRowRequest stream =
+      BuildRowRequest(Defaults(cAvi), {true, 640, 360, true, true, -1, -1, -1, false}, {});
+  EXPECT_EQ(RowStatusText(FailedStatus(*stream.Failure)), "Fail");
+  EXPECT_NE(stream.Failure->Message.find("cannot be read again from its start"), std::string::npos);
 }
 
 // A source without video asks for no video at all, whatever the entry selects: the output holds

@@ -357,6 +357,12 @@ TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
   ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.Name), !c.Removed) << c.What;
   EXPECT_TRUE(fs::exists(own.WriteName()));
+  // A muxer's many files leave stale temporaries alone (the folder is not listed for each).
+  const std::string left = TemporaryName(dir("out.mp4"), ended, 7);
+  std::ofstream(left) << "x";
+  TSafeOutput nested;
+  ASSERT_EQ(nested.Prepare(dir("out.mp4"), opReplace, false, false), 0);
+  EXPECT_TRUE(fs::exists(left));
   // Once the holders are gone, their temporaries are stale too.
   holders.clear();
   RemoveStaleTemporaries(dir("out.mp4"));
@@ -456,12 +462,14 @@ enum TSpecial {
   sFifo,            // a FIFO of that name
   sLinkToFifo,      // a link in the output's folder to a FIFO elsewhere
   sSystemLinkFifo,  // a link the system made to a FIFO: /proc/self/fd/N
+  sSystemLinkFile,  // a link the system made to an open file (a shell's "> file")
   sDevNull,         // /dev/null itself
 };
 
 // A device, FIFO or socket is written directly only when the user named it as the output (option
 // text), and only when the name is that device itself or a link the system made to it; a link
-// in an output folder is never followed. Otherwise the name is one taken like any other.
+// in an output folder is never followed. Otherwise the name is one taken like any other. A link
+// the system made is never replaced: to an open file it is written through when replacing.
 TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
   struct TCase {
     TSpecial Special;
@@ -487,6 +495,8 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
       {sLinkToFifo, true, opReplace, 0, false, ""},
       {sSystemLinkFifo, true, opKeepExisting, 0, true, ""},
       {sSystemLinkFifo, true, opReplace, 0, true, ""},
+      {sSystemLinkFile, true, opKeepExisting, EEXIST, false, ""},
+      {sSystemLinkFile, true, opReplace, 0, true, ""},
       {sDevNull, true, opKeepExisting, 0, true, ""},
       {sDevNull, true, opReplace, 0, true, ""},
       {sDevNull, false, opKeepExisting, EEXIST, false, ""},
@@ -500,6 +510,8 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
     // Open both ends without blocking, so that /proc/self/fd/N leads to the FIFO.
     const int reader = ::open(dir("elsewhere/fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const int opened = ::open(dir("elsewhere/opened").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(opened, 0);
     std::string name = dir("out.mp4");
     switch (c.Special) {
       case sLinkToDevNull:
@@ -513,6 +525,9 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
         break;
       case sSystemLinkFifo:
         name = "/proc/self/fd/" + std::to_string(reader);
+        break;
+      case sSystemLinkFile:
+        name = "/proc/self/fd/" + std::to_string(opened);
         break;
       case sDevNull:
         name = "/dev/null";
@@ -540,6 +555,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
     }
     EXPECT_TRUE(fs::is_fifo(dir("elsewhere/fifo")));
     ::close(reader);
+    ::close(opened);
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }

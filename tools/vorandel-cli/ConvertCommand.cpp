@@ -69,7 +69,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
       progress.End(0, args.Output, rsAbort, TFailure{fkStopped, 0, "", ""});
     } else {
       if (row.Status == rsFail && !row.Reason().empty()) std::cerr << row.Reason() << "\n";
-      // The name the output has now: where its folder went when it was moved meanwhile.
+      // The file written, where its folder went when it was moved meanwhile.
       progress.End(0, row.Output.empty() ? args.Output : row.Output, row.Status, row.Failure);
     }
     GetLogger().SetOnLog(nullptr);

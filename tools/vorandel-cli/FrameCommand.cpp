@@ -19,6 +19,7 @@
 #include "FFDecode.h"
 #include "PictureFiles.h"
 #include "SafeOutput.h"
+#include "StopSignals.h"
 #include "TextFormat.h"
 
 namespace {
@@ -91,7 +92,9 @@ TCliParse ParseFrameArgs(const TCommandArgs& AArgs, TFrameArgs& AResult, std::st
 }
 
 // Decodes up to the first picture whose time reaches AAt: from the start when that is the first
-// picture already, else from the key frame at or before AAt. False with the probe's message.
+// picture already, else from the key frame at or before AAt. A still image gives its one
+// picture again and again: a picture that is not a new one is the picture at any later time.
+// False with the probe's message, or on a stop signal.
 bool DecodePictureAt(TFFDecoder& AProbe, int AStream, std::int64_t AAt) {
   if (!AProbe.Decode(AStream)) return false;
   const auto early = [&] {
@@ -101,8 +104,12 @@ bool DecodePictureAt(TFFDecoder& AProbe, int AStream, std::int64_t AAt) {
   if (!early()) return true;
   // A file that cannot seek is decoded on from where it is.
   if (AProbe.Seek(AAt, {sfBackward}) && !AProbe.Decode(AStream)) return false;
-  while (early())
-    if (!AProbe.Decode(AStream)) return false;
+  while (early()) {
+    const TFrameInfo& before = AProbe.FrameInfo();
+    const std::int64_t pts = before.PTS, position = before.Position;
+    if (StopSignal() || !AProbe.Decode(AStream)) return false;
+    if (AProbe.FrameInfo().PTS == pts && AProbe.FrameInfo().Position == position) return true;
+  }
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "hooks/PostHooks.h"
 #include "job/ManualResetEvent.h"
 #include "records/FFmpegTables.h"
+#include "records/NestedOutputs.h"
 #include "records/SafeFile.h"
 
 // Construction with an argument out of range.
@@ -87,6 +88,9 @@ struct TFFmpegFields {
   // ReleaseFiles) and the name the output has, the final one once it is in place.
   std::vector<TSafeOutput> Foutput_targets;
   std::vector<TPathFileName> Foutput_file_names;
+  // Per slot: the rules of the files its muxer opens by itself (image sequences, segments, the
+  // outputs of "tee"); the slot's context refers to it, so it goes after the context.
+  std::vector<std::unique_ptr<TNestedOutputGuard>> Foutput_nested;
   // What the next output does with a name that is taken when it is put in place.
   TOutputPolicy Foutput_policy = opReplace;
   // The next output was named by the user as it is (option text): a device, FIFO or socket of
@@ -445,6 +449,16 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   // Puts a closed output's file in place or removes it (see ReleaseFiles); the message of a
   // failure, empty on success.
   std::string PutOutputInPlace(int ASlot);
+
+ public:
+  // Why a file a muxer opened by itself was refused (it names the file); empty while none was.
+  std::string NestedRefusal() const;
+  // Raises a muxer's failure: the refusal of a file it opened by itself when there was one (an
+  // output that could not be created), else one of AKind with the library's text and code.
+  [[noreturn]] void RaiseMuxerFailure(TFailureKind AKind, const std::string& AText,
+                                      int ACode) const;
+
+ private:
   void WaitServingMainThread(const TManualResetEvent& AEvent);
 
   const int FMaxFiles;
@@ -468,9 +482,6 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::condition_variable FPauseChanged;
   bool FPaused = false;
 };
-
-// Why an output is refused that would overwrite an input (FFmpegOutput.cpp).
-std::string OutputIsInputMessage(const TPathFileName& AOutput, const TPathFileName& AInput);
 
 // The option names SetExtOption handles itself, in table order.
 std::vector<std::string> OptionNames();

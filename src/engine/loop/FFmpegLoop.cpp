@@ -283,7 +283,7 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
+    Job.RaiseMuxerFailure(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
                           trailerFailure);
   for (int slot = 0; slot < outputs; ++slot) MendSwfHeader(slot);
   report_progress(true, AFile);

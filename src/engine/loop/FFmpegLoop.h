@@ -39,6 +39,10 @@ struct TInputClock {
   std::int64_t pts = 0;
   std::int64_t next_pts = AV_NOPTS_VALUE;
   std::int64_t pending_pts = AV_NOPTS_VALUE;
+  // Added to every timestamp of a stream that starts late by damage (microseconds), decided at
+  // its first timestamp.
+  std::int64_t late_shift = 0;
+  bool started = false;
 };
 
 // Format of one chunk of decoded audio, interleaved.

@@ -153,7 +153,7 @@ int TTranscodeLoop::ReadInputs() {
 bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
   AVPacket* pkt = FPacket.get();
   TAVInputStream& ist = Job.Finput_streams[AIndex];
-  const TInputClock& clock = FClocks[AIndex];
+  TInputClock& clock = FClocks[AIndex];
   TAVInputFile& in = Job.Finput_files[AFile];
   const AVRational base = ist.st->time_base;
   // Offset and scale of the file's timestamps.
@@ -168,13 +168,41 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
     }
   }
   // Discontinuities of demuxers that declare them move the file's offset. Elsewhere a
-  // timestamp further from the stream's clock than the whole file lasts is damage (a flipped
-  // bit of a packet header), not a gap to fill with hours of repeated pictures: the packet goes
-  // on without timestamps and its stream's clock times it.
+  // timestamp further from the stream's clock than the file lasts from the stream's start is
+  // damage (a flipped bit of a packet header), not a gap to fill with hours of repeated
+  // pictures: the packet goes on without timestamps and its stream's clock times it.
   if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
     const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
+    const std::int64_t streamStart =
+        ist.st->start_time == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ToMicro(ist.st->start_time, base);
+    const std::int64_t length =
+        LengthFromStreamStart(in.ctx->start_time, in.ctx->duration, streamStart, AV_NOPTS_VALUE);
+    // A stream whose first timestamp lies that far from the input's first was stamped late (the
+    // container then counts hours that hold nothing): all its timestamps move back by as much,
+    // so that it keeps its own timing and starts with the input.
+    const std::int64_t first = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (!clock.started && first != AV_NOPTS_VALUE) {
+      clock.started = true;
+      const std::int64_t inputStart = in.ctx->start_time == AV_NOPTS_VALUE
+                                          ? AV_NOPTS_VALUE
+                                          : in.ctx->start_time + Job.Finput_files_ts_offset[AFile];
+      const std::int64_t start = ToMicro(first, base);
+      if (BeyondTheFile(start, inputStart, length, threshold, AV_NOPTS_VALUE)) {
+        clock.late_shift = inputStart - start;
+        EmitMessage(llWarning,
+                    "Input stream #%d.%d: starts at %0.3f s, %0.3f s after the input's first "
+                    "timestamp, further than it lasts from there; it is moved to the input's start",
+                    ist.file_index, ist.st->index, start / 1e6, (start - inputStart) / 1e6);
+      }
+    }
+    if (clock.late_shift != 0) {
+      const std::int64_t shift = FromMicro(clock.late_shift, base);
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += shift;
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
+    }
+    const std::int64_t reference = clock.next_pts;
     const auto beyond = [&](std::int64_t ATimestamp) {
-      return BeyondTheFile(ATimestamp, clock.next_pts, in.ctx->duration, threshold, AV_NOPTS_VALUE);
+      return BeyondTheFile(ATimestamp, reference, length, threshold, AV_NOPTS_VALUE);
     };
     const std::int64_t dts = ToMicro(pkt->dts, base), pts = ToMicro(pkt->pts, base);
     const std::int64_t damaged = beyond(dts) ? dts : beyond(pts) ? pts : AV_NOPTS_VALUE;
@@ -182,8 +210,8 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
       EmitMessage(llWarning,
                   "Input stream #%d.%d: timestamp %0.3f s lies %0.3f s from the stream's %0.3f "
                   "s, further than the file lasts; the packet is timed by its stream",
-                  ist.file_index, ist.st->index, damaged / 1e6, (damaged - clock.next_pts) / 1e6,
-                  clock.next_pts / 1e6);
+                  ist.file_index, ist.st->index, damaged / 1e6, (damaged - reference) / 1e6,
+                  reference / 1e6);
       pkt->dts = pkt->pts = AV_NOPTS_VALUE;
     }
   } else if (pkt->dts != AV_NOPTS_VALUE && clock.next_pts != AV_NOPTS_VALUE) {

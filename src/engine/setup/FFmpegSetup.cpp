@@ -274,11 +274,12 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       AVFormatContext* oc = OutputContext(slot);
       ClearLastLibraryError();
       const TFailureStage header(fkWrite, "set-up");
-      if (FF.avformat_write_header(oc, nullptr) < 0)
-        Raise(*this,
-              WithLibraryError(Format(
-                  "Could not write header for output file #%d (incorrect codec parameters ?)",
-                  slot)));
+      if (const int ret = FF.avformat_write_header(oc, nullptr); ret < 0) {
+        const std::string text = Format(
+            "Could not write header for output file #%d (incorrect codec parameters ?)", slot);
+        GetLogger().Log(this, llError, text);
+        RaiseMuxerFailure(fkWrite, WithLibraryError(text), ret);
+      }
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
     for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);

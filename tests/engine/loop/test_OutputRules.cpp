@@ -237,6 +237,27 @@ TEST(InputTimestamps, BeyondTheFile) {
         << c.Timestamp << " " << c.Clock << " " << c.Length;
 }
 
+TEST(InputTimestamps, LengthFromStreamStart) {
+  const std::int64_t none = AV_NOPTS_VALUE, s = 1000000, h = 3600 * s;
+  struct TCase {
+    std::int64_t FileStart, FileLength, StreamStart, Length;
+  } cases[] = {
+      {0, 4 * s, 0, 4 * s},                                // the streams start together
+      {0, 173 * h + 2 * s, 173 * h, 2 * s},                // a stream 173 hours late: its 2 s
+      {0, 173 * h + 2 * s, 0, 173 * h + 2 * s},            // the early stream: the whole file
+      {10 * s, 2 * h, 40 * 60 * s + 10 * s, 80 * 60 * s},  // subtitles from minute 40
+      {0, 4 * s, 6 * s, 0},                                // past the end: nothing
+      {0, 4 * s, -2 * s, 4 * s},                           // before the start: the file's
+      {none, 4 * s, 2 * s, 4 * s},                         // missing values: the file's
+      {0, 4 * s, none, 4 * s},
+      {0, none, 2 * s, none},
+      {INT64_MIN + 1, INT64_MAX, INT64_MAX, 0},  // no overflow
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LengthFromStreamStart(c.FileStart, c.FileLength, c.StreamStart, none), c.Length)
+        << c.FileStart << " " << c.FileLength << " " << c.StreamStart;
+}
+
 // ---- volume and interleaving ---------------------------------------------------------------
 
 template <typename T>

@@ -150,6 +150,17 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
                      jumpSeconds * 25, 2);
          EXPECT_TRUE(AC.Warned("further than the file lasts"));
        }},
+      // A stream whose timestamps start 173 hours in, in a file of two seconds: its pictures
+      // are the file's two seconds, not 173 hours of the first one repeated.
+      {"video starting at 173 hours into AVI", fxLateVideo, "vcodec=mpeg4\nacodec=libmp3lame",
+       "late.avi",
+       [](const TConverted& AC) {
+         const double seconds = FixtureFacts(fxLateVideo).Seconds;
+         EXPECT_NEAR(AC.Out.Seconds, seconds, 0.5);
+         ASSERT_NE(AC.Out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+         EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()), seconds * 5,
+                     2);
+       }},
       {"timestamp jump into Matroska", fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libvorbis",
        "jump.mkv",
        [jumpSeconds](const TConverted& AC) {
