@@ -36,6 +36,9 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 // Media kinds of the per-kind frame limits.
 enum TMaxFramesKind { mfVideo, mfAudio, mfData, mfSubtitle };
 
+// When decoding runs ahead of the output on a thread of its own (TFFmpegFields::FDecodeAhead).
+enum TDecodeAhead { daNever, daWherePays, daAlways };
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TProgressEvent = std::function<void(
     TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS, float AQuality, float ABitRate,
@@ -229,9 +232,10 @@ struct TFFmpegFields {
   std::int64_t FConvertedDuration = -1;
   bool FInputDurationEstimated = false;
   bool FJoinMode = false;
-  // Decoding runs ahead of the output on a thread of its own wherever that writes the same
-  // packets; tests and benchmarks switch it off to compare with the loop on one thread.
-  bool FDecodeAhead = true;
+  // Whether decoding runs ahead of the output on a thread of its own, where that writes the same
+  // packets: where it shortens the conversion (the loop decides from the codecs' threads), or, for
+  // tests and benchmarks that compare with the loop on one thread, never or wherever it may.
+  TDecodeAhead FDecodeAhead = daWherePays;
 };
 
 class TCustomFFmpeg;

@@ -15,6 +15,7 @@
 #include "TextFormat.h"
 #include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
+#include "loop/DecodeAhead.h"
 #include "loop/SwfHeader.h"
 #include "setup/FFmpegMapping.h"
 
@@ -150,7 +151,7 @@ int TTranscodeLoop::Loop() {
 }
 
 bool TTranscodeLoop::DecodeAhead() const {
-  if (!Job.FDecodeAhead) return false;
+  if (Job.FDecodeAhead == daNever) return false;
   // Which file to read next, and whether to read on, depend on what was written when there are
   // several inputs (the lagging output), a frame limit or a size limit; in join mode the file
   // switch drains and reopens the encoders. Then reading waits for the output, as on one
@@ -164,13 +165,29 @@ bool TTranscodeLoop::DecodeAhead() const {
                             Job.Frecording_time != NoTimeLimit))
     return false;
   // Something to decode, besides subtitles, which the output side decodes.
+  const bool decoding = std::any_of(
+      Job.Finput_streams.begin(), Job.Finput_streams.begin() + Job.Fnb_input_streams,
+      [](const TAVInputStream& AIst) {
+        const AVMediaType kind = AIst.st->codecpar->codec_type;
+        return AIst.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO);
+      });
+  if (!decoding) return false;
+  if (Job.FDecodeAhead == daAlways) return true;
+  // Whether it shortens the conversion, from what the codecs do with threads.
+  TDecodeAheadFacts facts;
+  facts.Cores = FF.av_cpu_count();
+  const auto run = [](const AVCodecContext& AContext) {
+    const bool own = AContext.codec && (AContext.codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+    return TCodecRun{AContext.codec_type == AVMEDIA_TYPE_VIDEO,
+                     ThreadingOf(AContext.active_thread_type, AContext.thread_count, own)};
+  };
   for (int i = 0; i < Job.Fnb_input_streams; ++i) {
     const TAVInputStream& ist = Job.Finput_streams[i];
-    const AVMediaType kind = ist.st->codecpar->codec_type;
-    if (ist.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO))
-      return true;
+    if (ist.decoding_needed && ist.dec_ctx) facts.Decoders.push_back(run(*ist.dec_ctx));
   }
-  return false;
+  for (const TAVOutputStream* ost : State.ost_table)
+    if (ost->encoding_needed && ost->enc_ctx) facts.Encoders.push_back(run(*ost->enc_ctx));
+  return DecodeAheadPays(facts);
 }
 
 void TTranscodeLoop::ConsumeInputEvents(TDecodePipeline& APipeline) {
