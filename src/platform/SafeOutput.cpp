@@ -117,7 +117,11 @@ int LockWhole(int AFile, short AType) {
 
 std::string TemporaryLeaf(const TPathFileName& ALeaf, long AProcessID, int ASerial) {
   std::string name = TemporaryPrefix(ALeaf) + std::to_string(AProcessID);
-  if (ASerial > 0) name += "-" + std::to_string(ASerial);
+  // Appended piece by piece: GCC 12 at -O3 takes '"-" + text' for an overlapping copy.
+  if (ASerial > 0) {
+    name += '-';
+    name += std::to_string(ASerial);
+  }
   return name + cTemporaryEnd;
 }
 
