@@ -14,7 +14,7 @@ _vorandel_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="probe presets convert frame help"
+    local commands="probe presets convert frame journal help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands -h --help --version" -- "$cur"))
         return
@@ -49,8 +49,16 @@ _vorandel_cli()
                     _filedir -d
                     return
                     ;;
-                -i)
+                -i | --files-from | --journal)
                     _filedir
+                    return
+                    ;;
+                --if-exists)
+                    COMPREPLY=($(compgen -W "number skip overwrite" -- "$cur"))
+                    return
+                    ;;
+                --stopped)
+                    COMPREPLY=($(compgen -W "keep remove" -- "$cur"))
                     return
                     ;;
                 --progress)
@@ -66,12 +74,13 @@ _vorandel_cli()
                         debug" -- "$cur"))
                     return
                     ;;
-                --input-options | --options)
+                --input-options | --options | --shard)
                     return
                     ;;
             esac
-            options="--preset -o --overwrite --progress --jobs -i --input-options --options
-                --log-level -h --help"
+            options="--preset -o --if-exists --overwrite --files-from -0 --journal --resume
+                --stopped --progress --jobs --shard -i --input-options --options --log-level -h
+                --help"
             ;;
         frame)
             case $prev in
@@ -80,6 +89,17 @@ _vorandel_cli()
                     ;;
             esac
             options="--at --stream --overwrite -h --help"
+            ;;
+        journal)
+            if [[ $prev == --files-from ]]; then
+                _filedir
+                return
+            fi
+            if ((cword == 2)) && [[ $cur != -* ]]; then
+                COMPREPLY=($(compgen -W "summary merge" -- "$cur"))
+                return
+            fi
+            options="--files-from -0 -h --help"
             ;;
         help)
             ((cword == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))

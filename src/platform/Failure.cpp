@@ -7,10 +7,10 @@
 namespace {
 
 // Indexed by TFailureKind.
-constexpr std::array<std::string_view, fkInterrupted + 1> cKindNames{
-    "internal",    "libraries", "option",       "request",  "no-audio",   "open-input",
-    "open-output", "codec",     "setup",        "decode",   "transcode",  "encode",
-    "write",       "stopped",   "output-check", "no-space", "interrupted"};
+constexpr std::array<std::string_view, fkNoSpace + 1> cKindNames{
+    "internal",    "libraries", "option",       "request", "no-audio",  "open-input",
+    "open-output", "codec",     "setup",        "decode",  "transcode", "encode",
+    "write",       "stopped",   "output-check", "no-space"};
 
 }  // namespace
 

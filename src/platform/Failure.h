@@ -23,7 +23,6 @@ enum TFailureKind {
   fkStopped,      // stopped by the user or a stop signal
   fkOutputCheck,  // the written output falls short of what was asked
   fkNoSpace,      // the output's folder has not enough free space for it
-  fkInterrupted,  // the program ended while it converted (a crash, a kill): not converted
 };
 
 // The kind's stable name, as scripts read it ("open-input").

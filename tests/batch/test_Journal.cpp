@@ -11,33 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "../platform/TempFolder.h"
 #include "Journal.h"
 #include "RowOrder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorandel-journal-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern + "/";
-  }
-  ~TTempFolder() {
-    std::error_code error;
-    fs::remove_all(FPath, error);
-  }
-  std::string operator()(const std::string& AName) const { return FPath + AName; }
-  std::string Write(const std::string& AName, const std::string& AText) const {
-    std::ofstream(FPath + AName, std::ios::binary) << AText;
-    return FPath + AName;
-  }
-
- private:
-  std::string FPath;
-};
 
 TJournalRecord Record(const std::string& AInput, const std::string& AOutput,
                       const std::string& AStatus, std::optional<std::int64_t> ASize) {

@@ -91,8 +91,7 @@ TEST(Failure, KindsHaveStableNames) {
                {fkWrite, "write"},
                {fkStopped, "stopped"},
                {fkOutputCheck, "output-check"},
-               {fkNoSpace, "no-space"},
-               {fkInterrupted, "interrupted"}};
+               {fkNoSpace, "no-space"}};
   for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);
 }
 

@@ -85,12 +85,12 @@ for shell in bash zsh fish; do
   done
   # Every command, and every option a command's help names.
   offered="$("${shell}_offers" "vorandel-cli ")"
-  for command in probe presets convert frame help; do
+  for command in probe presets convert frame journal help; do
     grep -qx "$command" <<<"$offered" || fail "$shell does not offer the command $command"
   done
-  for command in probe presets convert frame; do
+  for command in probe presets convert frame journal; do
     offered="$("${shell}_offers" "vorandel-cli $command -")"
-    options="$(vorandel-cli "$command" --help | sed -n 's/^  \(-\{1,2\}[a-z][a-z-]*\).*/\1/p')"
+    options="$(vorandel-cli "$command" --help | sed -n 's/^  \(-\{1,2\}[a-z0-9][a-z-]*\).*/\1/p')"
     for option in $options -h --help; do
       grep -qx -- "$option" <<<"$offered" || fail "$shell does not offer $command $option"
     done

@@ -18,31 +18,19 @@
 
 #include "LoopDevice.h"
 #include "SafeOutput.h"
+#include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TTempFolder {
+class TSafeFolder : public TTempFolder {
  public:
-  TTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorandel-safe-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern + "/";
-  }
-  ~TTempFolder() {
-    std::error_code error;
-    fs::remove_all(FPath, error);
-  }
-  std::string operator()(const std::string& AName) const { return FPath + AName; }
-  std::string Write(const std::string& AName, const std::string& AText) const {
-    std::ofstream(FPath + AName) << AText;
-    return FPath + AName;
-  }
+  TSafeFolder() : TTempFolder("safe") {}
   // Every entry with its kind and content: "name=text", "name->target", "name/" or "name|".
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(FPath)) {
+    for (const auto& entry : fs::directory_iterator(Path())) {
       const std::string name = entry.path().filename();
       const fs::file_status status = fs::symlink_status(entry.path());
       if (fs::is_symlink(status))
@@ -62,13 +50,10 @@ class TTempFolder {
     text << in.rdbuf();
     return text.str();
   }
-
- private:
-  std::string FPath;
 };
 
 TEST(SameFileOnDisk, SeesThroughEverySpelling) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string file = dir.Write("clip.mp4", "x");
   dir.Write("other.mp4", "x");
   fs::create_directory(dir("sub"));
@@ -100,7 +85,7 @@ TEST(NumberedName, InsertsTheNumberBeforeTheExtension) {
 }
 
 TEST(NumberedName, FirstFreeIndexCountsEveryKindOfEntry) {
-  TTempFolder dir;
+  TSafeFolder dir;
   dir.Write("clip.mp4", "x");
   fs::create_symlink(dir("missing"), dir("clip-1.mp4"));  // dangling: taken all the same
   fs::create_directory(dir("clip-2.mp4"));
@@ -178,7 +163,7 @@ TEST(PlaceNoReplace, FallsBackStepByStepAndNeverReplaces) {
 // What is at the output's name before the run.
 enum TBefore { bNothing, bFile, bDanglingLink, bLinkToFile, bFolder };
 
-void Make(const TTempFolder& ADir, TBefore ABefore) {
+void Make(const TSafeFolder& ADir, TBefore ABefore) {
   switch (ABefore) {
     case bNothing:
       break;
@@ -227,7 +212,7 @@ TEST(SafeOutput, WhatEachPolicyLeavesInTheFolder) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "before " << c.Before << ", policy " << c.Policy);
-    TTempFolder dir;
+    TSafeFolder dir;
     fs::create_directory(dir("elsewhere"));
     Make(dir, c.Before);
     TSafeOutput output;
@@ -248,7 +233,7 @@ TEST(SafeOutput, WhatEachPolicyLeavesInTheFolder) {
 }
 
 TEST(SafeOutput, NameTakenMeanwhile) {
-  TTempFolder dir;
+  TSafeFolder dir;
   // Free name: the next free one.
   TSafeOutput free;
   ASSERT_EQ(free.Prepare(dir("out.mp4"), opFreeName), 0);
@@ -272,7 +257,7 @@ TEST(SafeOutput, NameTakenMeanwhile) {
 // Names reserved for other outputs (a batch's rows not yet in place) count as taken, when the
 // name is chosen and when the output goes in place, in any spelling of the folder.
 TEST(SafeOutput, ReservedNamesAreNeverTaken) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::vector<TPathFileName> reserved{dir("out.mp4"), dir("") + "/./out-2.mp4"};
   EXPECT_EQ(FirstFreeIndex(dir("out.mp4"), reserved), 1);
   TSafeOutput output;
@@ -287,7 +272,7 @@ TEST(SafeOutput, ReservedNamesAreNeverTaken) {
 }
 
 TEST(SafeOutput, TemporariesAreOwnAndRemovedUnlessCommitted) {
-  TTempFolder dir;
+  TSafeFolder dir;
   {
     TSafeOutput first, second;
     ASSERT_EQ(first.Prepare(dir("out.mp4"), opReplace), 0);
@@ -343,7 +328,7 @@ class TLockHolder {
 // named after a process that runs may be left by another namespace's killed run, and one named
 // after an ended process may be written by a process of another namespace.
 TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ::waitpid(ended, nullptr, 0);
@@ -401,7 +386,7 @@ TEST(SafeOutput, ATemporaryReplacedMeanwhileIsNeverPlaced) {
   } cases[] = {{"replaced", true}, {"removed", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    TTempFolder dir;
+    TSafeFolder dir;
     TSafeOutput output;
     ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
     std::ofstream(output.WriteName()) << "ours";
@@ -420,7 +405,7 @@ TEST(SafeOutput, ATemporaryReplacedMeanwhileIsNeverPlaced) {
 // The output's folder renamed while the output is written: the output goes where the folder is
 // now and names itself there. A removed folder fails with its own reason.
 TEST(SafeOutput, TheOutputFollowsItsFolder) {
-  TTempFolder dir;
+  TSafeFolder dir;
   fs::create_directory(dir("a"));
   TSafeOutput output;
   ASSERT_EQ(output.Prepare(dir("a/out.mp4"), opKeepExisting), 0);
@@ -428,8 +413,8 @@ TEST(SafeOutput, TheOutputFollowsItsFolder) {
   std::ofstream(output.WriteName()) << "new";
   EXPECT_EQ(output.Commit(), 0);
   EXPECT_TRUE(fs::equivalent(output.FileName(), dir("b/out.mp4"))) << output.FileName();
-  EXPECT_EQ(TTempFolder::Read(dir("b/out.mp4")), "new");
-  EXPECT_EQ(TTempFolder::Read(output.FileName()), "new");
+  EXPECT_EQ(TSafeFolder::Read(dir("b/out.mp4")), "new");
+  EXPECT_EQ(TSafeFolder::Read(output.FileName()), "new");
 
   fs::create_directory(dir("c"));
   TSafeOutput removed;
@@ -445,7 +430,7 @@ TEST(SafeOutput, TheOutputFollowsItsFolder) {
 // and the free "-N" name of a name just short enough. A path just short enough for the system
 // is written, although the temporary's own path would be longer.
 TEST(SafeOutput, NameLengthsAreCheckedFirst) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string longest = std::string(251, 'a') + ".mp4";  // 255 bytes
   dir.Write(longest, "old");
   for (TOutputPolicy policy : {opReplace, opKeepExisting, opFreeName}) {
@@ -470,7 +455,7 @@ TEST(SafeOutput, NameLengthsAreCheckedFirst) {
   std::ofstream(deep.WriteName()) << "deep";
   EXPECT_EQ(deep.Commit(), 0);
   EXPECT_EQ(deep.FileName(), name);
-  EXPECT_EQ(TTempFolder::Read(name), "deep");
+  EXPECT_EQ(TSafeFolder::Read(name), "deep");
 }
 
 // What is under the output's name, besides a plain file.
@@ -521,7 +506,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "special " << c.Special << (c.Named ? ", named" : "")
                                     << ", policy " << c.Policy);
-    TTempFolder dir;
+    TSafeFolder dir;
     fs::create_directory(dir("elsewhere"));
     ASSERT_EQ(::mkfifo(dir("elsewhere/fifo").c_str(), 0600), 0);
     // Open both ends without blocking, so that /proc/self/fd/N leads to the FIFO.
@@ -566,7 +551,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
       const std::string final = *c.Final ? dir(c.Final) : name;
       EXPECT_EQ(output.FileName(), final);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(final)));
-      EXPECT_EQ(TTempFolder::Read(final), "new");
+      EXPECT_EQ(TSafeFolder::Read(final), "new");
     } else {
       EXPECT_EQ(dir.Entries(), before);
     }
@@ -582,7 +567,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
 // when replacing.
 TEST(SafeOutput, ABlockDeviceIsNeverWrittenThroughALink) {
   if (::geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string image = dir("disk.img");
   std::ofstream(image) << std::string(1 << 20, 'i');
   const std::string device = AttachLoopDevice(image);
@@ -604,11 +589,11 @@ TEST(SafeOutput, ABlockDeviceIsNeverWrittenThroughALink) {
   ASSERT_EQ(direct.Prepare(device, opReplace, true), 0);
   EXPECT_TRUE(direct.Direct());
   EXPECT_TRUE(DetachLoopDevice(device));
-  EXPECT_EQ(TTempFolder::Read(image), std::string(1 << 20, 'i'));
+  EXPECT_EQ(TSafeFolder::Read(image), std::string(1 << 20, 'i'));
 }
 
 TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {
-  TTempFolder dir;
+  TSafeFolder dir;
   dir.Write("plain.txt", "x");
   TSafeOutput output;
   EXPECT_EQ(output.Prepare(dir("no/such/folder/x.avi"), opReplace), ENOENT);
@@ -617,7 +602,7 @@ TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {
 }
 
 TEST(AppendOnlyFile, GrowsByWholeLinesAndOpensNothingButARegularFile) {
-  TTempFolder dir;
+  TSafeFolder dir;
   std::string error;
   {
     TAppendOnlyFile journal;

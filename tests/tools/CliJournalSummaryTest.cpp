@@ -91,7 +91,8 @@ TEST_F(CliJournalSummary, JournalsThatCannotBeReadAndUsageErrors) {
   Write("ok.jsonl", JournalLine(Record("a.avi", "Done", cT1)));
   TRun damaged = Journal("summary done.jsonl");
   EXPECT_EQ(damaged.Status, 0) << damaged.Err;
-  EXPECT_EQ(damaged.Err, "done.jsonl:2: no journal record; the line is passed over\n");
+  EXPECT_EQ(damaged.Err,
+            "vorandel-cli: done.jsonl:2: no journal record; the line is passed over\n");
 
   const struct {
     const char* Arguments;
@@ -113,7 +114,7 @@ TEST_F(CliJournalSummary, JournalsThatCannotBeReadAndUsageErrors) {
     SCOPED_TRACE(c.Arguments);
     TRun run = Journal(c.Arguments);
     EXPECT_EQ(run.Status, c.Status);
-    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Err, "vorandel-cli: " + std::string(c.Err));
   }
   EXPECT_EQ(Journal("--help").Status, 0);
 }

@@ -89,7 +89,8 @@ TEST_F(CliPresetConvert, AnEmptyShardSucceedsAndABadOneIsAUsageError) {
     SCOPED_TRACE(c.Value);
     TRun run = Convert(cMp3, wav, std::string("--shard=") + c.Value);
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Err, std::string(c.Reason) + "Try 'vorandel-cli convert --help'.\n");
+    EXPECT_EQ(run.Err,
+              "vorandel-cli: " + std::string(c.Reason) + "Try 'vorandel-cli convert --help'.\n");
     EXPECT_TRUE(fs::is_empty(FFolder));
   }
 }
