@@ -30,7 +30,16 @@ need_packages() {
   [ -x "$CLI" ] || fail "no program at $CLI (build it first: scripts/test)"
   [ "$(id -u)" -eq 0 ] || skip "starting the daemons as their own users needs root"
   command -v apt-get >/dev/null || skip "no apt-get to install $*"
-  install_missing "$@" || skip "the packages $* cannot be installed (no package mirror?)"
+  # The packages' own scripts must not start daemons of their own: this test starts the ones it
+  # needs and stops them by their PIDs. policy-rc.d answering 101 forbids the starts.
+  local policy=/usr/sbin/policy-rc.d placed=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod 755 "$policy" && placed=1
+  fi
+  local status=0
+  install_missing "$@" || status=$?
+  [ "$placed" -eq 0 ] || rm -f "$policy"
+  [ "$status" -eq 0 ] || skip "the packages $* cannot be installed (no package mirror?)"
 }
 
 # wait_for SECONDS DESCRIPTION COMMAND...: polls the command every 0.2 s until it succeeds.
