@@ -14,25 +14,8 @@ namespace {
 
 class ProbedConversions : public MediaTest {
  protected:
-  // Runs one job on this thread: the input, the output's option text, the output. False with a
-  // test failure when the job could not be set up or failed.
   bool Convert(TFixture AInput, const std::string& AOptions, const std::string& AOutput) {
-    Job = std::make_unique<TCustomFFmpeg>(4);
-    const auto set = [this](const std::string& n, const std::string& v) {
-      Job->SetExtOption(n, v);
-    };
-    if (!Job->add_input_file(FixturePath(AInput))) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    ApplyOptionLines(AOptions, true, set);
-    if (Job->add_output_file(AOutput, false) < 0) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    Job->StartConvert(false);
-    EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
-    return !Job->FatalException();
+    return ConvertOnThisThread(AInput, "", AOptions, AOutput);
   }
 };
 

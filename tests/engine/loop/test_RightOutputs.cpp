@@ -22,25 +22,8 @@ struct TCase {
 
 class RightOutputs : public MediaTest {
  protected:
-  // Runs one job on this thread. False with a test failure when it could not be set up or failed.
   bool Convert(const TCase& ACase, const std::string& AOutput) {
-    Job = std::make_unique<TCustomFFmpeg>(4);
-    const auto set = [this](const std::string& n, const std::string& v) {
-      Job->SetExtOption(n, v);
-    };
-    ApplyOptionLines(ACase.InputOptions, true, set);
-    if (!Job->add_input_file(FixturePath(ACase.Input))) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    ApplyOptionLines(ACase.Options, true, set);
-    if (Job->add_output_file(AOutput, false) < 0) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    Job->StartConvert(false);
-    EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
-    return !Job->FatalException();
+    return ConvertOnThisThread(ACase.Input, ACase.InputOptions, ACase.Options, AOutput);
   }
 
   void Run(const std::vector<TCase>& ACases) {
