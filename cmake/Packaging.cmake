@@ -4,7 +4,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorandel)
 set(CPACK_PACKAGE_VENDOR Ombrix)
 set(CPACK_PACKAGE_CONTACT "Ombrix <support@ombrix.com>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.ombrix.com/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch audio and video converter with output presets")
 set(CPACK_PACKAGE_DESCRIPTION
     "Vorandel converts many audio and video files at once. Add files to a\n"
@@ -23,7 +22,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 # Link-time libraries (Qt, the C++ runtime) come from dpkg-shlibdeps. The FFmpeg libraries are
 # loaded at run time, so no program names them: their packages are listed here, named by the
-# major versions of the headers the programs were built with (libavcodec59 for FFmpeg 5.1).
+# major versions of the headers the programs were built with (libavcodec59 for FFmpeg 5.1), from
+# release 5.1 on, whose entries the loader binds (7 is the epoch of Debian's FFmpeg packages).
+# The list is also written into runtime-depends for the Debian source package (debian/rules).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(runtime_packages)
 foreach(library avcodec avformat avfilter avutil swscale swresample avdevice)
@@ -31,13 +32,14 @@ foreach(library avcodec avformat avfilter avutil swscale swresample avdevice)
   if(NOT major)
     message(FATAL_ERROR "No version of lib${library} from pkg-config")
   endif()
-  list(APPEND runtime_packages lib${library}${major})
+  list(APPEND runtime_packages "lib${library}${major} (>= 7:5.1)")
 endforeach()
 # The window needs Qt's platform plugins (X11, Wayland), which no program links either.
 if(VORANDEL_APP)
   list(APPEND runtime_packages qt6-qpa-plugins)
 endif()
 list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+file(WRITE ${CMAKE_BINARY_DIR}/runtime-depends "${CPACK_DEBIAN_PACKAGE_DEPENDS}\n")
 # The help and the web site are opened through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 

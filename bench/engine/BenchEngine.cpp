@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Engine speed and memory against the minimal transcoder, on two sources made once with the
-// fixtures' writer: 720p H.264 + AAC, and CIF RealMedia (RealVideo 2.0 + AC-3). Each conversion
-// runs in a child process: the engine as it runs jobs (decoding ahead where it may), the engine
-// with decoding on the loop's thread, and the minimal transcoder. Per row: the median wall time
-// and CPU time (user + system) of the runs and the peak resident memory of the children, with one
-// and with automatic threads, and how busy the rest of the machine was meanwhile (in cores).
-//   bench_engine [RUNS]            the table, RUNS runs per cell (default 3)
+// Engine speed and memory against the minimal transcoder, on sources made once with the fixtures'
+// writer: 720p H.264 + AAC and CIF RealMedia (RealVideo 2.0 + AC-3) converted as they are, and
+// the workloads users run: a 360p H.264 + AAC source and a CIF RealMedia one (both with 48 kHz
+// sound) through the AVI preset's settings with the sound resampled to 44.1 kHz stereo, and the
+// 360p source through x264 into MP4. Each conversion runs in a child process: the engine as it
+// runs jobs (decoding ahead where it decides to), the engine with decoding on the loop's thread,
+// and the minimal transcoder. Per row: the median wall time and CPU time (user + system) of the
+// runs and their ratios against the minimal transcoder, the peak resident memory of the
+// children, with one and with automatic threads, and how busy the rest of the machine was
+// meanwhile (in cores).
+//   bench_engine [RUNS [ROW]]      the table, RUNS runs per cell (default 3); ROW: only the rows
+//                                  whose source or workload name contains ROW
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +53,20 @@ const TSource Sources[] = {
       TAudioSpec{"ac3", 48000, 2},
       60.0,
       {}}},
+    {"360p H.264+AAC48",
+     "vorandel-bench-360p-h264-aac48k-30s.mp4",
+     {"mp4",
+      TVideoSpec{"libx264", 640, 360, {30, 1}, AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}}},
+      TAudioSpec{"aac", 48000, 2},
+      30.0,
+      {}}},
+    {"CIF RealMedia 30s",
+     "vorandel-bench-cif-rv20-ac3-30s.rm",
+     {"rm",
+      TVideoSpec{"rv20", 352, 288, {25, 1}, AV_PIX_FMT_YUV420P, {{"b", "800000"}}},
+      TAudioSpec{"ac3", 48000, 2},
+      30.0,
+      {}}},
 };
 
 struct TWorkload {
@@ -61,15 +80,35 @@ const TWorkload Workloads[] = {
     {"AVI mpeg4+mp3",
      "avi",
      "vcodec=mpeg4\nb=1000000\nacodec=libmp3lame\nab=128000",
-     {"", "", "mpeg4", "libmp3lame", 1000000, 128000, 0, 0, 0, {}}},
+     {"", "", "mpeg4", "libmp3lame", 1000000, 128000, 0, 0, 0, 0, 0, {}}},
     {"MP4 x264 medium+aac",
      "mp4",
      "vcodec=libx264\npreset=medium\nacodec=aac\nab=128000",
-     {"", "", "libx264", "aac", 0, 128000, 0, 0, 0, {{"preset", "medium"}}}},
+     {"", "", "libx264", "aac", 0, 128000, 0, 0, 0, 0, 0, {{"preset", "medium"}}}},
+    // The AVI and MP4 presets' settings, with the sound at 44.1 kHz stereo.
+    {"AVI preset 44.1k",
+     "avi",
+     "vcodec=mpeg4\nb=6000000\nacodec=libmp3lame\nab=128000\nar=44100\nac=2",
+     {"", "", "mpeg4", "libmp3lame", 6000000, 128000, 0, 0, 44100, 2, 0, {}}},
+    {"MP4 x264+aac 44.1k",
+     "mp4",
+     "vcodec=libx264\nb=6000000\nacodec=aac\nab=128000\nar=44100\nac=2",
+     {"", "", "libx264", "aac", 6000000, 128000, 0, 0, 44100, 2, 0, {}}},
 };
 
-enum TMode { mdEngine, mdSerial, mdMinimal };
-const char* const ModeNames[] = {"engine", "serial", "minimal"};
+// The table's rows: a source through a workload.
+struct TRow {
+  int Source, Workload;
+};
+const TRow Rows[] = {
+    {0, 0}, {0, 1}, {1, 0}, {1, 1},  // the sources as they are
+    {2, 2}, {3, 2}, {2, 3},          // resampled to 44.1 kHz
+};
+
+enum TMode { mdEngine, mdSerial, mdAhead, mdMinimal, mdCount };
+const char* const ModeNames[] = {"engine", "serial", "ahead", "minimal"};
+// How the engine's modes decode.
+const TDecodeAhead ModeDecoding[] = {daWherePays, daNever, daAlways};
 
 std::string SourceFile(int ASource) {
   return (std::filesystem::temp_directory_path() / Sources[ASource].File).string();
@@ -85,7 +124,7 @@ void MakeSource(int ASource) {
 
 // Child: one conversion by the engine.
 int RunEngine(const TWorkload& AWork, const std::string& AIn, const std::string& AOut, int AThreads,
-              bool ADecodeAhead) {
+              TDecodeAhead ADecodeAhead) {
   TCustomFFmpeg job(4);
   job.FDecodeAhead = ADecodeAhead;
   const auto set = [&job](const std::string& n, const std::string& v) { job.SetExtOption(n, v); };
@@ -175,54 +214,68 @@ int main(int argc, char** argv) {
     const int threads = std::atoi(argv[4]);
     return mode == mdMinimal
                ? RunMinimal(work, SourceFile(source), argv[5], threads)
-               : RunEngine(work, SourceFile(source), argv[5], threads, mode == mdEngine);
+               : RunEngine(work, SourceFile(source), argv[5], threads, ModeDecoding[mode]);
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  for (int s = 0; s < static_cast<int>(std::size(Sources)); ++s) MakeSource(s);
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto chosen = [&only](const TRow& ARow) {
+    return only.empty() || std::strstr(Sources[ARow.Source].Name, only.c_str()) ||
+           std::strstr(Workloads[ARow.Workload].Name, only.c_str());
+  };
+  for (const TRow& row : Rows)
+    if (chosen(row)) MakeSource(row.Source);
   std::printf(
-      "engine: decoding ahead; serial: decoding on the loop's thread; minimal: one loop on the "
-      "libraries. Wall and CPU: medians of %d runs, seconds; memory: peak RSS, MiB.\n",
+      "engine: as jobs run (decoding ahead where the engine decides to); serial: decoding on the "
+      "loop's thread; ahead: decoding ahead wherever it may; minimal: one loop on the libraries. "
+      "Wall and CPU (user + system): medians of %d runs, seconds, and ratios to the minimal's; "
+      "memory: peak RSS of the engine and the minimal, MiB; other: cores the rest of the machine "
+      "kept busy meanwhile.\n",
       runs);
-  std::printf("%-16s %-20s %4s | %6s %6s %6s %5s | %6s %6s %6s %5s | %5s %5s %5s %5s | %5s\n",
-              "source", "workload", "thr", "eng", "ser", "min", "e/m", "eCPU", "sCPU", "mCPU",
-              "e/m", "eMiB", "sMiB", "mMiB", "e/s", "other");
-  for (int s = 0; s < static_cast<int>(std::size(Sources)); ++s)
-    for (int w = 0; w < static_cast<int>(std::size(Workloads)); ++w)
-      for (const int threads : {1, 0}) {
-        const std::string out = (std::filesystem::temp_directory_path() /
-                                 (std::string("vorandel-bench-out.") + Workloads[w].Extension))
-                                    .string();
-        // The modes take turns, so that a change of the machine's load meets each of them.
-        std::vector<double> wall[3], cpu[3];
-        long peak[3] = {0, 0, 0};
-        // What the rest of the machine used meanwhile: busy CPU time besides the children's,
-        // per second of the row (in cores).
-        double others = 0, rowWall = 0;
-        for (int r = 0; r < runs; ++r)
-          for (const TMode mode : {mdEngine, mdSerial, mdMinimal}) {
-            const double busy = MachineBusySeconds();
-            const TRun run = Child(mode, s, w, threads, out);
-            others += MachineBusySeconds() - busy - run.CpuSeconds;
-            rowWall += run.Seconds;
-            wall[mode].push_back(run.Seconds);
-            cpu[mode].push_back(run.CpuSeconds);
-            peak[mode] = std::max(peak[mode], run.PeakKiB);
-          }
-        double mw[3], mc[3];
-        for (int m = 0; m < 3; ++m) {
-          mw[m] = Median(wall[m]);
-          mc[m] = Median(cpu[m]);
+  std::printf(
+      "%-17s %-19s %4s | %6s %6s %6s %6s %5s %5s %5s | %6s %6s %6s %6s %5s %5s %5s | %4s %4s "
+      "| %5s\n",
+      "source", "workload", "thr", "eng", "ser", "ahd", "min", "e/m", "s/m", "a/m", "eCPU", "sCPU",
+      "aCPU", "mCPU", "e/m", "s/m", "a/m", "eMiB", "mMiB", "other");
+  for (const TRow& row : Rows) {
+    if (!chosen(row)) continue;
+    const int s = row.Source, w = row.Workload;
+    for (const int threads : {1, 0}) {
+      const std::string out = (std::filesystem::temp_directory_path() /
+                               (std::string("vorandel-bench-out.") + Workloads[w].Extension))
+                                  .string();
+      // The modes take turns, so that a change of the machine's load meets each of them.
+      std::vector<double> wall[mdCount], cpu[mdCount];
+      long peak[mdCount] = {};
+      // What the rest of the machine used meanwhile: busy CPU time besides the children's, per
+      // second of the row (in cores).
+      double others = 0, rowWall = 0;
+      for (int r = 0; r < runs; ++r)
+        for (int m = 0; m < mdCount; ++m) {
+          const TMode mode = static_cast<TMode>(m);
+          const double busy = MachineBusySeconds();
+          const TRun run = Child(mode, s, w, threads, out);
+          others += MachineBusySeconds() - busy - run.CpuSeconds;
+          rowWall += run.Seconds;
+          wall[mode].push_back(run.Seconds);
+          cpu[mode].push_back(run.CpuSeconds);
+          peak[mode] = std::max(peak[mode], run.PeakKiB);
         }
-        std::printf(
-            "%-16s %-20s %4s | %6.2f %6.2f %6.2f %5.2f | %6.2f %6.2f %6.2f %5.2f | %5.0f %5.0f "
-            "%5.0f %5.2f | %5.2f\n",
-            Sources[s].Name, Workloads[w].Name, threads ? "1" : "auto", mw[mdEngine], mw[mdSerial],
-            mw[mdMinimal], mw[mdEngine] / mw[mdMinimal], mc[mdEngine], mc[mdSerial], mc[mdMinimal],
-            mc[mdEngine] / mc[mdMinimal], peak[mdEngine] / 1024.0, peak[mdSerial] / 1024.0,
-            peak[mdMinimal] / 1024.0, static_cast<double>(peak[mdEngine]) / peak[mdSerial],
-            std::max(0.0, others / rowWall));
-        std::fflush(stdout);
-        std::filesystem::remove(out);
+      double mw[mdCount], mc[mdCount];
+      for (int m = 0; m < mdCount; ++m) {
+        mw[m] = Median(wall[m]);
+        mc[m] = Median(cpu[m]);
       }
+      std::printf(
+          "%-17s %-19s %4s | %6.2f %6.2f %6.2f %6.2f %5.2f %5.2f %5.2f | %6.2f %6.2f %6.2f %6.2f "
+          "%5.2f %5.2f %5.2f | %4.0f %4.0f | %5.2f\n",
+          Sources[s].Name, Workloads[w].Name, threads ? "1" : "auto", mw[mdEngine], mw[mdSerial],
+          mw[mdAhead], mw[mdMinimal], mw[mdEngine] / mw[mdMinimal], mw[mdSerial] / mw[mdMinimal],
+          mw[mdAhead] / mw[mdMinimal], mc[mdEngine], mc[mdSerial], mc[mdAhead], mc[mdMinimal],
+          mc[mdEngine] / mc[mdMinimal], mc[mdSerial] / mc[mdMinimal], mc[mdAhead] / mc[mdMinimal],
+          peak[mdEngine] / 1024.0, peak[mdMinimal] / 1024.0, std::max(0.0, others / rowWall));
+      std::fflush(stdout);
+      std::filesystem::remove(out);
+    }
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A minimal transcoder: every frame is decoded, scaled when the geometry changes, encoded and
-// muxed, with no per-frame allocation besides what the libraries do themselves.
+// A minimal transcoder: every frame is decoded, scaled when the geometry changes, resampled when
+// the rate or channels change, encoded and muxed, with no per-frame allocation besides what the
+// libraries do themselves.
 #include "MinimalTranscode.h"
 
 #include <algorithm>
@@ -98,10 +99,16 @@ bool TMinimal::OpenAudioEncoder() {
   A.Enc.reset(FF.avcodec_alloc_context3(codec));
   AVCodecContext* e = A.Enc.get();
   AVCodecContext* d = A.Dec.get();
-  e->sample_rate = d->sample_rate;
+  e->sample_rate = S.SampleRate ? S.SampleRate : d->sample_rate;
   e->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : d->sample_fmt;
-  if (FF.av_channel_layout_copy(&e->ch_layout, &d->ch_layout) < 0) return Fail("layout");
-  e->time_base = {1, d->sample_rate};
+  if (codec->sample_fmts)
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+      if (*f == d->sample_fmt) e->sample_fmt = d->sample_fmt;
+  if (S.Channels)
+    FF.av_channel_layout_default(&e->ch_layout, S.Channels);
+  else if (FF.av_channel_layout_copy(&e->ch_layout, &d->ch_layout) < 0)
+    return Fail("layout");
+  e->time_base = {1, e->sample_rate};
   if (S.AudioBitRate) e->bit_rate = S.AudioBitRate;
   e->thread_count = S.Threads;
   if (Out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -12,6 +12,7 @@ struct TMinimalSettings {
   std::string VideoEncoder, AudioEncoder;
   long long VideoBitRate = 0, AudioBitRate = 0;  // 0: the encoder's default
   int Width = 0, Height = 0;                     // 0: the input's
+  int SampleRate = 0, Channels = 0;              // 0: the input's
   int Threads = 0;                               // decoders and encoders; 0: automatic
   std::vector<std::pair<std::string, std::string>> VideoOptions;  // private encoder options
 };

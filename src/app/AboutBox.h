@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TAboutBox: the fixed dialog with the program's name and version.
+// TAboutBox: the fixed dialog with the program's name, version, copyright and licence.
 #pragma once
 
 #include <QDialog>

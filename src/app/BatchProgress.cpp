@@ -74,19 +74,37 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
     return validRow(ARow) && ARows[ARow].Duration > 0 ? ARows[ARow].Duration : fallback;
   };
 
+  // The share of the batch done, and the media converted of what it has converted or will.
   std::int64_t done = 0;
-  for (int row : finished) done += weight(row);
+  std::int64_t converted = 0;
+  for (int row : finished) {
+    done += weight(row);
+    converted += static_cast<std::int64_t>(static_cast<double>(weight(row)) *
+                                           std::clamp(ARows[row].ConvertedShare, 0.0, 1.0));
+  }
   std::int64_t total = done;
+  std::int64_t toConvert = converted;
   for (const TRunningRow& run : ARunning) {
     total += weight(run.Row);
-    if (run.Total > 0)
-      done += ScaledBy(weight(run.Row), Clamped(run.Current, 0, run.Total), run.Total);
+    toConvert += weight(run.Row);
+    if (run.Total > 0) {
+      const std::int64_t part =
+          ScaledBy(weight(run.Row), Clamped(run.Current, 0, run.Total), run.Total);
+      done += part;
+      converted += part;
+    }
   }
-  for (int row : ahead) total += weight(row);
+  for (int row : ahead) {
+    total += weight(row);
+    toConvert += weight(row);
+  }
   if (total <= 0) return view;  // every row of the batch is gone from the list
 
   view.Percent = static_cast<int>(std::min<std::int64_t>(ScaledBy(done, 100, total), 100));
-  view.TimeLeft = SettledTimeLeft(AElapsed, done, total);
+  view.TimeLeft = SettledTimeLeft(AElapsed, converted, toConvert);
+  if (view.TimeLeft)
+    for (const TRunningRow& run : ARunning)
+      if (run.TimeLeft) view.TimeLeft = std::max(*view.TimeLeft, *run.TimeLeft);
   return view;
 }
 

@@ -26,13 +26,18 @@ std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t 
 struct TBatchRow {
   bool Checked = false;
   std::int64_t Duration = -1;  // probed duration; -1 or 0 when unknown
+  // The share of it that was converted once it ended: 1 for a row done, its progress for one
+  // that failed or stopped on the way, 0 for one that failed at once.
+  double ConvertedShare = 1.0;
 };
 
-// A row converting now and how far it has come, as the engine reports it.
+// A row converting now and how far it has come, as the engine reports it, with its own time left
+// once that has settled.
 struct TRunningRow {
   int Row = -1;
   std::int64_t Current = 0;
   std::int64_t Total = 0;
+  std::optional<std::int64_t> TimeLeft = std::nullopt;
 };
 
 // What the batch shows while rows convert.
@@ -51,6 +56,11 @@ struct TBatchView {
 // reaches it checked. Each row weighs its duration; a row without one weighs the mean of the
 // known durations (1 s when none is known). A running row counts by its progress, Current of
 // Total, as far as the total is known. AElapsed is the batch's working time.
+// The percentage counts the finished rows whole. The time left is the media still to convert (the
+// rest of the running rows and the rows ahead) at the throughput measured so far: the media
+// converted (the finished rows by their converted share, so that a row failing at once adds none,
+// and the running rows' progress) per second of AElapsed; settled as SettledTimeLeft, and never
+// below a running row's own time left.
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
                        const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed);
 

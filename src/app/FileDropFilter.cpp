@@ -9,13 +9,15 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "PathText.h"
+
 namespace {
 
 std::vector<TPathFileName> LocalFilesOf(const QMimeData* AData) {
   std::vector<TPathFileName> files;
   if (AData == nullptr || !AData->hasUrls()) return files;
   for (const QUrl& url : AData->urls())
-    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) files.push_back(PathOfLocalUrl(url));
   return files;
 }
 

@@ -8,7 +8,9 @@
 void OpenHelpFile(const TPathFileName& AHelpFile) {
   if (!FileExists(AHelpFile)) {
     Dialogs().ShowInformation(MsgHelpFileMissing + AHelpFile);
-  } else if (!Dialogs().ShellOpen(AHelpFile)) {
-    Dialogs().ShowInformation(MsgHelpFileNotOpened + AHelpFile);
+    return;
   }
+  // Also when the opener fails after the window went on: the message may come later.
+  Dialogs().ShellOpen(AHelpFile,
+                      [AHelpFile] { Dialogs().ShowInformation(MsgHelpFileNotOpened + AHelpFile); });
 }

@@ -4,6 +4,7 @@
 
 #include "FileSystem.h"
 
-// Asks the desktop to open the help file. When the file is missing or no program opens it, an
-// Information message names the file, so that the user can open it by hand.
+// Asks the desktop to open the help file. When the file is missing or no program opens it (also
+// when the opener fails after it started), an Information message names the file, so that the
+// user can open it by hand.
 void OpenHelpFile(const TPathFileName& AHelpFile);

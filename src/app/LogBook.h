@@ -54,4 +54,5 @@ struct TLogFilterChoice {
   TLogLevel Level;
 };
 const std::vector<TLogFilterChoice>& LogFilterChoices();
-constexpr int cDefaultLogFilter = 2;  // "Information"
+// Warnings and errors: what a user needs to see; the rest is there at the levels below.
+constexpr int cDefaultLogFilter = 1;  // "Warnings"

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStringList>
+#include <algorithm>
 
 #include "AppTexts.h"
+#include "ChildProcess.h"
 #include "OpenDialogFilter.h"
+#include "PathText.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ std::string QtNameFilter(const TFileFilter& AFilter) {
   const std::vector<std::string> patterns = SplitFilterPatterns(AFilter.Patterns);
   for (std::size_t i = 0; i < patterns.size(); ++i) filter += (i ? " " : "") + patterns[i];
   return filter + ")";
+}
+
+TQtDialogs::TQtDialogs() {
+  FOpenersTimer.setInterval(200);
+  QObject::connect(&FOpenersTimer, &QTimer::timeout, [this] { WatchOpeners(); });
 }
 
 void TQtDialogs::ShowInformation(const std::string& AText) {
@@ -46,11 +53,33 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& AFilters) {
   return filters;
 }
 
+// The open dialog for files that must exist. Qt shows a name whose bytes are not UTF-8 with
+// U+FFFD and then finds no such file; such a name is taken when it stands for one file on disk
+// (PathFromQ).
+class TOpenFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const auto undecodable = [](const QString& AFile) {
+      return AFile.contains(QChar::ReplacementCharacter);
+    };
+    const auto onDisk = [](const QString& AFile) { return FileExists(PathFromQ(AFile)); };
+    if (fileMode() != AnyFile && std::any_of(files.begin(), files.end(), undecodable) &&
+        std::all_of(files.begin(), files.end(), onDisk)) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 bool TQtDialogs::OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) {
-  QFileDialog dialog(QApplication::activeWindow());
-  if (!ARequest.Folder.empty()) dialog.setDirectory(ToQ(ARequest.Folder));
+  TOpenFileDialog dialog(QApplication::activeWindow());
+  if (!ARequest.Folder.empty()) dialog.setDirectory(PathToQ(ARequest.Folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (!ARequest.FileMustExist)
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -64,10 +93,10 @@ bool TQtDialogs::OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileNa
   if (ARequest.FilterIndex >= 0 && ARequest.FilterIndex < filters.size())
     dialog.selectNameFilter(filters[ARequest.FilterIndex]);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  ARequest.Folder = dialog.directory().absolutePath().toStdString();
+  ARequest.Folder = PathFromQ(dialog.directory().absolutePath());
   if (!accepted) return false;
   AFiles.clear();
-  for (const QString& file : dialog.selectedFiles()) AFiles.push_back(file.toStdString());
+  for (const QString& file : dialog.selectedFiles()) AFiles.push_back(PathFromQ(file));
   return !AFiles.empty();
 }
 
@@ -77,22 +106,44 @@ bool TQtDialogs::SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFi
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilters(QtNameFilters(ARequest.Filters));
-  if (!ARequest.FileName.empty()) dialog.selectFile(ToQ(ARequest.FileName));
+  if (!ARequest.FileName.empty()) dialog.selectFile(PathToQ(ARequest.FileName));
   // The dialog asks before an existing file is replaced.
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  AFileName = dialog.selectedFiles().first().toStdString();
+  AFileName = PathFromQ(dialog.selectedFiles().first());
   return true;
 }
 
 bool TQtDialogs::BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) {
-  const QString folder =
-      QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(ARequest.Headline),
-                                        ToQ(ARequest.FolderName), QFileDialog::ShowDirsOnly);
+  // A name that is no folder (the text it has before the first choice) preselects nothing; given
+  // to the dialog it would be typed into its name field.
+  const QString start =
+      DirectoryExists(ARequest.FolderName) ? PathToQ(ARequest.FolderName) : QString();
+  const QString folder = QFileDialog::getExistingDirectory(
+      QApplication::activeWindow(), ToQ(ARequest.Headline), start, QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return false;
-  AFolder = folder.toStdString();
+  AFolder = PathFromQ(folder);
   return true;
 }
 
-bool TQtDialogs::ShellOpen(const std::string& AFileOrURL) {
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {ToQ(AFileOrURL)});
+void TQtDialogs::ShellOpen(const std::string& AFileOrURL, std::function<void()> AOnFailure) {
+  const pid_t child = StartChild("xdg-open", {AFileOrURL});
+  if (child < 0) {
+    if (AOnFailure) AOnFailure();
+    return;
+  }
+  FOpeners.push_back({child, std::move(AOnFailure)});
+  FOpenersTimer.start();
+}
+
+void TQtDialogs::WatchOpeners() {
+  // The failures are told after the list is brought up to date: a message box runs the event
+  // loop, in which this may run again.
+  std::vector<std::function<void()>> failures;
+  std::erase_if(FOpeners, [&](TOpener& AOpener) {
+    const TChildState state = PollChild(AOpener.Child);
+    if (state == csFailed && AOpener.OnFailure) failures.push_back(std::move(AOpener.OnFailure));
+    return state != csRunning;
+  });
+  if (FOpeners.empty()) FOpenersTimer.stop();
+  for (const std::function<void()>& failure : failures) failure();
 }

@@ -15,15 +15,24 @@ void PostProcessCalls() {
         app, [] { ProcessMainThreadCalls(); }, Qt::QueuedConnection);
 }
 
+// The window events a waiting GUI thread may process without a command of the user running in
+// the middle of the wait (the stop signals' notifier ends the program and waits its turn too).
+void ProcessWindowEvents() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers);
+}
+
 }  // namespace
 
 TQtMainThreadWaker::TQtMainThreadWaker() {
   SetMainThread();
   SetMainThreadWaker(PostProcessCalls);
+  SetMainThreadEventPump(ProcessWindowEvents);
   // Calls queued before the waker existed would otherwise wait for the next one.
   PostProcessCalls();
 }
 
 TQtMainThreadWaker::~TQtMainThreadWaker() {
+  SetMainThreadEventPump(nullptr);
   SetMainThreadWaker(nullptr);
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 // While it lives, every call queued for the main thread posts an event to the application object
-// that runs ProcessMainThreadCalls on the GUI thread. Makes the constructing thread the main
-// thread. Construct after the QApplication and destroy before it.
+// that runs ProcessMainThreadCalls on the GUI thread, and a GUI thread that waits for a worker
+// (WaitForMainThreadCalls: a stop, a lock a worker holds) processes its window events meanwhile:
+// painting, the window system's and timers, but no input of the user, which could start a command
+// in the middle of the wait. Makes the constructing thread the main thread. Construct after the
+// QApplication and destroy before it.
 class TQtMainThreadWaker {
  public:
   TQtMainThreadWaker();

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "AVCodecs.h"
 #include "ChoiceLists.h"
+#include "Dialogs.h"
 #include "SettingsStore.h"
 
 namespace {
@@ -18,6 +20,10 @@ constexpr std::string_view cDropDownItems = "DropDownItems";
 constexpr std::string_view cLetterBox = "LetterBox";
 constexpr std::string_view cAddFilesFolder = "Add Files Folder";
 constexpr std::string_view cFilesAtOnce = "Files At Once";
+// The values a window keeps.
+constexpr std::string_view cWindowValues[] = {cOutputFolder,  cComboOutputFormat, cOverwrite,
+                                              cDropDownItems, cLetterBox,         cAddFilesFolder,
+                                              cFilesAtOnce};
 
 // A drop-down list given a row index: rows beyond the list leave it without a selection.
 std::int32_t RowWithin(std::int32_t ARow, std::size_t ARowCount) {
@@ -49,6 +55,46 @@ bool ApplyStoredSettings(const TSettingsStore& AStore, TRegiSettings& ASettings)
   return true;
 }
 
+void WriteSettings(TSettingsStore& AStore, const TRegiSettings& ASettings) {
+  AStore.WriteString(cOutputFolder, ASettings.OutputFolder);
+  AStore.WriteInteger(cComboOutputFormat, ASettings.ComboOutputFormat);
+  AStore.WriteInteger(cOverwrite, ASettings.Overwrite ? 1 : 0);
+  AStore.WriteInteger(cDropDownItems, ASettings.DropDownItems);
+  AStore.WriteInteger(cLetterBox, ASettings.LetterBox);
+}
+
+// The value AName of two stores is the same: missing in both, or of one type and equal.
+bool SameValue(const TSettingsStore& A, const TSettingsStore& B, std::string_view AName) {
+  return A.TypeOf(AName) == B.TypeOf(AName) && A.ReadString(AName) == B.ReadString(AName) &&
+         A.ReadInteger(AName) == B.ReadInteger(AName);
+}
+
+// The values of a window as the store holds them, in a store of no file.
+TSettingsStore ValuesStore(const TKeptSettings& AValues) {
+  TSettingsStore store{std::string_view()};
+  WriteSettings(store, AValues.Settings);
+  store.WriteString(cAddFilesFolder, AValues.AddFilesFolder);
+  store.WriteInteger(cFilesAtOnce, AValues.FilesAtOnce);
+  return store;
+}
+
+// Writes the value AName of AFrom into ATo (a missing value is left as ATo holds it).
+void CopyValue(const TSettingsStore& AFrom, TSettingsStore& ATo, std::string_view AName) {
+  if (const std::optional<std::string> text = AFrom.ReadString(AName))
+    ATo.WriteString(AName, *text);
+  else if (const std::optional<std::int32_t> number = AFrom.ReadInteger(AName))
+    ATo.WriteInteger(AName, *number);
+}
+
+// Writes the store; a file there that is not the store's own is left as it is and the user is
+// told once. An unwritable store is skipped without a word.
+void Save(const TSettingsStore& AStore) {
+  static bool told = false;
+  if (AStore.Flush() || AStore.Foreign().empty() || told) return;
+  told = true;
+  Dialogs().ShowInformation(AStore.Foreign());
+}
+
 }  // namespace
 
 void LoadSettings(TRegiSettings& ASettings) {
@@ -57,22 +103,12 @@ void LoadSettings(TRegiSettings& ASettings) {
 
 void SaveSettings(const TRegiSettings& ASettings) {
   TSettingsStore store(cRegiKey);
-  store.WriteString(cOutputFolder, ASettings.OutputFolder);
-  store.WriteInteger(cComboOutputFormat, ASettings.ComboOutputFormat);
-  store.WriteInteger(cOverwrite, ASettings.Overwrite ? 1 : 0);
-  store.WriteInteger(cDropDownItems, ASettings.DropDownItems);
-  store.WriteInteger(cLetterBox, ASettings.LetterBox);
-  store.Flush();  // an unwritable store is skipped without a word
+  WriteSettings(store, ASettings);
+  Save(store);
 }
 
 std::string LoadAddFilesFolder() {
   return TSettingsStore(cRegiKey).ReadString(cAddFilesFolder).value_or("");
-}
-
-void SaveAddFilesFolder(const std::string& AFolder) {
-  TSettingsStore store(cRegiKey);
-  store.WriteString(cAddFilesFolder, AFolder);
-  store.Flush();  // as the five values: an unwritable store is skipped
 }
 
 std::int32_t LoadFilesAtOnce() {
@@ -80,8 +116,28 @@ std::int32_t LoadFilesAtOnce() {
   return std::clamp(files.value_or(1), 1, cFilesAtOnceMax);
 }
 
-void SaveFilesAtOnce(std::int32_t AFiles) {
+TSettingsRead SettingsRead(const TKeptSettings& AValues) {
+  return {TSettingsStore(cRegiKey), AValues};
+}
+
+void SaveChangedSettings(const TKeptSettings& ASettings, TSettingsRead& ARead) {
+  const TSettingsStore now = ValuesStore(ASettings);
+  const TSettingsStore then = ValuesStore(ARead.Values);
   TSettingsStore store(cRegiKey);
-  store.WriteInteger(cFilesAtOnce, AFiles);
-  store.Flush();  // as the five values: an unwritable store is skipped
+  bool changed = false;
+  for (std::string_view name : cWindowValues) {
+    const bool changedHere = !SameValue(now, then, name);
+    const bool changedElsewhere = !SameValue(store, ARead.Store, name);
+    const bool whole = store.TypeOf(name) == now.TypeOf(name);
+    if ((changedHere || !changedElsewhere || !whole) && !SameValue(store, now, name)) {
+      CopyValue(now, store, name);
+      changed = true;
+    }
+  }
+  if (changed) Save(store);
+  // This window now holds, of each value, what the store holds when it is this window's value;
+  // otherwise what it read before (another window's value stays another's).
+  for (std::string_view name : cWindowValues)
+    if (SameValue(store, now, name)) CopyValue(now, ARead.Store, name);
+  ARead.Values = ASettings;
 }

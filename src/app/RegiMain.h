@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The five user settings kept between runs: their names, defaults and read and write rules; and
 // beside them the folder the add-files dialog was last left in and how many files a batch may
-// convert at once.
+// convert at once; and the save of a window that leaves the values other windows saved.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "SettingsStore.h"
 
 inline constexpr std::string_view cRegiKey = "Software\\Ombrix\\Vorandel";
 inline constexpr std::int32_t cDropDownItemsMin = 26;
@@ -36,12 +38,34 @@ void LoadSettings(TRegiSettings& ASettings);
 void SaveSettings(const TRegiSettings& ASettings);
 
 // The folder the add-files dialog was last left in, kept beside the five values; empty when
-// none is stored (or it is not a string). Reading and writing it never touches the five.
+// none is stored (or it is not a string). Reading it never touches the five.
 std::string LoadAddFilesFolder();
-void SaveAddFilesFolder(const std::string& AFolder);
 
 // "Convert up to N files at once", kept beside the five values as well: 1, one file after the
 // other, when none is stored or it is not a number; kept within 1 to cFilesAtOnceMax.
 inline constexpr std::int32_t cFilesAtOnceMax = 16;
 std::int32_t LoadFilesAtOnce();
-void SaveFilesAtOnce(std::int32_t AFiles);
+
+// What a window keeps in the store: the five values, the add-files folder and the files at once.
+struct TKeptSettings {
+  TRegiSettings Settings;
+  std::string AddFilesFolder;
+  std::int32_t FilesAtOnce = 1;
+};
+
+// What a window read: the store as it was, and the values the window took from it.
+struct TSettingsRead {
+  TSettingsStore Store{std::string_view()};
+  TKeptSettings Values;
+};
+// The store as it is now, with the values a window took from it.
+TSettingsRead SettingsRead(const TKeptSettings& AValues);
+
+// A window's save, with other windows of the program open. Each value (the five as SaveSettings
+// writes them, the add-files folder, the files at once) is written when this window changed it
+// since ARead, or when no other window saved it since (so the store gets it as this window holds
+// it: a count of 100 read as 47 is saved as 47), or when the store lacks it or holds it with the
+// other type. So a window that changed nothing keeps what another one saved meanwhile. ARead
+// becomes the base of the next save: the values as saved, and of the store what this window
+// holds. A store that cannot be written is skipped silently.
+void SaveChangedSettings(const TKeptSettings& ASettings, TSettingsRead& ARead);

@@ -16,10 +16,13 @@ struct TStartupArgs {
   std::string Error;                 // saError: the argument that is not understood
 };
 
-// AArgs are the arguments without the program's name. "-h" or "--help" asks for help, even
-// among other arguments; otherwise "--version" asks for the version; otherwise any other
-// argument that starts with "-" (and is not "-" alone) is an error. "--" ends the options: every
-// argument after it is a file. A relative file name is taken below ACurrentFolder.
+// AArgs are the arguments without the program's name, as the program gets them: read before the
+// application object exists, so that help, version and errors need no display. Qt's own options
+// (-platform NAME, -style NAME, -display NAME, ...) are left to it with their values. "-h" or
+// "--help" asks for help, even among other arguments; otherwise "--version" asks for the version;
+// otherwise any other argument that starts with "-" (and is not "-" alone) is an error. "--" ends
+// the options: every argument after it is a file. A relative file name is taken below
+// ACurrentFolder.
 TStartupArgs ParseStartupArgs(const std::vector<std::string>& AArgs,
                               const TPathFileName& ACurrentFolder);
 

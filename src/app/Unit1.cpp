@@ -38,8 +38,10 @@
 #include "LogWindow.h"
 #include "MainThread.h"
 #include "OpenDialogFilter.h"
+#include "PathText.h"
 #include "UIFont.h"
 #include "VolumeSteps.h"
+#include "options/FFmpegValues.h"
 #include "uVista.h"
 
 namespace {
@@ -126,6 +128,7 @@ void TForm1::CreateForm4() {
 }
 
 TForm1::~TForm1() {
+  FTearingDown.emplace();
   // The log router outlives the window; its lines go nowhere from now on.
   GetLogger().SetOnLog(nullptr);
   // The log window follows the book, which goes before the window's children.
@@ -438,7 +441,7 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
     row.Status = rsError;
     row.Failure = probe.Failure;
     FFileList->AppendRow(row);
-    AddLogLine(llError, AFileName + ": " + row.Reason());
+    AddLogLine(llError, ReasonLine(AFileName, row.Reason()));
     return;
   }
   // Without a video stream the size and the rate stay unset.
@@ -471,7 +474,7 @@ void TForm1::ButtonBrowseForFolderClick() {
   TPathFileName folder;
   if (!Dialogs().BrowseForFolder({BrowseHeadline, FBrowseFolderName}, folder)) return;
   FBrowseFolderName = folder;
-  EditOutputFolder->setText(ToQ(folder));
+  SetPathText(*EditOutputFolder, folder);
 }
 
 void TForm1::OpenHelpFile1Click() {
@@ -503,7 +506,7 @@ std::string TForm1::CellText(int ARow, TListColumn AColumn) const {
 }
 
 TPathFileName TForm1::InputOf(const TRowRecord& ARow) {
-  return QString::fromStdString(ARow.Input).trimmed().toStdString();
+  return TrimText(ARow.Input);  // bytes: a name need not be UTF-8
 }
 
 void TForm1::ScrollRowVisible(int ARow) {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "FFEncode.h"
 #include "FileListRules.h"
 #include "LogBook.h"
+#include "MainThread.h"
 #include "PresetRequest.h"
 #include "ProbeWorker.h"
 #include "SettingChoices.h"
@@ -181,6 +183,10 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   bool DropFiles(const std::vector<TPathFileName>& APaths);
   // A line of the log window, at the time of day now.
   void AddLogLine(TLogLevel ALevel, const std::string& AText);
+
+  // Engaged when the window is destroyed; declared first, so it ends last: the waits of the parts
+  // below as they end (an encoder's notices) must not paint this window or run its timers.
+  std::optional<TEventPumpPause> FTearingDown;
 
   // Window-level state.
   bool AddFileInProgress = false;

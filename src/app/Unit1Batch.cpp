@@ -21,8 +21,10 @@
 #include "BatchRules.h"
 #include "Dialogs.h"
 #include "FileListModel.h"
+#include "PathText.h"
 #include "StopSignals.h"
 #include "Unit1.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 
@@ -58,14 +60,14 @@ void TForm1::ButtonConvertClick() {
     Dialogs().ShowInformation(MsgNoFilesToConvert);
     return;
   }
-  const std::string folder = EditOutputFolder->text().toStdString();
+  const std::string folder = PathText(*EditOutputFolder);
   if (folder.empty()) {
     Dialogs().ShowInformation(MsgNoOutputFolder);
     ButtonBrowseForFolderClick();
     return;
   }
   // stat follows links, so a link to a folder counts as the folder.
-  if (!DirectoryExists(QString::fromStdString(folder).trimmed().toStdString())) {
+  if (!DirectoryExists(TrimText(folder))) {
     Dialogs().ShowInformation(MissingOutputFolderMessage(folder));
     ButtonBrowseForFolderClick();
     return;
@@ -139,8 +141,11 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
       ComboAudioCodec,   ComboAspectRatio,   ComboLetterBox,    TrackBar1};
   for (QWidget* control : controls) control->setEnabled(AEnabled);
   ListView1->setContextMenuPolicy(AEnabled ? Qt::CustomContextMenu : Qt::NoContextMenu);
-  // The menu bar keeps its entries' look; a disabled menu cannot be used.
-  for (QMenu* menu : {File1, Options1, Help1}) menu->setEnabled(AEnabled);
+  // The menus' commands that would change the batch (its files, its settings, the program that
+  // runs it) wait for its end, and their keys with them; the others (the log, the output folder,
+  // the help) work at any time.
+  for (QAction* command : {AddFiles1, Convert1, Exit1, SetAdditionalOptions1})
+    command->setEnabled(AEnabled);
 }
 
 // ---- The requests of the list's rows ----------------------------------------------------------
@@ -166,10 +171,13 @@ TPresetSelections TForm1::CurrentSelections(const TRowRecord& ARow) const {
 TRequestSource TForm1::RequestSource() {
   // Read as each row starts: the Additional Options' overwrite choice takes effect at once.
   return {InputOf, [this](const TRowRecord& ARow) {
-            const TPresetOrder preset{CurrentSelections(ARow),
-                                      EditOutputFolder->text().toStdString(),
+            const TPresetOrder preset{CurrentSelections(ARow), PathText(*EditOutputFolder),
                                       OutputExtension(CurrentOutputFormat)};
-            return TRowOrder{{InputOf(ARow)}, preset, Form4 != nullptr && Form4->Overwrite(), {}};
+            TRowOrder order;
+            order.Inputs = {InputOf(ARow)};
+            order.Request = preset;
+            order.Overwrite = Form4 != nullptr && Form4->Overwrite();
+            return order;
           }};
 }
 
@@ -215,8 +223,8 @@ void TForm1::RowEnded(int ARow) {
       break;
     default:
       ++BatchCounts.Fail;
-      AddLogLine(llError,
-                 row.Input + ": " + (row.Reason().empty() ? RowStatusText(rsFail) : row.Reason()));
+      AddLogLine(llError, ReasonLine(row.Input, row.Reason().empty() ? RowStatusText(row.Status)
+                                                                     : row.Reason()));
       break;
   }
   if (FBatch.Active())

@@ -17,8 +17,10 @@
 #include "FFLog.h"
 #include "FileDropFilter.h"
 #include "LogWindow.h"
+#include "PathText.h"
 #include "SafeOutput.h"
 #include "Unit1.h"
+#include "options/FFmpegValues.h"
 
 namespace {
 
@@ -71,14 +73,15 @@ bool TForm1::DropFiles(const std::vector<TPathFileName>& APaths) {
 }
 
 void TForm1::OpenOutputFolder1Click() {
-  const std::string folder = EditOutputFolder->text().toStdString();
-  const std::string trimmed = QString::fromStdString(folder).trimmed().toStdString();
+  const std::string folder = PathText(*EditOutputFolder);
+  const std::string trimmed = TrimText(folder);
   if (trimmed.empty()) {
     Dialogs().ShowInformation(MsgNoOutputFolder);
   } else if (!DirectoryExists(trimmed)) {
     Dialogs().ShowInformation(MissingOutputFolderMessage(folder));
-  } else if (!Dialogs().ShellOpen(trimmed)) {
-    Dialogs().ShowInformation(MsgOutputFolderNotOpened + trimmed);
+  } else {
+    Dialogs().ShellOpen(
+        trimmed, [trimmed] { Dialogs().ShowInformation(MsgOutputFolderNotOpened + trimmed); });
   }
 }
 

@@ -10,6 +10,7 @@
 #include "BatchRules.h"
 #include "Dialogs.h"
 #include "Notifications.h"
+#include "RunnerBatchView.h"
 #include "Unit1.h"
 
 namespace {
@@ -24,26 +25,10 @@ void TForm1::BatchStarted() {
 }
 
 void TForm1::ShowBatchView() {
-  const std::int64_t now = SteadyNow();
-  std::vector<TBatchRow> rows;
-  std::vector<TRunningRow> running;
-  const std::vector<TRowRecord>& records = FBatch.Rows();
-  for (int row = 0; row < RowCount(); ++row) {
-    const TRowRecord& record = records[row];
-    // A row the probe could not read has no duration.
-    rows.push_back({record.Checked, record.Facts.Opened ? record.Facts.Duration : -1});
-    if (record.Converting) running.push_back({row, record.Current, record.Total});
-  }
-  const TBatchView view =
-      BatchViewOf(rows, FBatch.StartedRows(), running, FBatch.BatchClock().Elapsed(now));
-  // A row's own time left is told while it is the only one converting.
-  std::optional<std::int64_t> rowLeft;
-  if (running.size() == 1) {
-    const TRowRecord& record = records[running.front().Row];
-    rowLeft = SettledTimeLeft(record.Clock.Elapsed(now), record.Current, record.Total);
-  }
+  const TRunnerBatchView shown = RunnerBatchViewAt(FBatch, SteadyNow());
+  const TBatchView& view = shown.View;
   SetStatusPanelText(0, FileOfText(view));
-  SetStatusPanelText(cBatchPanel, BatchPanelText(view, rowLeft));
+  SetStatusPanelText(cBatchPanel, BatchPanelText(view, shown.RowTimeLeft));
   setWindowTitle(QString::fromStdString(BatchTitleText(view, ApplicationTitle)));
   if (SeveralAtOnce()) ProgressBar1->setValue(view.Percent);
 }

@@ -13,6 +13,7 @@
 #include "AVCodecs.h"
 #include "ComboRows.h"
 #include "FileListModel.h"
+#include "PathText.h"
 #include "Unit1.h"
 #include "VolumeSteps.h"
 
@@ -106,12 +107,12 @@ void TForm1::FormShow() {
 }
 
 TWindowSettings TForm1::WindowSettings() const {
-  return {EditOutputFolder->text().toStdString(), ComboOutputFormat->currentIndex(),
+  return {PathText(*EditOutputFolder), ComboOutputFormat->currentIndex(),
           ComboLetterBox->currentIndex(), AddFilesFolder};
 }
 
 void TForm1::ApplyWindowSettings(const TWindowSettings& ASettings) {
-  EditOutputFolder->setText(QString::fromStdString(ASettings.OutputFolder));
+  SetPathText(*EditOutputFolder, ASettings.OutputFolder);
   ComboOutputFormat->setCurrentIndex(ASettings.ComboOutputFormat);
   ComboLetterBox->setCurrentIndex(ASettings.LetterBox);
   AddFilesFolder = ASettings.AddFilesFolder;

@@ -96,14 +96,18 @@ TWindowSettings TForm4::LoadSettings(const TWindowSettings& AWindow) {
   // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.
   SpinEdit1->setValue(settings.DropDownItems);
   SpinFilesAtOnce->setValue(LoadFilesAtOnce());
-  return {settings.OutputFolder, settings.ComboOutputFormat, settings.LetterBox,
-          LoadAddFilesFolder()};
+  const TWindowSettings read{settings.OutputFolder, settings.ComboOutputFormat, settings.LetterBox,
+                             LoadAddFilesFolder()};
+  FRead = SettingsRead(KeptSettings(read));
+  return read;
 }
 
-void TForm4::SaveSettings(const TWindowSettings& AWindow) const {
-  ::SaveSettings(ControlSettings(AWindow));
-  SaveAddFilesFolder(AWindow.AddFilesFolder);
-  SaveFilesAtOnce(SpinFilesAtOnce->value());
+void TForm4::SaveSettings(const TWindowSettings& AWindow) {
+  SaveChangedSettings(KeptSettings(AWindow), FRead);
+}
+
+TKeptSettings TForm4::KeptSettings(const TWindowSettings& AWindow) const {
+  return {ControlSettings(AWindow), AWindow.AddFilesFolder, SpinFilesAtOnce->value()};
 }
 
 bool TForm4::Overwrite() const {

@@ -37,8 +37,10 @@ class TForm4 : public QDialog {
   // store.
   TWindowSettings LoadSettings(const TWindowSettings& AWindow);
   // Writes the five settings (the window's from AWindow) to the settings store, then the
-  // add-files folder and the files converted at once.
-  void SaveSettings(const TWindowSettings& AWindow) const;
+  // add-files folder and the files converted at once: those that changed since this window read
+  // or last saved them (or that no other window saved since), so that what another window of the
+  // program saved meanwhile stays.
+  void SaveSettings(const TWindowSettings& AWindow);
 
   // What a batch reads when each row starts: overwrite existing files, and how many rows it
   // converts at once.
@@ -70,4 +72,9 @@ class TForm4 : public QDialog {
   void FormCreate();
   // The five settings: the window's from AWindow, the dialog's from its controls.
   TRegiSettings ControlSettings(const TWindowSettings& AWindow) const;
+  // Those with the add-files folder and the files at once.
+  TKeptSettings KeptSettings(const TWindowSettings& AWindow) const;
+
+  // The store as this window read it or last saved it, with the values it took.
+  TSettingsRead FRead;
 };

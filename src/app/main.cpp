@@ -3,21 +3,21 @@
 // desktop notifications and the main window, which adds the files named on the command line
 // once it is shown.
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
+#include "AppIdentity.h"
 #include "AppTexts.h"
 #include "DBusNotifications.h"
 #include "FloatingPoint.h"
 #include "HelpFile.h"
-#include "ProgramVersion.h"
 #include "QtDialogs.h"
 #include "QtMainThread.h"
 #include "QtPreviewWindow.h"
+#include "StandardOutput.h"
 #include "StartupArgs.h"
 #include "StopSignals.h"
 #include "Unit1.h"
@@ -36,27 +36,24 @@ int main(int argc, char** argv) {
   InstallStopSignals();
   TFloatingPointScope floatingPoint;
   const TPathFileName currentFolder = CurrentFolder();
-  // Help and version need no display, so they are answered before Qt starts.
-  const TStartupArgs early = ParseStartupArgs({argv + 1, argv + argc}, currentFolder);
-  if (early.Action == saHelp) {
-    std::cout << StartupUsage(HelpFileLocation(ProgramFolder(), HelpFileName));
-    return EXIT_SUCCESS;
-  }
-  if (early.Action == saVersion) {
-    std::cout << StartupVersion();
-    return EXIT_SUCCESS;
+  // Help, version and errors need no display, so they are answered before Qt starts.
+  const TStartupArgs args = ParseStartupArgs({argv + 1, argv + argc}, currentFolder);
+  switch (args.Action) {
+    case saHelp:
+      std::cout << StartupUsage(HelpFileLocation(ProgramFolder(), HelpFileName));
+      return CloseStandardOutput("vorandel", EXIT_SUCCESS);
+    case saVersion:
+      std::cout << StartupVersion();
+      return CloseStandardOutput("vorandel", EXIT_SUCCESS);
+    case saError:
+      std::cerr << StartupError(args);
+      return cExitUsage;
+    case saRun:
+      break;
   }
 
   QApplication application(argc, argv);  // takes Qt's own options out of argv
-  const TStartupArgs args = ParseStartupArgs({argv + 1, argv + argc}, currentFolder);
-  if (args.Action == saError) {
-    std::cerr << StartupError(args);
-    return cExitUsage;
-  }
-  QApplication::setApplicationName(ApplicationTitle);
-  QApplication::setApplicationVersion(ProgramVersion);
-  QGuiApplication::setDesktopFileName(DesktopEntryName);
-  QApplication::setWindowIcon(QIcon::fromTheme(DesktopEntryName));
+  SetApplicationIdentity();
   TQtMainThreadWaker waker;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);

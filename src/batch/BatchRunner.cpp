@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "ConversionProgress.h"
+#include "DiskSpace.h"
 #include "RowOutcome.h"
 #include "records/FFmpegFailure.h"
 
@@ -32,7 +33,9 @@ void TBatchRunner::Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs
   FCheckOutputs = ACheckOutputs;
   FActive = true;
   FHalted = false;
+  FNoSpace = false;
   FStartedRows.clear();
+  FReservedOutputs.clear();
   FBatchClock.Start(SteadyNow());
 }
 
@@ -49,7 +52,7 @@ TBatchStep TBatchRunner::Step() {
       FConverters.Clear();
       FActive = false;
       FState.ConversionRunning = false;
-      FNotices.BatchEnded(true);
+      FNotices.BatchEnded(!FNoSpace);
       break;
     case bsNextRow:
       ConvertNextRows();
@@ -97,11 +100,10 @@ void TBatchRunner::Stop() {
 
 // ---- One row ------------------------------------------------------------------------------------
 
-std::vector<TPathFileName> TBatchRunner::PendingInputs(int ARow) const {
+std::vector<TPathFileName> TBatchRunner::BatchInputs() const {
+  // Converted, refused, to come or passed over: each is the user's file.
   std::vector<TPathFileName> inputs;
-  for (int row = ARow + 1; row < RowCount(); ++row)
-    if (FRows[row].Checked) inputs.push_back(FSource.InputOf(FRows[row]));
-  for (int row : ConvertingRows(FState)) inputs.push_back(FSource.InputOf(FRows[row]));
+  for (const TRowRecord& row : FRows) inputs.push_back(FSource.InputOf(row));
   return inputs;
 }
 
@@ -120,7 +122,15 @@ void TBatchRunner::ConvertListRow() {
   FNotices.RowBegins(row);
 
   TRowOrder order = FSource.OrderOf(FRows[row]);
-  order.PendingInputs = PendingInputs(row);
+  const std::vector<TPathFileName> inputs = BatchInputs();
+  order.ProtectedInputs.insert(order.ProtectedInputs.end(), inputs.begin(), inputs.end());
+  order.ReservedOutputs = FReservedOutputs;
+  if (const std::optional<TPathFileName> skipped = SkippedOutputOf(order)) {
+    // Its output is there already: no slot is asked.
+    RowHandedBack(FState);
+    EndRow(row, rsSkipped, std::nullopt, *skipped);
+    return;
+  }
   // The walk moves to a row only while a slot is free.
   const int slot = FreeEncoder(FState, FAtOnce);
   TRowConverter& converter = FConverters.At(slot);
@@ -141,8 +151,17 @@ void TBatchRunner::ConvertListRow() {
     FailRow(row, *start.Failure);
     return;
   }
+  if (std::optional<TFailure> noSpace =
+          SpaceShortfall(converter.OutputFile(), start.Expected.Bytes)) {
+    // Nothing of it was written. The prepared task goes with the slot's next row or the batch.
+    FailRow(row, *noSpace);
+    return;
+  }
   TRowRecord& record = FRows[row];
   record.Expected = start.Expected;
+  // Its name is the row's from now on, whichever row ends first.
+  record.Output = converter.OutputFile();
+  if (!record.Output.empty()) FReservedOutputs.push_back(record.Output);
   RowStarting(FState, slot);
   record.Converting = true;
   record.Current = record.Total = 0;
@@ -167,22 +186,33 @@ void TBatchRunner::NoteStarted(int ARow) {
 }
 
 void TBatchRunner::FailRow(int ARow, const TFailure& AFailure) {
-  // A row whose request failed was never started; it is one of the batch's files all the same.
+  // A row whose request failed was never started; it is one of the batch's files all the same,
+  // of which nothing was converted.
   RowHandedBack(FState);
+  FRows[ARow].Current = FRows[ARow].Total = 0;
   EndRow(ARow, FailedStatus(AFailure), AFailure, {});
 }
 
 void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
-                          const TPathFileName& AOutput) {
+                          const TPathFileName& AOutput, const TConvertedInput& AConverted) {
   TRowRecord& record = FRows[ARow];
   record.Status = AStatus;
   record.Failure = AFailure;
   record.Output = AOutput;
+  if (AFailure && IsNoSpace(*AFailure)) {
+    // A full disk fails every later row too: the batch stops here, its converting rows end as
+    // they will, and the reason tells the space.
+    if (AFailure->Kind != fkNoSpace)
+      record.Failure = NoSpaceFailure(AOutput, record.Expected.Bytes);
+    FNoSpace = true;
+    FState.NoMoreFilesToConvert = true;
+  }
+  if (!AOutput.empty()) FReservedOutputs.push_back(AOutput);
   if (FCheckOutputs && AStatus == rsDone && !AOutput.empty()) {
     // The one case where the batch changes a row's final status: a broken output must not read
     // "Done".
     if (const std::optional<std::string> failure =
-            OutputCheckFailure(record.Expected, ProbeFactsOf(FProbe, AOutput))) {
+            OutputCheckFailure(record.Expected, AConverted, ProbeFactsOf(FProbe, AOutput))) {
       record.Status = rsFail;
       record.Failure = TFailure{fkOutputCheck, 0, "output check", *failure};
     }
@@ -224,5 +254,5 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
     return;
   }
   const TRowOutcome outcome = RowOutcomeOf(AInfo, FStopRequested, converter.LastError());
-  EndRow(row, outcome.Status, outcome.Failure, converter.OutputFile());
+  EndRow(row, outcome.Status, outcome.Failure, converter.OutputFile(), ConvertedInputOf(AInfo));
 }

@@ -34,7 +34,7 @@ class TBatchNotices {
   virtual void RowEnded(int /*ARow*/) {}
   // The probe cannot load the libraries: no further row starts until the batch is stopped.
   virtual void LibrariesMissing() {}
-  // The batch ended: ACompleted after its last row, else stopped.
+  // The batch ended: ACompleted after its last row, else stopped (also by a full disk).
   virtual void BatchEnded(bool /*ACompleted*/) {}
 };
 
@@ -97,13 +97,12 @@ class TBatchRunner {
   void ConvertNextRows();
   // Moves to the next row and starts its conversion, or passes it over, or fails it.
   void ConvertListRow();
-  // The inputs the batch still has to read: of the checked rows after ARow and of the rows
-  // converting.
-  std::vector<TPathFileName> PendingInputs(int ARow) const;
+  // The inputs of every row: no output may replace one of them.
+  std::vector<TPathFileName> BatchInputs() const;
   void FailRow(int ARow, const TFailure& AFailure);
   // The row's end: its outcome, its output, the output's check.
   void EndRow(int ARow, TRowStatus AStatus, const std::optional<TFailure>& AFailure,
-              const TPathFileName& AOutput);
+              const TPathFileName& AOutput, const TConvertedInput& AConverted = {});
   void NoteStarted(int ARow);
 
   TRowConverters& FConverters;
@@ -114,9 +113,12 @@ class TBatchRunner {
   TBatchRowState FState;
   bool FStopRequested = false;
   bool FActive = false;
-  bool FHalted = false;  // the probe's libraries are missing: the batch waits for Stop
+  bool FHalted = false;   // the probe's libraries are missing: the batch waits for Stop
+  bool FNoSpace = false;  // a row ran out of disk space: no further row starts
   bool FCheckOutputs = false;
   int FAtOnce = 1;
   TActiveClock FBatchClock;
   std::vector<int> FStartedRows;
+  // The outputs this batch's rows wrote or are writing: no later row takes their names.
+  std::vector<TPathFileName> FReservedOutputs;
 };

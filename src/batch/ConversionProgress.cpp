@@ -21,3 +21,9 @@ std::optional<std::int64_t> TimeLeft(std::int64_t AElapsed, std::int64_t ADone,
   return static_cast<std::int64_t>(
       std::min<__int128>(left, std::numeric_limits<std::int64_t>::max()));
 }
+
+double ConvertedShare(bool ADone, std::int64_t ACurrent, std::int64_t ATotal) {
+  if (ADone) return 1.0;
+  if (ATotal <= 0) return 0.0;
+  return std::clamp(static_cast<double>(ACurrent) / static_cast<double>(ATotal), 0.0, 1.0);
+}

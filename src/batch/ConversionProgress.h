@@ -15,3 +15,7 @@ std::optional<int> PercentDone(std::int64_t ACurrent, std::int64_t ATotal);
 // known to go by (no total, nothing done, no time elapsed). Saturates instead of overflowing.
 std::optional<std::int64_t> TimeLeft(std::int64_t AElapsed, std::int64_t ADone,
                                      std::int64_t ATotal);
+
+// The share of a row's media its conversion got through once it ended: all of it when it is done,
+// else ACurrent of ATotal (0 without a total: it failed before anything was converted).
+double ConvertedShare(bool ADone, std::int64_t ACurrent, std::int64_t ATotal);

@@ -36,20 +36,51 @@ TOutputExpectation ExpectationOf(const TOutputOptions& AOptions, const TProbeFac
   return expected;
 }
 
+TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo) {
+  return {AInfo.ConvertedDuration, AInfo.DurationEstimated};
+}
+
+std::int64_t EstimatedBytes(const TOutputOptions& AOptions, const TOutputExpectation& AExpected) {
+  if (AExpected.Duration < 0) return -1;
+  constexpr std::int64_t cCommonVideo = 2000000, cCommonAudio = 192000;  // bit/s
+  std::int64_t bitsPerSecond = 0;
+  if (AExpected.Video)
+    bitsPerSecond += AOptions.VideoBitrate > 0 ? AOptions.VideoBitrate : cCommonVideo;
+  if (AExpected.Audio) {
+    if (AOptions.AudioBitrate > 0)
+      bitsPerSecond += AOptions.AudioBitrate;
+    else if (AOptions.AudioCodec.starts_with("pcm_"))
+      bitsPerSecond +=
+          std::int64_t{AOptions.AudioSampleRate > 0 ? AOptions.AudioSampleRate : 48000} *
+          (AOptions.AudioChannels > 0 ? AOptions.AudioChannels : 2) * 16;
+    else
+      bitsPerSecond += cCommonAudio;
+  }
+  const std::int64_t bytes = bitsPerSecond / 8 * AExpected.Duration / cSecond;
+  return bytes + bytes / 10 + (1 << 20);
+}
+
 std::int64_t DurationTolerance(std::int64_t AExpected) {
   return std::max(cSecond, AExpected / 50);
 }
 
 std::optional<std::string> OutputCheckFailure(const TOutputExpectation& AExpected,
+                                              const TConvertedInput& AConverted,
                                               const TProbeFacts& AOutput) {
   if (!AOutput.Opened) return Failure("the output file cannot be read");
   if (AExpected.Video && !AOutput.HasVideo) return Failure("the video stream is missing");
   if (AExpected.Audio && !AOutput.HasAudio) return Failure("the audio stream is missing");
+  // A duration estimated from the bit rate is no measure of the input: only what was read is.
+  const std::int64_t asked = AConverted.DurationEstimated ? -1 : AExpected.Duration;
+  if (asked >= 0 && AConverted.Duration >= 0 &&
+      asked - AConverted.Duration > DurationTolerance(asked))
+    return Failure("the input ends after " + Seconds(AConverted.Duration) + " of its " +
+                   Seconds(asked));
   // A container that records no duration leaves nothing to compare.
-  if (AExpected.Duration >= 0 && AOutput.Duration >= 0) {
-    if (std::llabs(AOutput.Duration - AExpected.Duration) > DurationTolerance(AExpected.Duration))
-      return Failure("the output lasts " + Seconds(AOutput.Duration) + " instead of " +
-                     Seconds(AExpected.Duration));
-  }
+  const std::int64_t reference = AConverted.Duration >= 0 ? AConverted.Duration : asked;
+  if (reference >= 0 && AOutput.Duration >= 0 &&
+      std::llabs(AOutput.Duration - reference) > DurationTolerance(reference))
+    return Failure("the output lasts " + Seconds(AOutput.Duration) + " instead of " +
+                   Seconds(reference));
   return std::nullopt;
 }

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "SafeOutput.h"
-
 namespace {
 
 // The path without the extension of its file name.
@@ -31,4 +29,13 @@ TPathFileName OutputPathOf(const TPathFileName& AOutputFolder, const TPathFileNa
                            std::string_view AExtension, bool AOverwrite) {
   const TPathFileName path = AOutputFolder + "/" + ExtractFileName(AInputPath);
   return AOverwrite ? ChangeFileExt(path, AExtension) : MakeUniqueOutputName(path, AExtension);
+}
+
+TOutputName RowOutputName(const TPathFileName& APlainName, bool AOverwrite,
+                          const std::vector<TPathFileName>& AReserved,
+                          const TPathFileName& AOwnEarlier) {
+  if (!AOwnEarlier.empty() && !IsReservedName(AOwnEarlier, AReserved))
+    return {AOwnEarlier, opReplace};
+  if (AOverwrite && !IsReservedName(APlainName, AReserved)) return {APlainName, opReplace};
+  return {APlainName, opFreeName};
 }

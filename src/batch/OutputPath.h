@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "FileSystem.h"
+#include "SafeOutput.h"
 
 // The path with the extension of its file name (from the last "." after the last path
 // delimiter) replaced by AExtension; a name without "." gets AExtension appended.
@@ -21,3 +23,22 @@ TPathFileName MakeUniqueOutputName(const TPathFileName& APath, std::string_view 
 // without AOverwrite, the first free name of MakeUniqueOutputName.
 TPathFileName OutputPathOf(const TPathFileName& AOutputFolder, const TPathFileName& AInputPath,
                            std::string_view AExtension, bool AOverwrite);
+
+// The name a row's output is asked for and what the engine does when it is taken: replaced, or
+// the first free "-N" name that none of the batch's other outputs has taken instead.
+struct TOutputName {
+  TPathFileName Name;
+  TOutputPolicy Policy = opFreeName;
+  friend bool operator==(const TOutputName&, const TOutputName&) = default;
+};
+
+// The output name of a row of a batch whose plain name (folder, input name, extension) is
+// APlainName. AReserved are the names the batch's other rows wrote or are writing: a batch never
+// replaces its own outputs. Overwriting, the plain name is replaced unless it is reserved;
+// otherwise (and then) the engine takes a free name that is not reserved either, so that each row
+// gets its name when it starts, in row order, whichever row ends first. AOwnEarlier, when not
+// empty, is a file of an earlier run of the same input, left stopped or unfinished: it is replaced
+// instead of numbered, unless the batch wrote it since.
+TOutputName RowOutputName(const TPathFileName& APlainName, bool AOverwrite,
+                          const std::vector<TPathFileName>& AReserved,
+                          const TPathFileName& AOwnEarlier = {});

@@ -12,13 +12,21 @@ TPathFileName AsAdded(const TRowRecord& ARow) {
 
 TRequestSource FixedPresetSource(const TPresetOrder& APreset, bool AOverwrite) {
   return {AsAdded, [APreset, AOverwrite](const TRowRecord& ARow) {
-            return TRowOrder{{ARow.Input}, APreset, AOverwrite, {}};
+            TRowOrder order;
+            order.Inputs = {ARow.Input};
+            order.Request = APreset;
+            order.Overwrite = AOverwrite;
+            return order;
           }};
 }
 
 TRequestSource OptionTextSource(const std::vector<TPathFileName>& AInputs,
                                 const TOptionTextOrder& AText, bool AOverwrite) {
   return {AsAdded, [AInputs, AText, AOverwrite](const TRowRecord&) {
-            return TRowOrder{AInputs, AText, AOverwrite, {}};
+            TRowOrder order;
+            order.Inputs = AInputs;
+            order.Request = AText;
+            order.Overwrite = AOverwrite;
+            return order;
           }};
 }

@@ -12,7 +12,8 @@
 struct TRequestSource {
   // The file the batch reads for the row (the window: its caption without surrounding blanks).
   std::function<TPathFileName(const TRowRecord& ARow)> InputOf;
-  // What the row is converted with (its PendingInputs are the runner's to fill in).
+  // What the row is converted with (its ProtectedInputs and ReservedOutputs are the runner's to
+  // fill in).
   std::function<TRowOrder(const TRowRecord& ARow)> OrderOf;
 };
 

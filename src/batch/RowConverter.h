@@ -4,7 +4,7 @@
 // reports the row's progress and its end through the set's events, on the runner's thread: the
 // task's notice, then the final one. The in-process slots run the row's task on an encoder of a
 // pool (EncoderConverters.h); the worker slots (src/worker) in a process of its own per row, which
-// prepares the row after Prepare returned and ends a row that fails then through its notices.
+// may answer after Prepare returned and then ends a row that fails through its notices.
 #pragma once
 
 #include <functional>
@@ -40,8 +40,8 @@ class TRowConverter {
   virtual void Stop(bool AWait) = 0;
   // Why the slot's last step failed (the failure of a task that ended without one of its own).
   virtual TFailure LastError() const = 0;
-  // What the row's request asks of the output, when the slot learnt it after Prepare returned (a
-  // worker prepares the row while the runner goes on); none: what Prepare returned stands.
+  // What the row's request asks of the output, when the slot learnt it after Prepare returned;
+  // none: what Prepare returned stands.
   virtual std::optional<TOutputExpectation> Expected() const { return std::nullopt; }
   // The file the row's output was put in place as (the next free "-N" name when its name was
   // taken meanwhile); empty when the row has no output.

@@ -5,6 +5,7 @@
 // ... --options" asks for option text in the engine's vocabulary, a batch of one row.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,7 +34,27 @@ struct TRowOrder {
   // Whether an existing file of the output's name is replaced: else the preset form takes the
   // next free "-N" name and the option-text form fails.
   bool Overwrite = false;
-  // The batch's inputs still to convert after this row and those of the rows converting
-  // meanwhile: the output never replaces them (the runner fills them in).
-  std::vector<TPathFileName> PendingInputs;
+  // A row whose output's name is taken (also by an earlier row of the batch) is not converted:
+  // it ends "Skipped" (SkippedOutputOf).
+  bool SkipExisting = false;
+  // The file an earlier run converted the row's input into (a journal says so, and it is there as
+  // it was written): the row is not converted, it ends "Skipped".
+  TPathFileName DoneEarlier;
+  // The preset form: the file an earlier run of the row's input left stopped or unfinished (a
+  // journal says so): replaced instead of numbered (RowOutputName).
+  TPathFileName OwnEarlier;
+  // A stopped conversion's file goes in place (as far as it got); otherwise it is removed.
+  bool KeepStopped = true;
+  // Files the output never replaces: the source's own (a journal), to which the runner adds the
+  // inputs of every row of the batch, converted, refused, to come or converting.
+  std::vector<TPathFileName> ProtectedInputs;
+  // The runner fills this in. The outputs the batch's rows wrote or are writing: the preset form
+  // never takes one of their names (RowOutputName).
+  std::vector<TPathFileName> ReservedOutputs;
 };
+
+// The file a row is passed over for, read before it is prepared: DoneEarlier; or with
+// SkipExisting, the output's own name (the preset form's folder, input name and extension; the
+// option text's output) when it is reserved, or taken by a file that is not OwnEarlier. None
+// when the row is converted.
+std::optional<TPathFileName> SkippedOutputOf(const TRowOrder& AOrder);

@@ -25,9 +25,10 @@ struct TRowRecord {
   int Percent = 0;                  // the share done, while converting
   std::optional<int> FrameNumber;   // the frame being encoded (-1: unknown); none before
   std::optional<TFailure> Failure;  // why it failed (or, kind stopped, that it was stopped)
-  TPathFileName Output;             // the file its conversion wrote, once it has one
-  bool Converting = false;          // its conversion started and its end has not come yet
-  TOutputExpectation Expected;      // what its request asked of the output
+  // The file its conversion writes, as planned when it starts, and the one it wrote at its end.
+  TPathFileName Output;
+  bool Converting = false;      // its conversion started and its end has not come yet
+  TOutputExpectation Expected;  // what its request asked of the output
   // Timing: working time since its conversion started, and its progress as last reported
   // (microseconds of output done of the expected total).
   TActiveClock Clock;

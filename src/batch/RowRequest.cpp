@@ -3,6 +3,8 @@
 #include "RowRequest.h"
 
 #include "FFDecode.h"
+#include "LibraryURL.h"
+#include "SourceFit.h"
 
 namespace {
 
@@ -25,10 +27,21 @@ void WithoutVideo(TOutputOptions& AOptions) {
   AOptions.VideoBitrate = defaults.VideoBitrate;
 }
 
+// Pictures per second of the first video stream; 0 when unknown.
+double FrameRateOf(const TProbeFacts& AProbe) {
+  return AProbe.FrameRateNum > 0 && AProbe.FrameRateDen > 0
+             ? static_cast<double>(AProbe.FrameRateNum) / AProbe.FrameRateDen
+             : 0;
+}
+
 }  // namespace
 
 TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFacts& AProbe,
                             const TRowOutput& AOutput) {
+  if (!AProbe.Seekable)
+    return Failed(fkRequest,
+                  "This input is a stream (a pipe, FIFO or device) that cannot be read again from "
+                  "its start: its conversion would miss what the probe read");
   if (AProbe.Opened && !AProbe.HasAudio) return Failed(fkNoAudio, "This file has no audio");
   const std::string probedSize =
       AProbe.Opened ? ProbedSizeText(AProbe.VideoWidth, AProbe.VideoHeight) : std::string();
@@ -36,17 +49,25 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
   if (!collected.Success) return Failed(fkRequest, collected.ErrorMsg);
   TRowRequest request;
   request.Options = std::move(collected.Options);
+  FitDiscNorm(request.Options, ASelections,
+              {AProbe.VideoWidth, AProbe.VideoHeight, FrameRateOf(AProbe)});
+  FitOriginalSize(request.Options, ASelections);
   if (AProbe.Opened && !AProbe.HasVideo) WithoutVideo(request.Options);
-  request.Options.OutputPolicy = AOutput.Overwrite ? opReplace : opFreeName;
-  request.Options.ProtectedFiles = AOutput.PendingInputs;
+  request.Options.OutputPolicy = AOutput.Policy;
+  request.Options.ProtectedFiles = AOutput.ProtectedInputs;
+  request.Options.ReservedNames = AOutput.ReservedOutputs;
   return request;
 }
 
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
   TProbeFacts facts;
   facts.Opened = AProbe.LoadFile(AInput);
+  // A stream the probe could not open is one still, and what it read is gone all the same.
+  facts.Seekable = facts.Opened ? AProbe.Seekable() : !IsStreamFile(AInput);
   if (!facts.Opened) return facts;
-  const TVideoStreamInfo video = AProbe.FirstVideoStreamInfo();
+  // An audio file has no video stream to ask about (the probe would report its absence).
+  const TVideoStreamInfo video =
+      AProbe.FirstVideoStreamIndex() >= 0 ? AProbe.FirstVideoStreamInfo() : TVideoStreamInfo();
   facts.VideoWidth = video.Width;
   facts.VideoHeight = video.Height;
   facts.FrameRateNum = video.FrameRate.num;

@@ -25,8 +25,11 @@ TRowStart WithOutput(TFFEncoder& AEncoder, const TPathFileName& AOutput, TOutput
 TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrder& AOrder,
                         const TPresetOrder& APreset) {
   const TPathFileName& input = AOrder.Inputs.front();
-  // Without overwriting the engine takes the free "-N" name when it puts the file in place.
-  const TPathFileName output = OutputPathOf(APreset.OutputFolder, input, APreset.Extension, true);
+  // The policy is chosen now, in row order; the engine takes a free name that is none of the
+  // batch's other outputs, and the next such one should it be taken when the file goes in place.
+  const TOutputName output =
+      RowOutputName(OutputPathOf(APreset.OutputFolder, input, APreset.Extension, true),
+                    AOrder.Overwrite, AOrder.ReservedOutputs, AOrder.OwnEarlier);
   TInputOptions inputOptions;
   inputOptions.FileName = input;
   if (AEncoder.AddTask(input, &inputOptions) < 0) return Failed(AEncoder.LastError());
@@ -36,15 +39,19 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
     return halted;
   }
   const TProbeFacts facts = ProbeFactsOf(AProbe, input);
-  TRowRequest request =
-      BuildRowRequest(APreset.Selections, facts, {AOrder.Overwrite, AOrder.PendingInputs});
+  TRowRequest request = BuildRowRequest(
+      APreset.Selections, facts, {output.Policy, AOrder.ProtectedInputs, AOrder.ReservedOutputs});
   if (request.Failure) {
     // The unused task goes now, so that no later Stop reports it as this row's end.
     AEncoder.RemoveTask(0);
     return Failed(*request.Failure);
   }
-  TRowStart start = WithOutput(AEncoder, output, request.Options);
-  if (start.Kind == TRowStart::rkReady) start.Expected = ExpectationOf(request.Options, facts);
+  request.Options.KeepStopped = AOrder.KeepStopped;
+  TRowStart start = WithOutput(AEncoder, output.Name, request.Options);
+  if (start.Kind == TRowStart::rkReady) {
+    start.Expected = ExpectationOf(request.Options, facts);
+    start.Expected.Bytes = EstimatedBytes(request.Options, start.Expected);
+  }
   return start;
 }
 
@@ -63,8 +70,9 @@ TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
   // An existing file of the output's name is replaced only when asked.
   TOutputOptions options = OutputOptionsFromText(AText.OutputOptions);
   options.OutputPolicy = AOrder.Overwrite ? opReplace : opKeepExisting;
-  options.ProtectedFiles = AOrder.PendingInputs;
+  options.ProtectedFiles = AOrder.ProtectedInputs;
   options.DeviceOutput = true;  // the user named the output, a device or FIFO too
+  options.KeepStopped = AOrder.KeepStopped;
   return WithOutput(AEncoder, AText.Output, options);
 }
 

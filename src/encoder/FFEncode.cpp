@@ -233,6 +233,8 @@ void TCustomEncoder::ApplyOutputRecord(TFFmpeg& ATask, int ASlot, TOutputOptions
   ATask.Foutput_policy = AOptions.OutputPolicy;
   ATask.Foutput_devices = AOptions.DeviceOutput;
   ATask.Fprotected_files = AOptions.ProtectedFiles;
+  ATask.Freserved_names = AOptions.ReservedNames;
+  ATask.Fkeep_stopped = AOptions.KeepStopped;
   AQueue.Collect(StreamDefaultsOf(AOptions), AOptions.ExtOptions);
   if (const auto target = TargetRecordOf(AOptions))
     ATask.apply_target(target->Type, target->Norm, target->DefaultNorm);
@@ -597,8 +599,10 @@ void TCustomEncoder::DoTerminate(TObject* Sender) {
   std::lock_guard lock(FTerminateLock);
   if (Silenced(Sender)) return;
   const auto* job = dynamic_cast<const TCustomFFmpeg*>(Sender);
-  const TTerminateInfo info{FFFmpegList.IndexOf(Sender), job && job->Finished(),
-                            job && job->FatalException(), job ? job->FatalFailure() : TFailure()};
+  const TTerminateInfo info{
+      FFFmpegList.IndexOf(Sender),         job && job->Finished(),
+      job && job->FatalException(),        job ? job->FatalFailure() : TFailure(),
+      job ? job->ConvertedDuration() : -1, job && job->InputDurationEstimated()};
   ++FCompleteTasks;
   const bool pending = TasksPending();
   // Queued before the next task starts, so that a task that cannot start notifies after this one.

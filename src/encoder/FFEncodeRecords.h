@@ -111,8 +111,14 @@ struct TOutputOptions {
   // The output is named as it is by the user (option text): a device, FIFO or socket of that
   // name is written directly. Otherwise whatever is under the name is a name like any other.
   bool DeviceOutput = false;
-  // Files the output must never replace besides the task's inputs: a batch's inputs still to come.
+  // Files the output must never replace besides the task's inputs: a batch's inputs.
   std::vector<TPathFileName> ProtectedFiles;
+  // Names the output never takes as a free "-N" name: a batch's other outputs, which may not be in
+  // place yet.
+  std::vector<TPathFileName> ReservedNames;
+  // A stopped conversion's output (complete up to where it stopped) goes in place; otherwise it
+  // is removed and nothing is left of it.
+  bool KeepStopped = true;
   int Tag = 0;
   void* Data = nullptr;
   bool operator==(const TOutputOptions&) const = default;
@@ -139,5 +145,9 @@ struct TTerminateInfo {
   bool Finished = false;   // reached its end without a stop
   bool Exception = false;  // ended by a failure
   TFailure Failure;        // the failure, when Exception
+  // What the task converted, when it finished: the end of its output in microseconds (-1 when
+  // not known), and whether an input's duration was only estimated from its bit rate.
+  std::int64_t ConvertedDuration = -1;
+  bool DurationEstimated = false;
   const std::string& ExceptionMsg() const { return Failure.Message; }
 };

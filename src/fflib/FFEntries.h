@@ -120,6 +120,7 @@
   FF_ENTRY(avUtil, av_channel_layout_from_mask)             \
   FF_ENTRY(avUtil, av_channel_layout_uninit)                \
   FF_ENTRY(avUtil, av_compare_ts)                           \
+  FF_ENTRY(avUtil, av_cpu_count)                            \
   FF_ENTRY(avUtil, av_d2q)                                  \
   FF_ENTRY(avUtil, av_dict_copy)                            \
   FF_ENTRY(avUtil, av_dict_free)                            \

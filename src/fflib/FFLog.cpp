@@ -24,12 +24,12 @@ namespace {
 // State shared by every router and the library callback; lives to the very end of the process,
 // because the libraries may log from their own threads while the program exits.
 struct TLogState {
-  std::mutex LogLock;                           // pending texts, last text, repeat count
-  std::map<TThreadID, std::string> Pending;     // per thread: text not yet ended by a line feed
+  std::mutex LogLock;                        // pending texts, last text, repeat count
+  std::map<TThreadID, std::string> Pending;  // per thread: text not yet ended by a line feed
   std::string LastText;
   int RepeatCount = 0;
-  std::atomic<int> LibraryLevel{AV_LOG_INFO};   // mirrors the last av_log_set_level
-  std::recursive_mutex RouterLock;              // the current router
+  std::atomic<int> LibraryLevel{AV_LOG_INFO};  // mirrors the last av_log_set_level
+  std::recursive_mutex RouterLock;             // the current router
   TFFLogger* Current = nullptr;
   std::unique_ptr<TFFLogger> AutoCreated;
   std::mutex JobLock;
@@ -86,6 +86,31 @@ std::string ContextPrefix(void* AContext) {
   return buf;
 }
 
+// The level a library line is delivered at: its own, except that an encoder's information (what
+// it was set up with and the statistics it writes when it closes, dozens of lines for libx264)
+// is a detail, delivered at the verbose level.
+TLogLevel LibraryLineLevel(void* AContext, int ALevel) {
+  const TLogLevel level = LibraryToLogLevel(ALevel);
+  const AVClass* avc = AContext ? *static_cast<AVClass**>(AContext) : nullptr;
+  if (level != llInfo || !avc) return level;
+  const AVClassCategory category = avc->get_category ? avc->get_category(AContext) : avc->category;
+  return category == AV_CLASS_CATEGORY_ENCODER ? llVerbose : level;
+}
+
+// The calling thread's last error line of the libraries, "name: text".
+thread_local std::string tLastLibraryError;
+
+std::string FormatLibraryMessage(const char* AFormat, va_list AArgs);
+
+void RememberLibraryError(void* AContext, std::string AText) {
+  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r' || AText.back() == ' '))
+    AText.pop_back();
+  if (AText.empty()) return;
+  const AVClass* avc = AContext ? *static_cast<AVClass**>(AContext) : nullptr;
+  const std::string text = Latin1ToUTF8(AText.data(), AText.size());
+  tLastLibraryError = avc ? std::string(ItemName(avc, AContext)) + ": " + text : text;
+}
+
 std::string FormatLibraryMessage(const char* AFormat, va_list AArgs) {
   if (std::strcmp(AFormat, "%s") == 0) {
     va_list copy;
@@ -108,7 +133,9 @@ std::string FormatLibraryMessage(const char* AFormat, va_list AArgs) {
 
 }  // namespace
 
-int LogLevelToLibrary(TLogLevel ALevel) { return (static_cast<int>(ALevel) - 1) * 8; }
+int LogLevelToLibrary(TLogLevel ALevel) {
+  return (static_cast<int>(ALevel) - 1) * 8;
+}
 
 TLogLevel LibraryToLogLevel(int ALevel) {
   int l = ALevel / 8 + 1;  // C++ division truncates toward zero
@@ -174,7 +201,7 @@ void TFFLogger::OptLogLevel(const std::string& AValue) {
   static const struct {
     const char* Name;
     int Level;
-  } Names[] = {{"quiet", -8},    {"panic", 0}, {"fatal", 8},    {"error", 16},
+  } Names[] = {{"quiet", -8},   {"panic", 0}, {"fatal", 8},    {"error", 16},
                {"warning", 24}, {"info", 32}, {"verbose", 40}, {"debug", 48}};
   for (const auto& n : Names) {
     if (strcasecmp(AValue.c_str(), n.Name) == 0) {
@@ -224,6 +251,12 @@ void TFFLogger::DeliverLibraryLine(TThreadID AThreadID, TLogLevel ALogLevel,
 
 void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs) {
   TLogState& state = State();
+  if (ALevel <= AV_LOG_ERROR && AFormat) {
+    va_list copy;
+    va_copy(copy, AArgs);
+    RememberLibraryError(AContext, FormatLibraryMessage(AFormat, copy));
+    va_end(copy);
+  }
   if (ALevel > state.LibraryLevel) return;
   TThreadID thread = GetCurrentThreadID();
   std::vector<std::string> lines;
@@ -250,6 +283,14 @@ void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list
   }
   if (lines.empty()) return;
   TFFLogger& logger = GetLogger();
-  TLogLevel level = LibraryToLogLevel(ALevel);
+  const TLogLevel level = LibraryLineLevel(AContext, ALevel);
   for (const std::string& line : lines) logger.DeliverLibraryLine(thread, level, line);
+}
+
+std::string LastLibraryError() {
+  return tLastLibraryError;
+}
+
+void ClearLastLibraryError() {
+  tLastLibraryError.clear();
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "MainThread.h"
-#include "TextFormat.h"
 #include "TObject.h"
+#include "TextFormat.h"
 
 enum TLogLevel { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
 
@@ -80,5 +80,12 @@ TLogLevel LibraryToLogLevel(int ALevel);
 void RegisterJobThread(TThreadID AThreadID);
 void UnregisterJobThread(TThreadID AThreadID);
 
-// The callback handed to av_log_set_callback.
+// The last line the libraries logged at error level or above on the calling thread, whatever
+// the router's level, as "name: text" with the name of the logging context; empty when there was
+// none since ClearLastLibraryError.
+std::string LastLibraryError();
+void ClearLastLibraryError();
+
+// The callback handed to av_log_set_callback. A line comes at the level of the call that ended it,
+// except an encoder's information (its set-up and closing statistics), which comes at llVerbose.
 void LibraryLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs);

@@ -2,6 +2,9 @@
 // Library URLs of file names.
 #include "LibraryURL.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -33,7 +36,40 @@ bool KnownProtocol(const std::string& AScheme, bool AWrite) {
   return false;
 }
 
+// The protocols an output may be written through besides its local file: streams and network
+// addresses, which write no file of this machine. Those that open further names themselves
+// ("md5:", "tee:", "crypto:") would write local files past the safe output path.
+constexpr const char* cWritingProtocols[] = {
+    "amqp", "ffrtmphttp", "ftp",  "gopher", "gophers", "http",  "https",   "httpproxy", "icecast",
+    "pipe", "prompeg",    "rist", "rtmp",   "rtmps",   "rtmpt", "rtmpts",  "rtp",       "sctp",
+    "sftp", "srt",        "srtp", "tcp",    "tls",     "udp",   "udplite", "unix",      "zmq"};
+
+bool WritingProtocol(const std::string& AName) {
+  for (const char* name : cWritingProtocols)
+    if (AName == name) return true;
+  return false;
+}
+
 }  // namespace
+
+bool IsStreamFile(const TPathFileName& AName) {
+  struct stat st {};
+  return ::stat(AName.c_str(), &st) == 0 &&
+         (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+std::string RefusedWriteProtocol(const std::string& AURL) {
+  if (IsUnicodeURL(AURL) || AURL.starts_with(cFilePrefix)) return {};
+  const std::string scheme = SchemeOf(AURL);
+  // "a+b" names protocols nested in each other: each must be one that writes no file.
+  std::size_t start = 0;
+  while (start <= scheme.size() && !scheme.empty()) {
+    const std::size_t end = std::min(scheme.find('+', start), scheme.size());
+    if (!WritingProtocol(scheme.substr(start, end - start))) return scheme;
+    start = end + 1;
+  }
+  return {};
+}
 
 bool IsAbsoluteLocalPath(const std::string& AName) {
 #ifdef _WIN32
@@ -49,13 +85,17 @@ bool IsAbsoluteLocalPath(const std::string& AName) {
 std::string LibraryURL(const TPathFileName& AName, bool AWrite, bool AFormatOpensName) {
   const std::string url = FileNameToUTF8(AName);
   if (IsUnicodeURL(url) || AFormatOpensName) return url;
+  // "unicode::" keeps a ":" in the file name: the protocol drops the text up to the second ":".
+  if (IsStreamFile(AName)) return std::string(UnicodeProtocolPrefix) + ":" + url;
   if (IsAbsoluteLocalPath(url) || FileExists(AName)) return cFilePrefix + url;
   if (KnownProtocol(SchemeOf(url), AWrite)) return url;
   return cFilePrefix + url;
 }
 
 TPathFileName LocalFileOfURL(const std::string& AURL) {
-  if (IsUnicodeURL(AURL)) return UTF8ToText(UnicodeFileName(AURL).c_str());
-  if (AURL.starts_with(cFilePrefix)) return UTF8ToText(AURL.c_str() + std::strlen(cFilePrefix));
+  // A name is bytes, UTF-8 or not (a Latin-1 name): taken as it is, so that the refusals and the
+  // safe output path see every local file.
+  if (IsUnicodeURL(AURL)) return UnicodeFileName(AURL);
+  if (AURL.starts_with(cFilePrefix)) return AURL.substr(std::strlen(cFilePrefix));
   return {};
 }

@@ -3,6 +3,7 @@
 #include "UnicodeProtocol.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 
 #include "FFLoad.h"
+#include "MainThread.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr int BufferSize = 32768;
 
 struct TUnicodeFile {
   int Handle = -1;
+  std::string URL;
 };
 
 int FileOf(void* AOpaque) {
@@ -28,11 +32,37 @@ bool Interrupted() {
   return LibraryInterruptCallback(nullptr) != 0;
 }
 
+// How long one wait for a FIFO, terminal or socket lasts before the stop is asked again.
+constexpr int cWaitSlice = 100;  // milliseconds
+
+// A wait for another program ends on the calling thread's stop; on the main thread also on a
+// stop signal, which ends the program (nothing else would end a probe's or an open's wait
+// there).
+bool WaitStopped() {
+  return Interrupted() || (StopSignal() != 0 && IsMainThread());
+}
+
+// Waits until the file is ready for AEvents (or its other end went), in slices that see the
+// stop: false when stopped.
+bool WaitReady(int AFile, short AEvents) {
+  for (;;) {
+    if (WaitStopped()) return false;
+    pollfd ready{AFile, AEvents, 0};
+    if (::poll(&ready, 1, cWaitSlice) != 0) return true;
+  }
+}
+
+// The file is opened without blocking and stays so: every read and write of a FIFO, a terminal
+// or a socket waits in WaitReady (a regular file never waits).
 int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
-  if (Interrupted()) return AVERROR_EXIT;
-  ssize_t n = ::read(FileOf(AOpaque), ABuffer, static_cast<size_t>(ASize));
-  if (n < 0) return -1;
-  return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+  for (;;) {
+    if (Interrupted()) return AVERROR_EXIT;
+    const ssize_t n = ::read(FileOf(AOpaque), ABuffer, static_cast<size_t>(ASize));
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) return AVERROR_EOF;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !WaitReady(FileOf(AOpaque), POLLIN)) return -1;
+  }
 }
 
 // The library takes any result that is not an error as the whole buffer written, so a short
@@ -44,6 +74,10 @@ int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize) {
     const ssize_t n =
         ::write(FileOf(AOpaque), ABuffer + written, static_cast<size_t>(ASize - written));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!WaitReady(FileOf(AOpaque), POLLOUT)) return AVERROR_EXIT;
+      continue;
+    }
     if (n <= 0) return n < 0 ? AVERROR(errno) : AVERROR(EIO);
     written += static_cast<int>(n);
   }
@@ -54,8 +88,11 @@ int64_t Seek(void* AOpaque, int64_t APosition, int AWhence) {
   int fd = FileOf(AOpaque);
   AWhence &= ~AVSEEK_FORCE;
   if (AWhence == AVSEEK_SIZE) {
+    // A FIFO, terminal or socket has no size.
     struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    if (::fstat(fd, &st) != 0) return -1;
+    return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? static_cast<int64_t>(st.st_size)
+                                                      : AVERROR(ENOSYS);
   }
   off_t pos = ::lseek(fd, static_cast<off_t>(APosition), AWhence);
   return pos < 0 ? -1 : static_cast<int64_t>(pos);
@@ -73,11 +110,23 @@ bool IsUnicodeIO(const AVIOContext* AContext) {
   return AContext && AContext->read_packet == ReadPacket;
 }
 
+TNestedOutputs* NestedOutputsOf(const AVFormatContext* AFormat) {
+  return static_cast<TNestedOutputs*>(AFormat->opaque);
+}
+
 int OpenNested(AVFormatContext* AFormat, AVIOContext** AContext, const char* AURL, int AFlags,
                AVDictionary** AOptions) {
-  if (!IsUnicodeURL(AURL)) return DefaultOpen.load()(AFormat, AContext, AURL, AFlags, AOptions);
+  std::string url = AURL;
+  if (AFlags & AVIO_FLAG_WRITE) {
+    TNestedOutputs* outputs = NestedOutputsOf(AFormat);
+    if (!outputs) return AVERROR(EPERM);
+    if (const int ret = outputs->OpenForWriting(AURL, url); ret < 0) return ret;
+  }
+  if (!IsUnicodeURL(url))
+    return DefaultOpen.load()(AFormat, AContext, url.c_str(), AFlags, AOptions);
   TUnicodeIOPtr opened;
-  const int ret = OpenUnicodeIO(AURL, AFlags & (AVIO_FLAG_READ | AVIO_FLAG_WRITE), opened);
+  int ret = OpenUnicodeIO(url, AFlags & (AVIO_FLAG_READ | AVIO_FLAG_WRITE), opened);
+  if (ret < 0 && (AFlags & AVIO_FLAG_WRITE)) NestedOutputsOf(AFormat)->ClosedForWriting(url, false);
   if (ret < 0) return ret;
   *AContext = opened.release();
   return 0;
@@ -85,14 +134,22 @@ int OpenNested(AVFormatContext* AFormat, AVIOContext** AContext, const char* AUR
 
 int CloseNested(AVFormatContext* AFormat, AVIOContext* AContext) {
   if (!IsUnicodeIO(AContext)) return DefaultClose.load()(AFormat, AContext);
-  const int error = AContext->error;
+  const bool written = AContext->write_flag;
+  if (written) FF.avio_flush(AContext);
+  int error = AContext->error;
+  const std::string url = static_cast<TUnicodeFile*>(AContext->opaque)->URL;
   TUnicodeIODeleter()(AContext);
+  if (written) {
+    const int placed = NestedOutputsOf(AFormat)->ClosedForWriting(url, error >= 0);
+    if (error >= 0) error = placed;
+  }
   return error;
 }
 
 }  // namespace
 
-void ServeUnicodeOpens(AVFormatContext* AContext) {
+void ServeUnicodeOpens(AVFormatContext* AContext, TNestedOutputs* AOutputs) {
+  AContext->opaque = AOutputs;
   if (AContext->io_open == OpenNested) return;
   TIOOpen open = nullptr;
   TIOClose close = nullptr;
@@ -124,16 +181,48 @@ void TUnicodeIODeleter::operator()(AVIOContext* AContext) const {
   delete file;
 }
 
+namespace {
+
+// Opens the file without blocking. A FIFO opened for writing waits here for its reader, one
+// opened for reading for its writer's first bytes (or its end), in slices that see the stop.
+// The file's descriptor, or -1 (AStopped when the stop ended the wait).
+int OpenWaiting(const std::string& AName, int AMode, bool& AStopped) {
+  AStopped = false;
+  const int flags = AMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(AName.c_str(), flags, 0666);
+  // ENXIO: a FIFO without a reader.
+  while (fd < 0 && errno == ENXIO && (AMode & O_ACCMODE) != O_RDONLY) {
+    if (WaitStopped()) {
+      AStopped = true;
+      return -1;
+    }
+    ::poll(nullptr, 0, cWaitSlice);
+    fd = ::open(AName.c_str(), flags, 0666);
+  }
+  struct stat st {};
+  if (fd >= 0 && (AMode & O_ACCMODE) == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+      !WaitReady(fd, POLLIN)) {
+    ::close(fd);
+    AStopped = true;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 int OpenUnicodeIO(const std::string& AURL, int AFlags, TUnicodeIOPtr& AContext) {
   AContext.reset();
   bool read = AFlags & AVIO_FLAG_READ, write = AFlags & AVIO_FLAG_WRITE;
   int mode = read && write ? O_RDWR | O_CREAT | O_TRUNC
              : write       ? O_WRONLY | O_CREAT | O_TRUNC
                            : O_RDONLY;
-  int fd = ::open(UnicodeFileName(AURL).c_str(), mode | O_CLOEXEC, 0666);
+  bool stopped = false;
+  int fd = OpenWaiting(UnicodeFileName(AURL), mode, stopped);
+  if (stopped) return AVERROR_EXIT;
   if (fd < 0) return -2;
   auto* buffer = static_cast<unsigned char*>(FF.av_malloc(BufferSize));
-  auto* file = new TUnicodeFile{fd};
+  auto* file = new TUnicodeFile{fd, AURL};
   AVIOContext* ctx = buffer ? FF.avio_alloc_context(buffer, BufferSize, write ? 1 : 0, file,
                                                     ReadPacket, WritePacket, Seek)
                             : nullptr;
@@ -143,6 +232,8 @@ int OpenUnicodeIO(const std::string& AURL, int AFlags, TUnicodeIOPtr& AContext) 
     delete file;
     return AVERROR(ENOMEM);
   }
+  // A FIFO, terminal or socket cannot seek: the libraries read and write it as a stream.
+  if (::lseek(fd, 0, SEEK_CUR) < 0) ctx->seekable = 0;
   AContext.reset(ctx);
   return 0;
 }

@@ -28,8 +28,25 @@ using TUnicodeIOPtr = std::unique_ptr<AVIOContext, TUnicodeIODeleter>;
 // stop or time-out ends them with AVERROR_EXIT.
 int OpenUnicodeIO(const std::string& AURL, int AFlags, TUnicodeIOPtr& AContext);
 
+// What a context's muxer may write besides its main file: every file a muxer (or one nested in
+// it, as the outputs of "tee" and the segments of "segment" are) opens by name for writing is
+// asked for here first.
+class TNestedOutputs {
+ public:
+  virtual ~TNestedOutputs() = default;
+  // AURL is to be opened for writing: 0 with the URL to write instead in AWriteURL (a
+  // "unicode:" URL is opened by our own I/O, any other by the libraries), or an AVERROR code
+  // when it must not be written.
+  virtual int OpenForWriting(const std::string& AURL, std::string& AWriteURL) = 0;
+  // The "unicode:" URL AWriteURL given by OpenForWriting is closed, whole (AComplete) or after a
+  // failed write: 0 or an AVERROR code.
+  virtual int ClosedForWriting(const std::string& AWriteURL, bool AComplete) = 0;
+};
+
 // Serves the further files a demuxer or muxer of the context opens by name (the pictures of an
 // image sequence, segments): "unicode:" names through OpenUnicodeIO, every other name through
-// the context's own opener, as before. Set before the context is opened; the main file is not
-// opened this way (it is the context's pb).
-void ServeUnicodeOpens(AVFormatContext* AContext);
+// the context's own opener, as before. Files opened for writing are asked for in AOutputs (kept
+// in the context's opaque field, which the libraries hand on to nested contexts); without it
+// they are refused. Set before the context is opened; the main file is not opened this way (it
+// is the context's pb).
+void ServeUnicodeOpens(AVFormatContext* AContext, TNestedOutputs* AOutputs = nullptr);

@@ -14,7 +14,9 @@ class TNoDialogs : public TDialogs {
   bool OpenFiles(TOpenDialogRequest&, std::vector<TPathFileName>&) override { return false; }
   bool SaveFile(const TSaveDialogRequest&, TPathFileName&) override { return false; }
   bool BrowseForFolder(const TBrowseFolderRequest&, TPathFileName&) override { return false; }
-  bool ShellOpen(const std::string&) override { return false; }
+  void ShellOpen(const std::string&, std::function<void()> AOnFailure) override {
+    if (AOnFailure) AOnFailure();
+  }
 };
 
 std::atomic<TDialogs*> GDialogs{nullptr};

@@ -2,6 +2,7 @@
 // The desktop's dialogs and shell (TDialogs): message boxes, file and folder choosers, shell open.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,12 @@ class TDialogs {
   virtual bool SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) = 0;
   // Directories only; true with the chosen folder; false when cancelled.
   virtual bool BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) = 0;
-  // Asks the desktop to open a file or a URL with its associated program; false when it refuses.
-  virtual bool ShellOpen(const std::string& AFileOrURL) = 0;
+  // Asks the desktop to open a file or a URL with its associated program, without waiting for
+  // it. AOnFailure, when given, is called on the main thread when the desktop cannot open it:
+  // when its opener cannot be started (before this returns), and when the opener ends with a
+  // failure later (no program for the file, no browser, ...).
+  virtual void ShellOpen(const std::string& AFileOrURL,
+                         std::function<void()> AOnFailure = nullptr) = 0;
 };
 
 // Installs the process's implementation (null: none); the caller keeps it alive while installed.

@@ -8,9 +8,9 @@ namespace {
 
 // Indexed by TFailureKind.
 constexpr std::array<std::string_view, fkLastKind + 1> cKindNames{
-    "internal",    "libraries", "option",       "request", "no-audio",  "open-input",
-    "open-output", "codec",     "setup",        "decode",  "transcode", "encode",
-    "write",       "stopped",   "output-check", "crash",   "hang"};
+    "internal",    "libraries", "option",       "request",  "no-audio",  "open-input",
+    "open-output", "codec",     "setup",        "decode",   "transcode", "encode",
+    "write",       "stopped",   "output-check", "no-space", "crash",     "hang"};
 
 }  // namespace
 

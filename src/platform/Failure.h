@@ -22,6 +22,7 @@ enum TFailureKind {
   fkWrite,        // writing a packet, the trailer, or putting the output in place
   fkStopped,      // stopped by the user or a stop signal
   fkOutputCheck,  // the written output falls short of what was asked
+  fkNoSpace,      // the output's folder has not enough free space for it
   fkCrash,        // the process that converted or probed the file ended without an outcome
   fkHang,         // that process stopped responding and was ended
   fkLastKind = fkHang,

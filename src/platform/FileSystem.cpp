@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +16,12 @@ bool FileExists(const TPathFileName& AFileName) {
 bool DirectoryExists(const TPathFileName& AFolder) {
   struct stat st {};
   return ::stat(AFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t FreeSpaceOf(const TPathFileName& AFolder) {
+  struct statvfs st {};
+  if (::statvfs(AFolder.empty() ? "." : AFolder.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
 }
 
 std::int64_t FileSizeOf(const TPathFileName& AFileName) {

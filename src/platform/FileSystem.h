@@ -11,6 +11,9 @@ bool FileExists(const TPathFileName& AFileName);
 bool DirectoryExists(const TPathFileName& AFolder);
 // Size of the file from its directory entry; -1 when it cannot be read.
 std::int64_t FileSizeOf(const TPathFileName& AFileName);
+// The space free for an unprivileged writer in the file system of the folder, in bytes; -1 when
+// it cannot be read.
+std::int64_t FreeSpaceOf(const TPathFileName& AFolder);
 // The folder part including its trailing delimiter ("" for a bare name).
 TPathFileName ExtractFilePath(const TPathFileName& AFileName);
 TPathFileName ExtractFileName(const TPathFileName& AFileName);

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,7 @@ struct TCallQueue {
   std::condition_variable Changed;
   std::deque<std::shared_ptr<TPendingCall>> Calls;
   std::function<void()> Waker;
+  std::function<void()> Pump;
 };
 
 TCallQueue& Queue() {
@@ -119,14 +121,32 @@ bool ProcessMainThreadCalls() {
 }
 
 bool WaitForMainThreadCalls(std::chrono::milliseconds ATimeout) {
+  std::function<void()> pump;
   {
     std::unique_lock<std::mutex> guard(Queue().Lock);
     Queue().Changed.wait_for(guard, ATimeout, [] { return !Queue().Calls.empty(); });
+    pump = Queue().Pump;
   }
-  return RunPending();
+  const bool ran = RunPending();
+  if (pump) pump();
+  return ran;
 }
 
 void SetMainThreadWaker(std::function<void()> AWaker) {
   std::lock_guard<std::mutex> guard(Queue().Lock);
   Queue().Waker = std::move(AWaker);
+}
+
+void SetMainThreadEventPump(std::function<void()> APump) {
+  std::lock_guard<std::mutex> guard(Queue().Lock);
+  Queue().Pump = std::move(APump);
+}
+
+TEventPumpPause::TEventPumpPause() {
+  std::lock_guard<std::mutex> guard(Queue().Lock);
+  FPaused = std::exchange(Queue().Pump, nullptr);
+}
+
+TEventPumpPause::~TEventPumpPause() {
+  SetMainThreadEventPump(std::move(FPaused));
 }

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -176,8 +178,17 @@ TPathFileName NumberedName(const TPathFileName& AName, long long AIndex) {
   return AName.substr(0, end) + "-" + std::to_string(AIndex) + AName.substr(end);
 }
 
-long long FirstFreeIndex(const TPathFileName& AName) {
-  return FirstFree(AName, NameTaken);
+bool IsReservedName(const TPathFileName& AName, const std::vector<TPathFileName>& AReserved) {
+  const std::filesystem::path name = std::filesystem::path(AName).lexically_normal();
+  return std::any_of(AReserved.begin(), AReserved.end(), [&name](const TPathFileName& R) {
+    return std::filesystem::path(R).lexically_normal() == name;
+  });
+}
+
+long long FirstFreeIndex(const TPathFileName& AName, const std::vector<TPathFileName>& AReserved) {
+  return FirstFree(AName, [&AReserved](const TPathFileName& ACandidate) {
+    return NameTaken(ACandidate) || IsReservedName(ACandidate, AReserved);
+  });
 }
 
 TPathFileName TemporaryName(const TPathFileName& AName, long AProcessID, int ASerial) {
@@ -273,6 +284,7 @@ TSafeOutput& TSafeOutput::operator=(TSafeOutput&& AOther) noexcept {
   FFile = AOther.FFile;
   FPolicy = AOther.FPolicy;
   FIndex = AOther.FIndex;
+  FReserved = std::move(AOther.FReserved);
   AOther.FTemporary.clear();
   AOther.FFolder = AOther.FFile = -1;
   return *this;
@@ -292,7 +304,8 @@ bool TSafeOutput::TemporaryIsOurs() const {
          SameInode(opened, named);
 }
 
-int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice) {
+int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice,
+                         bool ARemoveStale) {
   Discard();
   CloseHandles();
   FFolderPath = ExtractFilePath(AName);
@@ -312,24 +325,29 @@ int TSafeOutput::Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool
   struct stat own {};
   const bool taken = ::fstatat(FFolder, FLeaf.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
   if (taken && ANamedDevice) {
-    struct stat device = own;
-    if (S_ISLNK(own.st_mode) &&
-        (!IsSystemDeviceFolder(FFolder) || ::fstatat(FFolder, FLeaf.c_str(), &device, 0) != 0))
-      device = own;
-    if (IsStreamDevice(device.st_mode)) return 0;
-    if (S_ISBLK(device.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
+    // A link the system made to name a device or an open file ("/dev/stdout" when the shell sent
+    // the output to a file) is written through, never replaced: it is not the user's to replace.
+    if (S_ISLNK(own.st_mode) && IsSystemDeviceFolder(FFolder)) {
+      struct stat target {};
+      if (::fstatat(FFolder, FLeaf.c_str(), &target, 0) != 0) return errno;
+      return IsStreamDevice(target.st_mode) || APolicy == opReplace ? 0 : EEXIST;
+    }
+    if (IsStreamDevice(own.st_mode)) return 0;
+    if (S_ISBLK(own.st_mode)) return APolicy == opReplace ? 0 : EEXIST;
   }
   if (taken && APolicy != opFreeName) {
     if (S_ISDIR(own.st_mode)) return EISDIR;
     if (APolicy == opKeepExisting) return EEXIST;
   }
   if (APolicy == opFreeName) {
-    FIndex = FirstFree(FLeaf, [this](const std::string& ALeaf) { return TakenIn(FFolder, ALeaf); });
+    FIndex = FirstFree(FLeaf, [this](const std::string& ALeaf) {
+      return TakenIn(FFolder, ALeaf) || IsReservedName(FFolderPath + ALeaf, FReserved);
+    });
     const TPathFileName leaf = NumberedName(FLeaf, FIndex);
     if (leaf.size() > maxName) return ENAMETOOLONG;
     FFileName = FFolderPath + leaf;
   }
-  RemoveStaleIn(FFolder, FLeaf);
+  if (ARemoveStale) RemoveStaleIn(FFolder, FLeaf);
 
   const long self = static_cast<long>(::getpid());
   for (int serial = 0; serial < cMaxSerials; ++serial) {
@@ -384,6 +402,7 @@ int TSafeOutput::Commit() {
       // Taken since the preparation: the next free name, as often as it takes.
       for (long long index = FIndex;; ++index) {
         placed = NumberedName(FLeaf, index);
+        if (IsReservedName(FFolderPath + placed, FReserved)) continue;
         error = PlaceNoReplace(FFolder, FTemporary, placed);
         if (error == EEXIST) continue;
         if (error == 0) FIndex = index;
@@ -457,4 +476,61 @@ bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, boo
   if (error == 0) return true;
   AError = AFileName + ": " + (prepared != 0 ? std::strerror(error) : CommitErrorText(error));
   return false;
+}
+
+TAppendOnlyFile::~TAppendOnlyFile() {
+  Close();
+}
+
+bool TAppendOnlyFile::Open(const TPathFileName& AName, std::string& AError) {
+  Close();
+  constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+  bool created = true;
+  int file = ::open(AName.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  if (file < 0 && errno == EEXIST) {
+    created = false;
+    file = ::open(AName.c_str(), flags | O_NONBLOCK);
+  }
+  int error = file < 0 ? errno : 0;
+  struct stat st {};
+  if (error == 0 && ::fstat(file, &st) != 0) error = errno;
+  // A FIFO or a device is no record file (O_NONBLOCK kept a FIFO from blocking the open).
+  if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
+  if (error == 0 && !created && ::fcntl(file, F_SETFL, O_APPEND) != 0) error = errno;
+  if (error != 0) {
+    if (file >= 0) ::close(file);
+    AError = AName + ": " + (error == ELOOP ? "a link is not followed" : std::strerror(error));
+    if (error == EINVAL) AError = AName + ": not a regular file";
+    return false;
+  }
+  // The new file's entry in its folder reaches the disk too.
+  if (created) {
+    const TPathFileName folderName = ExtractFilePath(AName);
+    const int folder =
+        ::open(folderName.empty() ? "." : folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+  FFile = file;
+  return true;
+}
+
+int TAppendOnlyFile::Append(std::string_view AText) {
+  if (FFile < 0) return EBADF;
+  // One write call for the whole text: with O_APPEND it lands at the end as one piece.
+  const ssize_t n = ::write(FFile, AText.data(), AText.size());
+  if (n < 0) return errno;
+  if (static_cast<std::size_t>(n) != AText.size()) {
+    // A short write (the disk is full): the rest follows, so the line is whole or torn at its end.
+    if (const int error = WriteAll(FFile, AText.substr(static_cast<std::size_t>(n)))) return error;
+    return 0;
+  }
+  return ::fdatasync(FFile) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+void TAppendOnlyFile::Close() {
+  if (FFile >= 0) ::close(FFile);
+  FFile = -1;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileSystem.h"
 
@@ -27,8 +28,12 @@ bool NameTaken(const TPathFileName& AName);
 // The names of the free-name sequence: 0 is the name itself, N the name with "-N" put before the
 // extension of its file name (from its last "."): clip.mp4, clip-1.mp4, clip-2.mp4.
 TPathFileName NumberedName(const TPathFileName& AName, long long AIndex);
-// The index of the first name of the sequence that is not taken.
-long long FirstFreeIndex(const TPathFileName& AName);
+// Whether AName is one of AReserved (names the caller's other outputs take), in any spelling of
+// the same path ("out//a.mp4" is "out/a.mp4").
+bool IsReservedName(const TPathFileName& AName, const std::vector<TPathFileName>& AReserved);
+// The index of the first name of the sequence that is not taken, nor reserved.
+long long FirstFreeIndex(const TPathFileName& AName,
+                         const std::vector<TPathFileName>& AReserved = {});
 
 // The temporary an output is written to: in the output's folder, "." + file name + "." + the
 // writing process's id (+ "-" + ASerial when ASerial > 0) + ".part": ".clip.mp4.4711.part".
@@ -83,14 +88,22 @@ class TSafeOutput {
   // link), locked for as long as the object holds it.
   // Whatever is under the name (a file, a link, a device node, a FIFO) is a name taken, dealt
   // with by the policy; a link is never followed. Only with ANamedDevice (the user named this
-  // very output) is a character device, a FIFO or a socket written directly, as is a block
-  // device when replacing: one that the name is itself, or that a link of the system's own
-  // folders (/dev, /proc: "/dev/stdout", "/dev/fd/1") leads to.
+  // very output) is a character device, a FIFO or a socket that the name is written directly,
+  // as is a block device when replacing; and a link of the system's own folders (/dev, /proc:
+  // "/dev/stdout", "/dev/fd/1") is written through, never replaced: directly to a device, FIFO
+  // or socket, and only when replacing to anything else (a file the shell opened).
   // 0, or why AName cannot be written, as an errno value: EEXIST (the name is taken and
   // opKeepExisting, or a named block device without opReplace), EISDIR (a folder),
   // ENAMETOOLONG (the name, or its free "-N" name, is longer than the file system takes), or
   // the error of opening the folder or creating the temporary.
-  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false);
+  // Without ARemoveStale the stale temporaries of AName stay: a muxer's many files skip their
+  // removal, as listing the folder for each file would make a long image sequence slow beyond
+  // measure.
+  int Prepare(const TPathFileName& AName, TOutputPolicy APolicy, bool ANamedDevice = false,
+              bool ARemoveStale = true);
+  // With opFreeName, names that count as taken when the name is chosen and when the output goes
+  // in place (a batch's outputs not yet in place); set before Prepare.
+  void SetReservedNames(std::vector<TPathFileName> ANames) { FReserved = std::move(ANames); }
 
   bool Direct() const { return FTemporary.empty(); }
   // The file to write: the temporary, or the name itself when written directly. The
@@ -128,6 +141,7 @@ class TSafeOutput {
   int FFile = -1;    // the temporary, locked
   TOutputPolicy FPolicy = opReplace;
   long long FIndex = 0;  // opFreeName: the index of FFileName in the free-name sequence
+  std::vector<TPathFileName> FReserved;
 };
 
 // Writes AData as the whole file AFileName through a TSafeOutput and flushes it to the disk:
@@ -138,3 +152,27 @@ class TSafeOutput {
 // AError; no temporary is left.
 bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
                      std::string& AError, unsigned APermissions = 0666);
+
+// A record file that only grows by whole lines (a journal): each line is written with one call
+// at the end of the file and flushed to the disk before Append returns, so a kill loses at most
+// the line being written, and nothing before it is ever rewritten. Replacing it as a whole goes
+// through WriteFileSafely.
+class TAppendOnlyFile {
+ public:
+  TAppendOnlyFile() = default;
+  ~TAppendOnlyFile();
+  TAppendOnlyFile(const TAppendOnlyFile&) = delete;
+  TAppendOnlyFile& operator=(const TAppendOnlyFile&) = delete;
+
+  // Opens AName for appending: a new file is created exclusively (at most 0666 less the umask), an
+  // existing one must be a regular file (never reached through a link). False with a message
+  // naming the file in AError.
+  bool Open(const TPathFileName& AName, std::string& AError);
+  bool IsOpen() const { return FFile >= 0; }
+  // Appends the text and flushes it: 0 or an errno value.
+  int Append(std::string_view AText);
+  void Close();
+
+ private:
+  int FFile = -1;
+};

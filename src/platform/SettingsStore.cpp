@@ -136,24 +136,31 @@ bool MakeFolders(const TPathFileName& AFolder) {
 
 // The text of the store's file when it is a regular file of at most cMaxSettingsFileSize bytes;
 // anything else (a device that never ends, a FIFO, a folder, a huge file) reads as empty. The
-// open never blocks, so a FIFO without a writer cannot hold the program.
-std::string ReadSettingsFile(const TPathFileName& AFileName) {
+// open never blocks, so a FIFO without a writer cannot hold the program. AForeign tells a
+// regular file that is there but cannot be read whole as the store's own: too large, or not
+// readable.
+std::string ReadSettingsFile(const TPathFileName& AFileName, bool& AForeign) {
+  AForeign = false;
   const int file = ::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file < 0) return {};
-  std::string text;
   struct stat st {};
-  if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) <= cMaxSettingsFileSize) {
-    // One byte more than allowed tells a file that grew since fstat.
+  if (file < 0) {
+    AForeign = ::stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return {};
+  }
+  std::string text;
+  if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode)) {
+    // One byte more than allowed tells a file that is, or grew, too large.
     text.resize(cMaxSettingsFileSize + 1);
     std::size_t size = 0;
     while (size < text.size()) {
       const ssize_t n = ::read(file, text.data() + size, text.size() - size);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) AForeign = true;
       if (n <= 0) break;
       size += static_cast<std::size_t>(n);
     }
-    text.resize(size > cMaxSettingsFileSize ? 0 : size);
+    if (size > cMaxSettingsFileSize) AForeign = true;
+    text.resize(AForeign ? 0 : size);
   }
   ::close(file);
   return text;
@@ -176,7 +183,12 @@ TPathFileName SettingsFileName(std::string_view AKey) {
 
 TSettingsStore::TSettingsStore(std::string_view AKey) : FFileName(SettingsFileName(AKey)) {
   if (FFileName.empty()) return;
-  std::istringstream file(ReadSettingsFile(FFileName));
+  bool foreign = false;
+  std::istringstream file(ReadSettingsFile(FFileName, foreign));
+  if (foreign)
+    FForeign = FFileName +
+               ": the settings are not saved: this file is larger than 64 KiB or cannot be read, "
+               "so it is not one the program wrote, and it is left as it is";
   std::string text;
   while (std::getline(file, text)) {
     std::string_view line = text;
@@ -221,7 +233,7 @@ void TSettingsStore::WriteInteger(std::string_view AName, std::int32_t AValue) {
 }
 
 bool TSettingsStore::Flush() const {
-  if (FFileName.empty()) return false;
+  if (FFileName.empty() || !FForeign.empty()) return false;
   const TPathFileName folder = ExtractFilePath(FFileName);
   if (!MakeFolders(folder)) return false;
 

@@ -33,14 +33,21 @@ class TSettingsStore {
 
   // Writes every value into a temporary file next to the store's file and renames it over the
   // old one, so a failed write leaves the old file as it was. False when the folder or the file
-  // cannot be written or the user has no configuration folder.
+  // cannot be written, the user has no configuration folder, or the file is not the store's own
+  // (see Foreign).
   bool Flush() const;
+  // Why the file there is not the store's own and Flush leaves it as it is (it would lose what
+  // the store could not read): a regular file larger than 64 KiB, or one that cannot be read.
+  // Empty when the file is the store's, missing, or anything but a regular file (a FIFO, a
+  // device, a folder), which the next Flush replaces.
+  const std::string& Foreign() const { return FForeign; }
 
   const TPathFileName& FileName() const { return FFileName; }
 
  private:
   using TValue = std::variant<std::string, std::int32_t>;
   TPathFileName FFileName;
+  std::string FForeign;
   std::map<std::string, TValue, std::less<>> FValues;
 };
 

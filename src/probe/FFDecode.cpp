@@ -170,6 +170,10 @@ bool TCustomDecoder::LoadFile(const TPathFileName& AFileName, const std::string&
   return true;
 }
 
+bool TCustomDecoder::Seekable() const {
+  return FFileHandle && FFileHandle->pb && (FFileHandle->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
 void TCustomDecoder::DoBeforeFindStreamInfo() {
   if (!FOnBeforeFindStreamInfo) return;
   auto fire = [this] { FOnBeforeFindStreamInfo(this, FFileHandle); };
@@ -229,7 +233,8 @@ void TCustomDecoder::RefreshStreamInfo() {
 }
 
 TPathFileName TCustomDecoder::FileName() const {
-  return FFileHandle ? UTF8ToText(FFileHandle->url) : TPathFileName();
+  // The name it was opened by, as bytes (UTF-8 or not).
+  return FFileHandle && FFileHandle->url ? TPathFileName(FFileHandle->url) : TPathFileName();
 }
 
 std::string TCustomDecoder::FormatName() const {

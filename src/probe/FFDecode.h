@@ -56,6 +56,9 @@ class TCustomDecoder : public TFFBaseComponent {
   AVFormatContext* FileHandle() const { return FFileHandle; }
   TPathFileName FileName() const;
   std::int64_t FileSize() const { return FFileSize; }
+  // The open file can be read again from its start: a file, not a stream (a pipe, a FIFO, a
+  // device) whose bytes are gone once read. False without a file.
+  bool Seekable() const;
   const std::string& ForceFormat() const { return FForceFormat; }
   std::string FormatName() const;
   std::string FormatLongName() const;
@@ -194,7 +197,15 @@ class TFFDecoder : public TCustomDecoder {
   // Opens ACodec for the stream unless it already decodes it (ACodecIndex: the stream it decodes).
   bool OpenDecoder(TCodecContextPtr& ACodec, int& ACodecIndex, int AStreamIndex);
   std::int64_t FrameDuration() const;
+  // The library's seek to ATarget (microseconds from the seek stream's start, or bytes), after
+  // the decoders and the current picture and audio block are reset: its result.
+  int SeekInput(std::int64_t ATarget, TSeekFlags AFlags);
+  // After a backward seek for the picture at APTS: goes back further until the first picture is a
+  // key frame at or before APTS, or the stream's first picture, and keeps it for the next Decode.
+  void LandAtOrBefore(std::int64_t APTS);
 
+  // Decodes the next picture of the stream into FPicture.
+  bool DecodePicture(int AStreamIndex);
   // Gives the decoder the next packet of its stream, or the end of input once the input is
   // exhausted. False after "no data, please try again.".
   bool FeedDecoder(AVCodecContext* ACodec, int AStreamIndex);
@@ -238,6 +249,8 @@ class TFFDecoder : public TCustomDecoder {
   bool FEOFpkt = false;
   int FLastReadError = 0;  // the read failure that ended the input
   TFrameInfo FPicture;
+  // The key frame a time seek landed on, decoded to check it; the next Decode gives it.
+  TFrameInfo FSeekPicture;
   std::int64_t FLastPTS = AV_NOPTS_VALUE;
   TWaveInfo FWaveInfo;
   int FDesireAudioChannels = 2;

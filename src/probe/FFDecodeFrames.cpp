@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "Deinterlace.h"
 #include "Exceptions.h"
@@ -53,6 +54,7 @@ void TFFDecoder::CloseFile() {
   FEOF = FEOFpkt = false;
   FLastReadError = 0;
   FPicture.Reset();
+  FSeekPicture.Reset();
   FLastPTS = AV_NOPTS_VALUE;
   ResetWaveInfo();
   FCodec.reset();
@@ -90,6 +92,7 @@ int TFFDecoder::SelectVideoStream(int AStreamIndex) {
   if (index < 0) return -1;
   if (index != FDesireVideoIndex) {
     FPicture.Reset();
+    FSeekPicture.Reset();
     SelectFrameRate(index);
   }
   FDesireVideoIndex = FSeekIndex = index;
@@ -217,6 +220,17 @@ bool TFFDecoder::Decode(int AStreamIndex) {
   if (index < 0) return false;
   // A still image is decoded once.
   if (FPicture.Ready && IsImage2()) return true;
+  // The key frame a seek found is the first picture after it.
+  if (FSeekPicture.Ready) {
+    std::swap(FPicture, FSeekPicture);
+    FSeekPicture.Reset();
+    return true;
+  }
+  return DecodePicture(index);
+}
+
+bool TFFDecoder::DecodePicture(int AStreamIndex) {
+  const int index = AStreamIndex;
   if (ReportEndReached() || !OpenVideoDecoder(index)) return false;
   AVFrame* frame = FFrame.get();
   for (;;) {
@@ -284,8 +298,10 @@ bool TFFDecoder::StoreDecodedPicture(AVFrame* AFrame) {
   FPicture.IsKeyFrame = frame->key_frame != 0;
   FPicture.PictureType = frame->pict_type;
 
-  // The decoding stamp of the packet, else the picture's own presentation stamp.
-  const std::int64_t time = HasTime(frame->pkt_dts) ? frame->pkt_dts : frame->pts;
+  // The time the picture is shown: the decoder's best guess of its presentation stamp (a
+  // decoding stamp is earlier wherever pictures are reordered), else its decoding stamp.
+  const std::int64_t time =
+      HasTime(frame->best_effort_timestamp) ? frame->best_effort_timestamp : frame->pkt_dts;
   const std::int64_t current = FPicture.PTS, before = FLastPTS;
   if (HasTime(current)) FLastPTS = current;
   if (HasTime(time)) {

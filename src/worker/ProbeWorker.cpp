@@ -23,36 +23,46 @@ long TProbeWorker::Pid() const {
   return FLink ? static_cast<long>(FLink->Pid()) : -1;
 }
 
+void TProbeWorker::StartWorker() {
+  FLink = std::make_unique<TWorkerLink>(
+      WorkerSetupOf(FEncoder, FSandbox), FWatchdog,
+      [this](const TFrame& AFrame) {
+        if (AFrame.Type == wmHello) {
+          if (const auto report = FromWireBytes<TSandboxReport>(AFrame.Payload))
+            NoteSandbox(*report);
+        } else if (AFrame.Type == wmLog) {
+          LogWorkerLine(AFrame);
+        } else if (AFrame.Type == wmProbed) {
+          const std::optional<TWorkerProbe> probe = FromWireBytes<TWorkerProbe>(AFrame.Payload);
+          if (probe)
+            FAnswer = TProbeAnswer{probe->Facts, {fkOpenInput, 0, "probe", probe->Error}};
+          else
+            FAnswer = TProbeAnswer{{}, {fkCrash, 0, "probe", cProbeUnreadable}};
+        }
+      },
+      [this](const TWorkerExit& AExit) {
+        if (!FAnswer) {
+          TProbeAnswer answer;
+          answer.Failure =
+              AExit.Hung ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
+                         : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
+          FAnswer = answer;
+        }
+        // The next file starts a new worker.
+        FRetired = std::move(FLink);
+      });
+}
+
 TProbeAnswer TProbeWorker::Probe(const TPathFileName& AFile, const std::function<void()>& AWait) {
   FRetired.reset();
-  if (!FLink)
-    FLink = std::make_unique<TWorkerLink>(
-        WorkerSetupOf(FEncoder, FSandbox), FWatchdog,
-        [this](const TFrame& AFrame) {
-          if (AFrame.Type == wmHello) {
-            if (const auto report = FromWireBytes<TSandboxReport>(AFrame.Payload))
-              NoteSandbox(*report);
-          } else if (AFrame.Type == wmLog) {
-            LogWorkerLine(AFrame);
-          } else if (AFrame.Type == wmProbed) {
-            const std::optional<TWorkerProbe> probe = FromWireBytes<TWorkerProbe>(AFrame.Payload);
-            if (probe)
-              FAnswer = TProbeAnswer{probe->Facts, {fkOpenInput, 0, "probe", probe->Error}};
-            else
-              FAnswer = TProbeAnswer{{}, {fkCrash, 0, "probe", cProbeUnreadable}};
-          }
-        },
-        [this](const TWorkerExit& AExit) {
-          if (!FAnswer) {
-            TProbeAnswer answer;
-            answer.Failure =
-                AExit.Hung ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
-                           : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
-            FAnswer = answer;
-          }
-          // The next file starts a new worker.
-          FRetired = std::move(FLink);
-        });
+  if (!FLink) {
+    try {
+      StartWorker();
+    } catch (const std::exception& e) {
+      // Without a worker the file is not probed: it cannot be read, and the next one tries again.
+      return TProbeAnswer{{}, {fkInternal, 0, "probe", e.what()}};
+    }
+  }
   FAnswer.reset();
   FLink->Send(MessageFrame(wmProbe, AFile));
   while (!FAnswer) AWait();

@@ -34,8 +34,8 @@ class TProbeWorker {
   TProbeWorker& operator=(const TProbeWorker&) = delete;
 
   // Probes the file in the worker; AWait runs on the main thread until the answer has come (the
-  // window keeps serving its events there). A file on which the worker ended is not opened: its
-  // error says why.
+  // window keeps serving its events there). A file on which the worker ended, or for which no
+  // worker could be started, is not opened: its error says why.
   TProbeAnswer Probe(const TPathFileName& AFile, const std::function<void()>& AWait);
 
   void SetSandbox(bool ASandbox) { FSandbox = ASandbox; }
@@ -44,6 +44,9 @@ class TProbeWorker {
   long Pid() const;
 
  private:
+  // Starts the worker; raises when it cannot be started.
+  void StartWorker();
+
   const TCustomEncoder& FEncoder;
   std::unique_ptr<TWorkerLink> FLink;
   std::unique_ptr<TWorkerLink> FRetired;  // the link of a worker that ended, freed later

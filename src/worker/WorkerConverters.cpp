@@ -29,6 +29,15 @@ TPathFileName RequestedOutput(const TRowOrder& AOrder) {
   return std::get<TOptionTextOrder>(AOrder.Request).Output;
 }
 
+namespace {
+
+// How long a slot waits for its worker to prepare a row before the row starts all the same.
+constexpr std::chrono::seconds cPrepareWait{5};
+
+constexpr const char* cConversionUnreadable = "The conversion process sent what cannot be read";
+
+}  // namespace
+
 std::string ConversionCrashReason(int AWaitStatus) {
   return "The conversion process ended unexpectedly (" + WorkerEndText(AWaitStatus) + ")";
 }
@@ -49,9 +58,9 @@ class TWorkerConverters::TSlot : public TRowConverter {
       return FInProcess.Prepare(AOrder);
     }
     FOutputName = RequestedOutput(AOrder);
-    FPrepared.reset();
     FLastError = TFailure();
     FOutput.clear();
+    FLateExpected.reset();
     FTaskTold = false;
     FStopping = false;
     FLink = std::make_unique<TWorkerLink>(
@@ -59,8 +68,30 @@ class TWorkerConverters::TSlot : public TRowConverter {
         [this](const TFrame& AFrame) { Message(AFrame); },
         [this](const TWorkerExit& AExit) { Exited(AExit); });
     FLink->Send(MessageFrame(wmConvert, AOrder));
-    // The worker prepares the row meanwhile; a failure ends the row through its notices.
-    return TRowStart();
+    // The worker prepares the row (the probe, the request, the output's name); this thread waits
+    // for its answer alone, so that no other notice enters the runner meanwhile, and the runner
+    // learns what the output needs (its name, its size) before the row starts. A worker slower
+    // than cPrepareWait (hung, or on a very busy machine) prepares while the row counts as
+    // started, so that a stop reaches it; its answer comes as a message then, and a worker that
+    // ends first fails the row through its notices.
+    const std::optional<TFrame> answer = FLink->AwaitPrepared(cPrepareWait);
+    if (!answer) return TRowStart();
+    const std::optional<TWorkerPrepared> prepared = FromWireBytes<TWorkerPrepared>(answer->Payload);
+    if (!prepared) {
+      FTaskTold = true;
+      TRowStart unreadable;
+      unreadable.Kind = TRowStart::rkFailed;
+      unreadable.Failure = TFailure{fkCrash, 0, "worker", cConversionUnreadable};
+      return unreadable;
+    }
+    if (prepared->Start.Kind != TRowStart::rkReady) {
+      // The runner fails the row itself; the worker ends without a notice for it.
+      FTaskTold = true;
+      if (prepared->Start.Failure) FLastError = *prepared->Start.Failure;
+      return prepared->Start;
+    }
+    Prepared(*prepared);
+    return prepared->Start;
   }
 
   void Start() override {
@@ -86,8 +117,8 @@ class TWorkerConverters::TSlot : public TRowConverter {
     return FInProcessRow ? FInProcess.OutputFile() : FOutput;
   }
   std::optional<TOutputExpectation> Expected() const override {
-    if (FInProcessRow || !FPrepared) return std::nullopt;
-    return FPrepared->Expected;
+    if (FInProcessRow || !FLateExpected) return std::nullopt;
+    return FLateExpected;
   }
 
   void Pause() {
@@ -108,6 +139,13 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
 
  private:
+  // The output's name as the worker prepared it: its temporary is named after it (a free "-N"
+  // name, or one an earlier run left).
+  void Prepared(const TWorkerPrepared& APrepared) {
+    if (!APrepared.Output.empty()) FOutputName = APrepared.Output;
+    FOutput = APrepared.Output;
+  }
+
   void Message(const TFrame& AFrame) {
     switch (AFrame.Type) {
       case wmHello:
@@ -117,12 +155,16 @@ class TWorkerConverters::TSlot : public TRowConverter {
         LogWorkerLine(AFrame);
         break;
       case wmPrepared:
-        if ((FPrepared = FromWireBytes<TRowStart>(AFrame.Payload)) &&
-            FPrepared->Kind != TRowStart::rkReady) {
-          TFailure failure = FPrepared->Failure.value_or(TFailure());
-          if (FPrepared->Kind == TRowStart::rkHalted)
-            failure = {fkLibraries, 0, "loading", std::string(cLibrariesMissingMessage)};
-          TellTask(failure);
+        // The answer that came after Prepare stopped waiting, while the row counts as started.
+        if (const auto prepared = FromWireBytes<TWorkerPrepared>(AFrame.Payload)) {
+          if (prepared->Start.Kind == TRowStart::rkReady) {
+            Prepared(*prepared);
+            FLateExpected = prepared->Start.Expected;
+          } else if (prepared->Start.Kind == TRowStart::rkHalted) {
+            TellTask({fkLibraries, 0, "loading", std::string(cLibrariesMissingMessage)});
+          } else {
+            TellTask(prepared->Start.Failure.value_or(TFailure()));
+          }
         }
         break;
       case wmProgress:
@@ -157,13 +199,15 @@ class TWorkerConverters::TSlot : public TRowConverter {
     // started); an output it put in place stays.
     RemoveStaleTemporaries(FOutputName);
     if (!FTaskTold) {
+      // Nothing it wrote was put in place.
+      FOutput.clear();
       if (AExit.Hung && FStopping)
         // Stopped, and ended when it did not stop: as a stopped task.
         Tell(TTerminateInfo{0, false, false, {}});
       else if (AExit.Hung)
         TellTask({fkHang, 0, "worker", cConversionStoppedResponding});
       else if (AExit.Unreadable)
-        TellTask({fkCrash, 0, "worker", "The conversion process sent what cannot be read"});
+        TellTask({fkCrash, 0, "worker", cConversionUnreadable});
       else
         TellTask({fkCrash, 0, "worker", ConversionCrashReason(AExit.WaitStatus)});
     }
@@ -179,7 +223,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
   std::unique_ptr<TWorkerLink> FLink;     // the worker of the row, until it is gone
   std::unique_ptr<TWorkerLink> FRetired;  // the last row's, kept until the next row
   TPathFileName FOutputName;
-  std::optional<TRowStart> FPrepared;
+  std::optional<TOutputExpectation> FLateExpected;  // told by an answer that came late
   TFailure FLastError;
   TPathFileName FOutput;
   bool FTaskTold = false;  // the task's notice was given

@@ -2,16 +2,19 @@
 // A running worker seen from the program: its process, its channel, and a thread that reads the
 // channel, hands each message to the main thread and, as the watchdog, ends a worker that has
 // sent nothing for too long (the time it is paused does not count). Once the process is gone
-// (reaped), the main thread learns how it ended.
+// (reaped), the main thread learns how it ended. The answer to a row's preparation (wmPrepared)
+// goes to the program's wait for it (AwaitPrepared); once that gave up, it is handed on too.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "WorkerMessages.h"
@@ -63,6 +66,9 @@ class TWorkerLink {
   // watchdog's time, when shorter), so that a stop never waits for the watchdog.
   void SetStopping() { FState->Stopping = true; }
   pid_t Pid() const { return FProcess.Pid; }
+  // Waits up to ALimit for the worker's wmPrepared frame. None when it did not come by then (it
+  // reaches AOnMessage when it comes), or when the channel ended before (AOnExit tells why).
+  std::optional<TFrame> AwaitPrepared(std::chrono::milliseconds ALimit);
 
  private:
   struct TState {
@@ -71,6 +77,12 @@ class TWorkerLink {
     bool Alive = true;  // main thread: the link still takes the messages
     std::atomic<bool> Paused{false};
     std::atomic<bool> Stopping{false};
+    // The wmPrepared frame, or the end of the channel before it.
+    std::mutex PreparedLock;
+    std::condition_variable PreparedCame;
+    std::optional<TFrame> Prepared;
+    bool ChannelEnded = false;
+    bool AwaitEnded = false;  // the wait gave up: the frame is handed on
   };
   void Read(std::chrono::milliseconds AWatchdog);
   // Reaps the process (AOptions of waitpid): true once it is gone, its status in AStatus.

@@ -26,7 +26,7 @@ enum TWorkerMessageType : std::uint8_t {
   wmStop,       // program: it stops (the file is finished and kept)
   wmProbe,      // program: TPathFileName, a file to probe
   wmHello,      // worker: TSandboxReport, once set up
-  wmPrepared,   // worker: TRowStart
+  wmPrepared,   // worker: TWorkerPrepared
   wmProgress,   // worker: TProgressInfo
   wmLog,        // worker: TWorkerLogLine
   wmEnded,      // worker: TWorkerEnd
@@ -57,6 +57,12 @@ struct TSandboxReport {
 struct TWorkerLogLine {
   TLogLevel Level = llInfo;
   std::string Text;
+};
+
+// A row as the worker prepared it: how it went, and the file its output is planned as.
+struct TWorkerPrepared {
+  TRowStart Start;
+  TPathFileName Output;
 };
 
 // The end of a row in a worker: the task's terminate notice (none when the task never ran, and
@@ -96,16 +102,18 @@ void WireFields(A& AArchive, TProgressInfo& ARecord) {
 }
 template <class A>
 void WireFields(A& AArchive, TTerminateInfo& ARecord) {
-  AArchive(ARecord.TaskIndex, ARecord.Finished, ARecord.Exception, ARecord.Failure);
+  AArchive(ARecord.TaskIndex, ARecord.Finished, ARecord.Exception, ARecord.Failure,
+           ARecord.ConvertedDuration, ARecord.DurationEstimated);
 }
 template <class A>
 void WireFields(A& AArchive, TOutputExpectation& ARecord) {
-  AArchive(ARecord.Video, ARecord.Audio, ARecord.Duration);
+  AArchive(ARecord.Video, ARecord.Audio, ARecord.Duration, ARecord.Bytes);
 }
 template <class A>
 void WireFields(A& AArchive, TProbeFacts& ARecord) {
   AArchive(ARecord.Opened, ARecord.VideoWidth, ARecord.VideoHeight, ARecord.HasAudio,
-           ARecord.HasVideo, ARecord.Duration, ARecord.FrameRateNum, ARecord.FrameRateDen);
+           ARecord.HasVideo, ARecord.Duration, ARecord.FrameRateNum, ARecord.FrameRateDen,
+           ARecord.Seekable);
 }
 template <class A>
 void WireFields(A& AArchive, TPresetSelections& ARecord) {
@@ -124,11 +132,17 @@ void WireFields(A& AArchive, TOptionTextOrder& ARecord) {
 }
 template <class A>
 void WireFields(A& AArchive, TRowOrder& ARecord) {
-  AArchive(ARecord.Inputs, ARecord.Request, ARecord.Overwrite, ARecord.PendingInputs);
+  AArchive(ARecord.Inputs, ARecord.Request, ARecord.Overwrite, ARecord.SkipExisting,
+           ARecord.DoneEarlier, ARecord.OwnEarlier, ARecord.KeepStopped, ARecord.ProtectedInputs,
+           ARecord.ReservedOutputs);
 }
 template <class A>
 void WireFields(A& AArchive, TRowStart& ARecord) {
   AArchive(ARecord.Kind, ARecord.Failure, ARecord.Expected);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerPrepared& ARecord) {
+  AArchive(ARecord.Start, ARecord.Output);
 }
 template <class A>
 void WireFields(A& AArchive, TWorkerSetup& ARecord) {

@@ -75,14 +75,17 @@ class TConversion {
       : FChannel(AChannel), FEncoder(AEncoder), FProbe(nullptr) {}
 
   void Run(const TRowOrder& AOrder) {
-    TRowStart start;
+    TWorkerPrepared prepared;
+    TRowStart& start = prepared.Start;
     try {
       start = PrepareRow(FEncoder, FProbe, AOrder);
     } catch (const std::exception&) {
       start.Kind = TRowStart::rkFailed;
       start.Failure = FailureOf(std::current_exception(), fkInternal);
     }
-    FChannel.Send(MessageFrame(wmPrepared, start));
+    if (start.Kind == TRowStart::rkReady && FEncoder.TasksCount() > 0)
+      prepared.Output = FEncoder.Task(0).OutputFileName(0);
+    FChannel.Send(MessageFrame(wmPrepared, prepared));
     if (start.Kind != TRowStart::rkReady) return;
     FEncoder.SetOnProgress(
         [this](TObject*, PProgressInfo AInfo) { FChannel.Send(MessageFrame(wmProgress, *AInfo)); });
@@ -246,10 +249,10 @@ int RunWorker(int argc, char** argv) {
   if (!order) {
     Probe(channel, std::move(job));
   } else if (!loaded) {
-    TRowStart start;
-    start.Kind = TRowStart::rkFailed;
-    start.Failure = encoder->LastError();
-    channel.Send(MessageFrame(wmPrepared, start));
+    TWorkerPrepared prepared;
+    prepared.Start.Kind = TRowStart::rkFailed;
+    prepared.Start.Failure = encoder->LastError();
+    channel.Send(MessageFrame(wmPrepared, prepared));
   } else {
     TConversion(channel, *encoder).Run(*order);
   }

@@ -12,22 +12,28 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ConversionProgress.h"
 #include "FFDecode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
 #include "MediaWriter.h"
+#include "QtMainThread.h"
 #include "StopSignals.h"
 #include "Unit4.h"
 #include "WindowFixture.h"
@@ -105,11 +111,13 @@ class TBatchConversionTest : public TWindowFixture {
     // Progress often enough that a row shows it soon after it starts.
     Drive().Vextor.SetProgressInterval(100);
   }
-  // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
-  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
+  // ASeconds of MPEG-4 video (320x240 unless told) and MP3 audio in an AVI file of the input
+  // folder.
+  TPathFileName GeneratedAvi(const std::string& AName, double ASeconds, int AWidth = 320,
+                             int AHeight = 240) {
     const TPathFileName file = (FInput / AName).string();
     WriteMedia(file, {"avi",
-                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                      TVideoSpec{"mpeg4", AWidth, AHeight, {25, 1}, AV_PIX_FMT_YUV420P, {}},
                       TAudioSpec{"libmp3lame", 44100, 2},
                       ASeconds,
                       {}});
@@ -160,39 +168,36 @@ class TBatchConversionTest : public TWindowFixture {
   static std::string OutputName(TFixture AFixture, const char* AExtension) {
     return fs::path(FixturePath(AFixture)).replace_extension(AExtension).filename().string();
   }
-  // The controls a batch locks, with the Stop button and the folder button it leaves alone.
+  // The controls and commands a batch locks, with those it leaves alone: the Stop button, the
+  // folder button and the menus' commands that do not change the batch.
   struct TLockState {
-    bool Locked;    // every locked control disabled
-    bool Unlocked;  // every locked control enabled
-    bool StopAndBrowseEnabled;
+    bool Locked;    // every locked control and command disabled
+    bool Unlocked;  // every locked control and command enabled
+    bool OthersEnabled;
   };
   TLockState LockState() {
     TForm1Driver& f = Drive();
-    const QWidget* locked[] = {f.ButtonAddFile,
-                               f.ButtonClear,
-                               f.ButtonRemove,
-                               f.ButtonConvert,
-                               f.ComboOutputFormat,
-                               f.ComboVideoSize,
-                               f.ComboVideoBitrate,
-                               f.ComboVideoFramerate,
-                               f.ComboAudioBitrate,
-                               f.ComboAudioChannels,
-                               f.ComboVideoCodec,
-                               f.ComboSamplingRate,
-                               f.ComboAudioCodec,
-                               f.ComboAspectRatio,
-                               f.ComboLetterBox,
-                               f.TrackBar1,
-                               f.File1,
-                               f.Options1,
-                               f.Help1};
+    const QWidget* locked[] = {
+        f.ButtonAddFile,     f.ButtonClear,        f.ButtonRemove,      f.ButtonConvert,
+        f.ComboOutputFormat, f.ComboVideoSize,     f.ComboVideoBitrate, f.ComboVideoFramerate,
+        f.ComboAudioBitrate, f.ComboAudioChannels, f.ComboVideoCodec,   f.ComboSamplingRate,
+        f.ComboAudioCodec,   f.ComboAspectRatio,   f.ComboLetterBox,    f.TrackBar1};
+    const QAction* lockedCommands[] = {f.AddFiles1, f.Convert1, f.Exit1, f.SetAdditionalOptions1};
     TLockState state{true, true,
                      f.ButtonStopSmall->isEnabled() && f.ButtonBrowseForFolder->isEnabled()};
     for (const QWidget* control : locked) {
       state.Locked = state.Locked && !control->isEnabled();
       state.Unlocked = state.Unlocked && control->isEnabled();
     }
+    for (const QAction* command : lockedCommands) {
+      state.Locked = state.Locked && !command->isEnabled();
+      state.Unlocked = state.Unlocked && command->isEnabled();
+    }
+    for (const QMenu* menu : {f.File1, f.Options1, f.Help1})
+      state.OthersEnabled = state.OthersEnabled && menu->isEnabled();
+    for (const QAction* command :
+         {f.OpenOutputFolder1, f.ShowLog1, f.OpenHelpFile1, f.VisitOmbrixWebsite1, f.About1})
+      state.OthersEnabled = state.OthersEnabled && command->isEnabled();
     return state;
   }
 
@@ -210,7 +215,7 @@ TEST_F(TBatchConversionTest, ConvertsTheCheckedRowsOneAfterTheOtherAndSkipsTheUn
   EXPECT_EQ(Drive().ListviewItem(), 0);
   const TLockState during = LockState();
   EXPECT_TRUE(during.Locked);
-  EXPECT_TRUE(during.StopAndBrowseEnabled);
+  EXPECT_TRUE(during.OthersEnabled);
   // Closing is refused while the row converts; the window stays.
   EXPECT_FALSE(Form().close());
   EXPECT_TRUE(Form().isVisible());
@@ -756,6 +761,131 @@ TEST_F(TBatchConversionTest, AFileThatEndsTheProbeIsMarkedErrorAndTheNextOnesAre
   // The watchdog's time waiting for the hung probe, with the window's timer going on meanwhile.
   EXPECT_GE(waited, std::chrono::milliseconds(3000));
   EXPECT_GE(ticks, 20);
+}
+
+// Records when a widget paints and, beside it, when a plain thread that sleeps in slices of 5 ms
+// wakes up. A gap between two paints is measured in the reference thread's wake-ups within it:
+// the time the machine gave a waiting thread, so that stalls of the whole machine (other
+// programs on the cores) are not blamed on the window.
+class TPaintRecorder : public QObject {
+ public:
+  static constexpr int cSliceMs = 5;
+
+  explicit TPaintRecorder(QWidget& AWidget) : FWidget(AWidget) {
+    AWidget.installEventFilter(this);
+    // Something on the window changes all the time, so that it always has something to paint.
+    FRepaint.callOnTimeout([this] { FWidget.update(); });
+    FRepaint.start(cSliceMs);
+    FReference = std::thread([this] {
+      while (!FEnd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(cSliceMs));
+        std::lock_guard lock(FLock);
+        if (FRecording) FWakeUps.push_back(std::chrono::steady_clock::now());
+      }
+    });
+  }
+  ~TPaintRecorder() override {
+    FEnd = true;
+    FReference.join();
+    FWidget.removeEventFilter(this);
+  }
+  TPaintRecorder(const TPaintRecorder&) = delete;
+  TPaintRecorder& operator=(const TPaintRecorder&) = delete;
+
+  // From now on.
+  void Record() {
+    std::lock_guard lock(FLock);
+    FPaints = {std::chrono::steady_clock::now()};
+    FWakeUps.clear();
+    FRecording = true;
+  }
+  // Until now.
+  void End() {
+    std::lock_guard lock(FLock);
+    FRecording = false;
+    FPaints.push_back(std::chrono::steady_clock::now());
+  }
+  // The longest time without a paint, in milliseconds of the machine's time: the reference
+  // thread's wake-ups within it, times its slice.
+  std::int64_t LongestGap() const {
+    std::size_t most = 0;
+    for (std::size_t i = 1; i < FPaints.size(); ++i)
+      most = std::max<std::size_t>(
+          most, std::count_if(FWakeUps.begin(), FWakeUps.end(), [&](const auto& AWake) {
+            return AWake > FPaints[i - 1] && AWake < FPaints[i];
+          }));
+    return static_cast<std::int64_t>(most) * cSliceMs;
+  }
+  // The same on the wall clock.
+  std::int64_t LongestWallGap() const {
+    std::int64_t gap = 0;
+    for (std::size_t i = 1; i < FPaints.size(); ++i)
+      gap = std::max<std::int64_t>(
+          gap, std::chrono::duration_cast<std::chrono::milliseconds>(FPaints[i] - FPaints[i - 1])
+                   .count());
+    return gap;
+  }
+  std::size_t Paints() const { return FPaints.size() - 2; }
+
+ protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AObject == &FWidget && AEvent->type() == QEvent::Paint) {
+      std::lock_guard lock(FLock);
+      if (FRecording) FPaints.push_back(std::chrono::steady_clock::now());
+    }
+    return false;
+  }
+
+ private:
+  QWidget& FWidget;
+  QTimer FRepaint;
+  std::mutex FLock;
+  std::vector<std::chrono::steady_clock::time_point> FPaints;
+  std::vector<std::chrono::steady_clock::time_point> FWakeUps;
+  bool FRecording = false;
+  std::atomic<bool> FEnd{false};
+  std::thread FReference;
+};
+
+// "Yes" to the Stop question while two files convert with an encoder whose wind-down takes a
+// while (H.264 with its look-ahead): the window goes on painting while the two stop, never more
+// than 100 ms without a picture beyond the machine's own stalls, and both stop together.
+TEST_F(TBatchConversionTest, TheWindowPaintsWhileTwoConversionsStop) {
+  // As in the program: the GUI thread's waits serve the window's events.
+  TQtMainThreadWaker waker;
+  ConvertTwoAtOnce();
+  const TPathFileName first = GeneratedAvi("first.avi", 8, 1280, 720);
+  const TPathFileName second = (FInput / "second.avi").string();
+  fs::copy_file(first, second);
+  Choose(*Drive().ComboOutputFormat, "MP4 - MPEG4 Video (*.mp4)");
+  Choose(*Drive().ComboVideoCodec, "h264");
+  AddFiles({first, second});
+  Drive().ButtonConvertClick();
+  RunUntil([this] {
+    return Drive().CellText(0, lcStatus).ends_with("%") &&
+           Drive().CellText(1, lcStatus).ends_with("%");
+  });
+  ASSERT_EQ(RowsConverting(), 2);
+
+  TPaintRecorder recorder(*Drive().ListView1->viewport());
+  FDialogs.ConfirmAnswer = true;
+  recorder.Record();
+  const auto asked = std::chrono::steady_clock::now();
+  Drive().ButtonStopSmall->click();
+  const auto stopped = std::chrono::steady_clock::now();
+  ServeEventsFor(std::chrono::milliseconds(50));
+  recorder.End();
+  const std::int64_t stopTook =
+      std::chrono::duration_cast<std::chrono::milliseconds>(stopped - asked).count();
+  RecordProperty("StopMs", std::to_string(stopTook));
+  RecordProperty("LongestPaintGapMs", std::to_string(recorder.LongestGap()));
+  RecordProperty("LongestWallClockPaintGapMs", std::to_string(recorder.LongestWallGap()));
+  std::cout << "stop took " << stopTook << " ms, " << recorder.Paints() << " paints, longest gap "
+            << recorder.LongestGap() << " ms of machine time (" << recorder.LongestWallGap()
+            << " ms on the wall clock)\n";
+  EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort"}));
+  EXPECT_LE(recorder.LongestGap(), 100)
+      << "the stop took " << stopTook << " ms with " << recorder.Paints() << " paints";
 }
 
 }  // namespace

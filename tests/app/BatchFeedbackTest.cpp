@@ -21,6 +21,7 @@
 
 #include "../platform/TestFiles.h"
 #include "DBusNotifications.h"
+#include "FFDecode.h"
 #include "FFLoad.h"
 #include "FFOwners.h"
 #include "Fixtures.h"
@@ -164,7 +165,10 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   EXPECT_NE(probeReason, "");
   EXPECT_TRUE(StandsOut(0));
   EXPECT_FALSE(StandsOut(1));
-  EXPECT_NE(LogLines(llError).find(unreadable + ": " + probeReason), std::string::npos)
+  // The log's line names the file once, though the probe's reason starts with it.
+  EXPECT_EQ(probeReason.rfind(unreadable + ": ", 0), 0u) << probeReason;
+  EXPECT_NE(LogLines(llError).find("error    " + probeReason), std::string::npos) << LogLines();
+  EXPECT_EQ(LogLines(llError).find(unreadable + ": " + unreadable), std::string::npos)
       << LogLines();
 
   // The user works in another window meanwhile.
@@ -205,7 +209,9 @@ TEST_F(TBatchFeedbackTest, TheEndOfABatchCountsHowTheRowsEndedAndFailedRowsStand
   Drive().SetStatusPanelText(3, BatchCountsText(Drive().BatchCounts));
   // Each failed row's reason is in the log with its file name.
   const std::string errors = LogLines(llError);
-  EXPECT_NE(errors.find(unreadable + ": " + Drive().StatusReason(0)), std::string::npos) << errors;
+  EXPECT_NE(errors.find(ReasonLine(unreadable, Drive().StatusReason(0))), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find(unreadable + ": " + unreadable), std::string::npos) << errors;
   EXPECT_NE(errors.find(silent + ": This file has no audio"), std::string::npos) << errors;
   // The window was not the active one: the desktop is told.
   EXPECT_EQ(FNotifications.Shown,
@@ -285,9 +291,10 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   RunUntilCompleted();
 
   EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail", "Done"}));
-  EXPECT_EQ(Drive().StatusReason(0).rfind("Output check: the output lasts ", 0), 0u)
+  // The input ends early: what was read of it is told, not the output blamed.
+  EXPECT_EQ(Drive().StatusReason(0).rfind("Output check: the input ends after ", 0), 0u)
       << Drive().StatusReason(0);
-  EXPECT_NE(Drive().StatusReason(0).find(" instead of 8.0 s"), std::string::npos);
+  EXPECT_NE(Drive().StatusReason(0).find(" of its 8.0 s"), std::string::npos);
   EXPECT_EQ(Drive().StatusReason(1), "Output check: the audio stream is missing");
   EXPECT_EQ(Drive().StatusReason(2), "");
   EXPECT_TRUE(StandsOut(0));
@@ -302,7 +309,7 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   Drive().LogWindow->ComboFilter->setCurrentIndex(0);  // "Errors"
   EXPECT_EQ(Drive().LogWindow->Filter(), llError);
   const std::string shown = Drive().LogWindow->ShownText();
-  EXPECT_NE(shown.find(cut + ": Output check: the output lasts "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(cut + ": Output check: the input ends after "), std::string::npos) << shown;
   EXPECT_NE(shown.find(emptyAudio + ": Output check: the audio stream is missing"),
             std::string::npos);
   EXPECT_EQ(Drive().LogWindow->Lines->toPlainText().toStdString() + "\n", shown);
@@ -327,6 +334,43 @@ TEST_F(TBatchFeedbackTest, AnOutputWithoutItsAudioOrCutShortFailsTheCheck) {
   Drive().AddLogLine(llError, "newest");
   Drive().AddLogLine(llInfo, "hidden");
   EXPECT_TRUE(Drive().LogWindow->Lines->toPlainText().endsWith("error    newest"));
+}
+
+// A VBR MP3 without a header that counts its frames: its duration is estimated from the bit rate
+// of its first frames, far from what it holds. The whole output is "Done", as long as the input
+// really is, and the list keeps the estimate it showed.
+TEST_F(TBatchFeedbackTest, AnEstimatedDurationFailsNoWholeOutput) {
+  const TPathFileName vbr = FixturePath(fxMp3VbrNoDurationHeader);
+  const double seconds = FixtureFacts(fxMp3VbrNoDurationHeader).Seconds;
+  Choose(*Drive().ComboOutputFormat, "MP3 - Mpeg Layer3 Audio (*.mp3)");
+  AddFiles({vbr});
+  // The list shows the estimate, seconds away from the real length.
+  ASSERT_GT(std::abs(Drive().RowFacts(0).Duration / 1e6 - seconds), 2.0);
+  Drive().ButtonConvertClick();
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done"})) << Drive().StatusReason(0);
+  EXPECT_EQ(Drive().StatusReason(0), "");
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile((FOutput / fs::path(vbr).filename()).string()));
+  EXPECT_NEAR(probe.FileStreamInfo().Duration / 1e6, seconds, 0.2);
+}
+
+// The log opens while the batch converts, at the warnings level; converting audio files (no video
+// stream to ask about) writes no error line.
+TEST_F(TBatchFeedbackTest, TheLogOpensDuringABatchAndAudioFilesWriteNoErrorLine) {
+  Choose(*Drive().ComboOutputFormat, "MP3 - Mpeg Layer3 Audio (*.mp3)");
+  AddFiles({FixturePath(fxMp3), FixturePath(fxWav)});
+  Drive().ButtonConvertClick();
+  ASSERT_TRUE(Drive().ConversionRunning());
+  ASSERT_TRUE(Drive().ShowLog1->isEnabled());
+  Drive().ShowLog1->trigger();
+  ASSERT_NE(Drive().LogWindow, nullptr);
+  EXPECT_TRUE(Drive().LogWindow->isVisible());
+  EXPECT_EQ(Drive().LogWindow->Filter(), llWarning);
+  EXPECT_TRUE(Drive().ConversionRunning());
+  RunUntilCompleted();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
+  EXPECT_EQ(LogLines(llError), "");
 }
 
 TEST(DBusNotifications, WithoutTheServiceNothingIsShownAndNothingWaits) {

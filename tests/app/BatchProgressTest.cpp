@@ -3,6 +3,8 @@
 // sequences, "File k of n", the percentage by duration and the batch's time left, and their texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "BatchProgress.h"
+#include "ConversionProgress.h"
 
 namespace {
 
@@ -293,3 +296,175 @@ TEST(BatchProgress, Texts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of a simulated batch: its media, how many seconds of it a second converts, and whether it
+// fails at once (an unreadable file).
+struct TSimRow {
+  std::int64_t Duration;
+  double Speed;
+  bool FailsAtOnce = false;
+};
+
+// Each row takes a fixed start-up (probe, open, headers) before its media converts at its speed.
+constexpr std::int64_t cStartUp = 300000;
+
+// The batch's time left as shown along a simulated batch, from the given share of its real time
+// on, against the real time left: the largest error, as a share of the real time left, and where.
+struct TWorst {
+  double Error = 0;
+  std::int64_t At = 0, Shown = 0, Real = 0;
+};
+TWorst WorstError(const std::vector<TSimRow>& ARows, int AAtOnce, double AFromShare) {
+  const int count = static_cast<int>(ARows.size());
+  std::vector<std::int64_t> start(count), end(count);
+  std::vector<std::int64_t> slotFree(AAtOnce, 0);
+  for (int row = 0; row < count; ++row) {
+    auto slot = std::min_element(slotFree.begin(), slotFree.end());
+    start[row] = *slot;
+    end[row] = ARows[row].FailsAtOnce
+                   ? start[row]
+                   : start[row] + cStartUp +
+                         static_cast<std::int64_t>(ARows[row].Duration / ARows[row].Speed);
+    *slot = end[row];
+  }
+  const std::int64_t finish = *std::max_element(end.begin(), end.end());
+  TWorst worst;
+  for (std::int64_t now = static_cast<std::int64_t>(finish * AFromShare); now < finish;
+       now += S / 10) {
+    std::vector<TBatchRow> rows;
+    std::vector<int> started;
+    std::vector<TRunningRow> running;
+    for (int row = 0; row < count; ++row) {
+      const TSimRow& sim = ARows[row];
+      // A row failing at once converts nothing.
+      const std::int64_t current =
+          sim.FailsAtOnce
+              ? 0
+              : std::clamp<std::int64_t>(
+                    static_cast<std::int64_t>((now - start[row] - cStartUp) * sim.Speed), 0,
+                    sim.Duration);
+      const bool ended = end[row] <= now;
+      rows.push_back(
+          {true, sim.Duration, ConvertedShare(ended && !sim.FailsAtOnce, current, sim.Duration)});
+      if (start[row] > now) continue;
+      started.push_back(row);
+      if (!ended)
+        running.push_back(
+            {row, current, sim.Duration, SettledTimeLeft(now - start[row], current, sim.Duration)});
+    }
+    const TBatchView view = BatchViewOf(rows, started, running, now);
+    const std::int64_t shown = view.TimeLeft.value_or(-1);  // nothing shown: wholly wrong
+    const double error = view.TimeLeft ? std::abs(static_cast<double>(shown - (finish - now))) /
+                                             static_cast<double>(finish - now)
+                                       : 1.0;
+    if (error > worst.Error) worst = {error, now, shown, finish - now};
+  }
+  return worst;
+}
+
+}  // namespace
+
+// The batch's time left over mixed batches (short and long rows, rows that fail at once, one or
+// two at once, speeds that differ by a fifth from row to row): within a quarter of the real time
+// left from a fifth of the batch on.
+TEST(BatchProgress, TheBatchTimeLeftHoldsOverMixedBatches) {
+  const struct {
+    const char* Name;
+    std::vector<TSimRow> Rows;
+    int AtOnce;
+  } cases[] = {
+      {"short and long rows, one failing at once",
+       {{5 * S, 6.0},
+        {60 * S, 5.0},
+        {3 * S, 6.5, true},
+        {20 * S, 5.5},
+        {8 * S, 6.0},
+        {40 * S, 5.2}},
+       1},
+      {"failures at once first, then even rows",
+       {{30 * S, 4.0, true}, {30 * S, 4.0, true}, {30 * S, 4.0}, {30 * S, 4.4}, {30 * S, 3.8}},
+       1},
+      {"a long first row converting while short ones pass beside it, two at once",
+       {{120 * S, 4.0},
+        {10 * S, 4.5},
+        {10 * S, 4.2},
+        {15 * S, 3.8, true},
+        {5 * S, 4.6},
+        {30 * S, 4.0}},
+       2},
+      {"a long last row after many short ones",
+       {{4 * S, 5.0}, {6 * S, 5.5}, {5 * S, 5.0}, {3 * S, 6.0}, {4 * S, 5.2}, {90 * S, 4.6}},
+       1},
+      {"many short rows, some failing at once, two at once",
+       {{6 * S, 1.5},
+        {4 * S, 1.5, true},
+        {8 * S, 1.6},
+        {5 * S, 1.4},
+        {7 * S, 1.5, true},
+        {6 * S, 1.6},
+        {9 * S, 1.4},
+        {5 * S, 1.5}},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TWorst worst = WorstError(c.Rows, c.AtOnce, 0.2);
+    EXPECT_LE(worst.Error, 0.25) << "at " << worst.At << " us: " << worst.Shown << " shown, "
+                                 << worst.Real << " real";
+  }
+}
+
+// Rows that failed at once add no converted media, a row stopped on the way its share; the time
+// left is never below what a running row still needs by its own progress.
+TEST(BatchProgress, TheBatchTimeLeftCountsWhatWasConverted) {
+  const struct {
+    const char* Name;
+    std::vector<TBatchRow> Rows;
+    std::vector<int> Started;
+    std::vector<TRunningRow> Running;
+    std::int64_t Elapsed;
+    int Percent;
+    TLeft Left;
+  } cases[] = {
+      {"a row failed at once is no throughput",
+       {{true, 10 * S, 0.0}, {true, 10 * S}, {true, 10 * S}},
+       {0, 1},
+       {{1, 5 * S, 10 * S}},
+       10 * S,
+       50,
+       30 * S},
+      {"a row that failed half way counts its half",
+       {{true, 10 * S, 0.5}, {true, 10 * S}},
+       {0, 1},
+       {{1, 5 * S, 10 * S}},
+       10 * S,
+       75,
+       5 * S},
+      {"a running row's own time left is the least shown",
+       {{true, 10 * S}, {true, 10 * S}},
+       {0, 1},
+       {{1, 5 * S, 10 * S, 40 * S}},
+       10 * S,
+       75,
+       40 * S},
+      {"a running row's shorter time left changes nothing",
+       {{true, 10 * S}, {true, 10 * S}},
+       {0, 1},
+       {{1, 5 * S, 10 * S, 1 * S}},
+       10 * S,
+       75,
+       3333333},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBatchView view = BatchViewOf(c.Rows, c.Started, c.Running, c.Elapsed);
+    EXPECT_EQ(view.Percent, c.Percent);
+    EXPECT_EQ(view.TimeLeft, c.Left);
+  }
+  EXPECT_EQ(ConvertedShare(true, 0, 0), 1.0);
+  EXPECT_EQ(ConvertedShare(false, 5 * S, 10 * S), 0.5);
+  EXPECT_EQ(ConvertedShare(false, 15 * S, 10 * S), 1.0);
+  EXPECT_EQ(ConvertedShare(false, 5 * S, 0), 0.0);
+}

@@ -36,8 +36,8 @@ TEST(LogBook, LinesAndFilter) {
   EXPECT_NE(LogText(book, llDebug).find("10:00:04  verbose  details"), std::string::npos);
   const std::vector<TLogFilterChoice>& choices = LogFilterChoices();
   ASSERT_EQ(choices.size(), 4u);
-  EXPECT_STREQ(choices[cDefaultLogFilter].Caption, "Information");
-  EXPECT_EQ(choices[cDefaultLogFilter].Level, llInfo);
+  EXPECT_STREQ(choices[cDefaultLogFilter].Caption, "Warnings");
+  EXPECT_EQ(choices[cDefaultLogFilter].Level, llWarning);
   for (int level = llQuiet; level <= llDebug; ++level)
     EXPECT_STRNE(LogLevelName(static_cast<TLogLevel>(level)), "?");
 }

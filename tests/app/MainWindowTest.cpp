@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on real widgets offscreen, with scripted dialogs and generated media.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -18,8 +22,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "../platform/TempConfigFolder.h"
 #include "AboutBox.h"
@@ -27,6 +36,7 @@
 #include "Fixtures.h"
 #include "HelpFile.h"
 #include "ScriptedDialogs.h"
+#include "StopSignals.h"
 #include "TestApplication.h"
 #include "Unit1.h"
 #include "WindowDriver.h"
@@ -300,12 +310,82 @@ TEST_F(TMainWindowTest, TheAddFlowDoesNotNeedThisProcesssLibraries) {
   ASSERT_TRUE(reloaded);
 }
 
+// The probe worker cannot be started (no descriptor is left for its socket pair): the files are
+// added with "Error" and the reason, without a message box, and the window probes again once a
+// worker can start.
+TEST_F(TMainWindowTest, FilesAreMarkedErrorWhenTheProbeWorkerCannotStart) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor as the limit: no new one can be had.
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  FDialogs.OnOpenFiles = [&] {
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  };
+  AddFiles({FixturePath(fxWav), FixturePath(fxMp3)});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  FDialogs.OnOpenFiles = nullptr;
+  ASSERT_EQ(Drive().RowCount(), 2);
+  for (int row : {0, 1}) {
+    EXPECT_EQ(Drive().CellText(row, lcStatus), "Error") << row;
+    EXPECT_EQ(Drive().StatusReason(row),
+              "The worker process could not be started: socketpair: Too many open files")
+        << row;
+  }
+  EXPECT_FALSE(Drive().AddFileInProgress);
+  EXPECT_TRUE(FDialogs.Informations.empty());
+  AddFiles({FixturePath(fxAviMpeg4Mp3)});
+  ASSERT_EQ(Drive().RowCount(), 3);
+  EXPECT_EQ(Drive().CellText(2, lcStatus), "");
+}
+
 TEST_F(TMainWindowTest, ExitWhileProbingEndsTheFlowAfterTheCurrentFile) {
   FDialogs.OnOpenFiles = [&] { Later([&] { Drive().Exit1->trigger(); }); };
   // The flow runs inside the event loop, as it does in the program.
   Later([&] { AddFiles({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3), FixturePath(fxMp3)}); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(Drive().RowCount(), 1);
+  EXPECT_FALSE(Drive().AddFileInProgress);
+}
+
+// A FIFO without a writer among the chosen files: its probe waits for the writer, and a stop
+// signal ends the wait within a second and then the program, before the files after it.
+TEST_F(TMainWindowTest, AStopSignalEndsTheWaitForAFifosWriter) {
+  FDriver.reset();
+  FForm.reset();
+  InstallStopSignals();
+  FForm = std::make_unique<TForm1>();  // the window watches the signals from its start
+  FDriver = std::make_unique<TForm1Driver>(*FForm);
+  const std::string fifo = ::testing::TempDir() + "vorandel-add-fifo-" + std::to_string(::getpid());
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> ended{false};
+  std::chrono::steady_clock::time_point signalled;
+  // The signal comes while the probe waits. Should the wait not end, a writer comes and goes
+  // seconds later, so that the test fails instead of hanging.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    signalled = std::chrono::steady_clock::now();
+    ::kill(::getpid(), SIGTERM);
+    for (int i = 0; i < 50 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended) return;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  });
+  Later([&] { AddFiles({fifo, FixturePath(fxWav)}); });
+  const int status = QApplication::exec();
+  const auto returned = std::chrono::steady_clock::now();
+  ended = true;
+  stopper.join();
+  std::remove(fifo.c_str());
+  EXPECT_EQ(status, SignalExitStatus(SIGTERM));
+  EXPECT_LT(returned - signalled, std::chrono::seconds(2)) << "the stop did not end the wait";
+  ASSERT_EQ(Drive().RowCount(), 1) << "the files after the FIFO are not probed";
+  EXPECT_EQ(Drive().CellText(0, lcStatus), "Error");
   EXPECT_FALSE(Drive().AddFileInProgress);
 }
 

@@ -35,7 +35,7 @@ bool TScriptedDialogs::BrowseForFolder(const TBrowseFolderRequest& ARequest,
   return true;
 }
 
-bool TScriptedDialogs::ShellOpen(const std::string& AFileOrURL) {
+void TScriptedDialogs::ShellOpen(const std::string& AFileOrURL, std::function<void()> AOnFailure) {
   ShellOpened.push_back(AFileOrURL);
-  return ShellOpenAnswer;
+  if (!ShellOpenAnswer && AOnFailure) AOnFailure();
 }

@@ -20,7 +20,7 @@ class TScriptedDialogs : public TDialogs {
   bool OpenFiles(TOpenDialogRequest& ARequest, std::vector<TPathFileName>& AFiles) override;
   bool SaveFile(const TSaveDialogRequest& ARequest, TPathFileName& AFileName) override;
   bool BrowseForFolder(const TBrowseFolderRequest& ARequest, TPathFileName& AFolder) override;
-  bool ShellOpen(const std::string& AFileOrURL) override;
+  void ShellOpen(const std::string& AFileOrURL, std::function<void()> AOnFailure) override;
 
   // Script: the answers. OpenFiles chooses FilesToOpen (cancelled when empty) after running
   // OnOpenFiles, and is left in FolderLeftIn when that is set; SaveFile chooses FileToSave
@@ -31,7 +31,7 @@ class TScriptedDialogs : public TDialogs {
   TPathFileName FileToSave;
   TPathFileName FolderToChoose;
   bool ConfirmAnswer = false;
-  bool ShellOpenAnswer = true;  // the desktop opens what it is asked to
+  bool ShellOpenAnswer = true;  // the desktop opens what it is asked to; false: the failure at once
 
   // Record.
   std::vector<std::string> Informations;

@@ -100,6 +100,8 @@ class TForm1Driver {
   }
   // Why the row failed: its reason (empty: none).
   std::string StatusReason(int ARow) const { return F.FBatch.Rows()[ARow].Reason(); }
+  // What the probe found in the row's file when it was added.
+  const TProbeFacts& RowFacts(int ARow) const { return F.FBatch.Rows()[ARow].Facts; }
   // Changes a row's record as an earlier batch or add flow would have left it.
   void EditRow(int ARow, const std::function<void(TRowRecord&)>& AChange) {
     F.FFileList->EditRow(ARow, AChange);

@@ -4,8 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "../platform/TempConfigFolder.h"
+#include "Dialogs.h"
 #include "RegiMain.h"
 #include "SettingsStore.h"
 #include "uVista.h"
@@ -156,11 +160,50 @@ TEST(RegiMain, UnwritableStoreIsSkippedSilently) {
   EXPECT_EQ(TSettingsStore(cRegiKey).TypeOf("Output Folder"), stMissing);
 }
 
+// Records the messages the settings give; every other dialog is answered as cancelled.
+class TMessageRecorder : public TDialogs {
+ public:
+  TMessageRecorder() { SetDialogs(this); }
+  ~TMessageRecorder() override { SetDialogs(nullptr); }
+  void ShowInformation(const std::string& AText) override { Messages.push_back(AText); }
+  bool AskConfirmation(const std::string&) override { return false; }
+  bool OpenFiles(TOpenDialogRequest&, std::vector<TPathFileName>&) override { return false; }
+  bool SaveFile(const TSaveDialogRequest&, TPathFileName&) override { return false; }
+  bool BrowseForFolder(const TBrowseFolderRequest&, TPathFileName&) override { return false; }
+  void ShellOpen(const std::string&, std::function<void()> AOnFailure) override {
+    if (AOnFailure) AOnFailure();
+  }
+  std::vector<std::string> Messages;
+};
+
+// A file over 64 KiB where the settings live is not the store's own: reading finds no values,
+// and no save replaces it (what the store could not read would be lost); the user is told once.
+TEST(RegiMain, AFileThatIsNotTheStoresOwnIsNeverReplaced) {
+  TTempConfigFolder config;
+  std::filesystem::create_directories(config.Root() + "/Ombrix");
+  const std::string large = "\"Output Folder\"=\"/kept\"\n" + std::string(70 * 1024, ';');
+  std::ofstream(config.VorandelFile(), std::ios::binary) << large;
+  TMessageRecorder dialogs;
+  TRegiSettings settings;
+  LoadSettings(settings);  // no values: it would write the defaults
+  SaveSettings(settings);
+  TSettingsRead read = SettingsRead({settings, "", 1});
+  SaveChangedSettings({settings, "/somewhere", 2}, read);
+  std::ifstream file(config.VorandelFile(), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == large)
+      << "the file is as it was";
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_TRUE(
+      dialogs.Messages[0].starts_with(config.VorandelFile() + ": the settings are not saved"))
+      << dialogs.Messages[0];
+}
+
 TEST(RegiMain, TheAddFilesFolderLivesBesideTheFiveValues) {
   TTempConfigFolder config;
   EXPECT_EQ(LoadAddFilesFolder(), "");
   Store({S("/out"), I(3), I(1), I(30), I(1)});
-  SaveAddFilesFolder("/home/me/Videos");
+  TSettingsRead read = SettingsRead({{"/out", 3, true, 30, 1}, "", 1});
+  SaveChangedSettings({{"/out", 3, true, 30, 1}, "/home/me/Videos", 1}, read);
   EXPECT_EQ(LoadAddFilesFolder(), "/home/me/Videos");
   ExpectStored({"/out", 3, true, 30, 1});
   // The five are read and saved as ever; the folder stays.
@@ -185,7 +228,8 @@ TEST(RegiMain, TheFilesAtOnceLiveBesideTheFiveValues) {
   TTempConfigFolder config;
   EXPECT_EQ(LoadFilesAtOnce(), 1);
   Store({S("/out"), I(3), I(1), I(30), I(1)});
-  SaveFilesAtOnce(3);
+  TSettingsRead read = SettingsRead({{"/out", 3, true, 30, 1}, "", 1});
+  SaveChangedSettings({{"/out", 3, true, 30, 1}, "", 3}, read);
   EXPECT_EQ(LoadFilesAtOnce(), 3);
   ExpectStored({"/out", 3, true, 30, 1});
   SaveSettings({"/other", 0, false, 27, 0});
@@ -206,6 +250,67 @@ TEST(RegiMain, TheFilesAtOnceLiveBesideTheFiveValues) {
   TRegiSettings settings;
   LoadSettings(settings);
   EXPECT_EQ(settings, (TRegiSettings{"/other", 0, false, 27, 0}));
+}
+
+// Two windows of the program read the same store; the one that saves last writes the values it
+// changed and those no other window saved since it read them, so it does not take back what the
+// other one saved.
+TEST(RegiMain, AWindowSavesWhatItChangedOverWhatAnotherSaved) {
+  const TKeptSettings read{{"/read", 3, false, 30, 0}, "/add", 2};
+  const struct {
+    const char* What;
+    TKeptSettings Other;  // what the other window saved after both read
+    TKeptSettings Mine;   // this window's values when it saves
+    TKeptSettings Stored;
+  } cases[] = {
+      {"nothing changed here: the other's values stay",
+       {{"/theirs", 5, true, 40, 1}, "/their add", 4},
+       read,
+       {{"/theirs", 5, true, 40, 1}, "/their add", 4}},
+      {"the folder changed here, the format there",
+       {{"/read", 7, false, 30, 0}, "/add", 2},
+       {{"/mine", 3, false, 30, 0}, "/add", 2},
+       {{"/mine", 7, false, 30, 0}, "/add", 2}},
+      {"both changed the folder: the later save wins",
+       {{"/theirs", 3, false, 30, 0}, "/add", 2},
+       {{"/mine", 3, true, 30, 0}, "/my add", 5},
+       {{"/mine", 3, true, 30, 0}, "/my add", 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempConfigFolder config;
+    TSettingsRead first = SettingsRead(read);  // an empty store: everything is written
+    SaveChangedSettings(read, first);
+    TSettingsRead mine = SettingsRead(read);
+    TSettingsRead theirs = SettingsRead(read);
+    SaveChangedSettings(c.Other, theirs);
+    SaveChangedSettings(c.Mine, mine);
+    ExpectStored(c.Stored.Settings);
+    EXPECT_EQ(LoadAddFilesFolder(), c.Stored.AddFilesFolder);
+    EXPECT_EQ(LoadFilesAtOnce(), c.Stored.FilesAtOnce);
+    // What this window saved is the base of its next save: the same values again write nothing.
+    SaveChangedSettings(c.Mine, mine);
+    ExpectStored(c.Stored.Settings);
+    EXPECT_EQ(LoadAddFilesFolder(), c.Stored.AddFilesFolder);
+  }
+}
+
+// A window that changed nothing still writes what the store lacks, holds with the other type, or
+// holds as no control can (a count of 100, shown as 47), when no other window saved it since.
+TEST(RegiMain, AWindowsSaveMakesTheKeyWhole) {
+  TTempConfigFolder config;
+  Store({S("/out"), I(3), I(1), I(100), I(0)});
+  TRegiSettings settings;
+  LoadSettings(settings);
+  TSettingsRead read = SettingsRead({settings, "", 1});
+  {
+    TSettingsStore store(cRegiKey);
+    store.WriteString("Overwrite", "yes");
+    ASSERT_TRUE(store.Flush());
+  }
+  SaveChangedSettings({settings, "", 1}, read);
+  ExpectStored({"/out", 3, true, 47, 0});
+  EXPECT_EQ(TSettingsStore(cRegiKey).ReadInteger("Files At Once"), 1);
 }
 
 TEST(uVista, SegoeUIRule) {

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -174,9 +176,10 @@ class BatchRunner : public ::testing::Test {
                       {}});
     return file;
   }
-  TRequestSource AviSource(bool AOverwrite = false) {
-    return FixedPresetSource(
-        {DefaultSelectionsOf(*FindAVCodec(cAvi)), (FFolder / "out").string(), ".avi"}, AOverwrite);
+  TRequestSource AviSource(bool AOverwrite = false, const fs::path& AOutputFolder = {}) {
+    const fs::path folder = AOutputFolder.empty() ? FFolder / "out" : AOutputFolder;
+    return FixedPresetSource({DefaultSelectionsOf(*FindAVCodec(cAvi)), folder.string(), ".avi"},
+                             AOverwrite);
   }
   // Steps the batch as the window's timer and the command line's loop do, until it ends or the
   // condition holds; false when it does not get there within a minute.
@@ -246,15 +249,10 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
     EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Abort", "Fail-This file has no audio", "Done"}));
     const std::vector<TRowRecord>& rows = FRunner->Rows();
     EXPECT_EQ(rows[0].Reason(), "");
-    // One at a time the second of one name takes the next free name; two at once, whichever is
-    // put in place second.
-    if (atOnce == 1) {
-      EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
-      EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
-    } else {
-      EXPECT_EQ((std::set{OutputOf(0), OutputOf(4)}),
-                (std::set<std::string>{"avi-mpeg4-mp3.avi", "avi-mpeg4-mp3-1.avi"}));
-    }
+    // The second of one name takes the next free name, also when two convert at once and the
+    // second ends first: names are chosen in row order.
+    EXPECT_EQ(OutputOf(0), "avi-mpeg4-mp3.avi");
+    EXPECT_EQ(OutputOf(4), "avi-mpeg4-mp3-1.avi");
     EXPECT_EQ(KindOf(1), "open-input");
     EXPECT_EQ(rows[1].Failure->Code, AVERROR_INVALIDDATA);
     EXPECT_NE(rows[1].Reason().find("Invalid data found when processing input"), std::string::npos)
@@ -288,6 +286,70 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
                         "begins 3", "ended 3 Fail-This file has no audio", "reached 4", "begins 4",
                         "started 4", "progress 4", "ended 4 Done", "batch completed"}));
     }
+  }
+}
+
+// Every input of the batch is the user's: overwriting into the inputs' own folder, a row whose
+// output would be an earlier row's input (one already refused, or passed over) fails and leaves
+// it whole, as a row whose output would be a later input does.
+TEST_F(BatchRunner, NoRowReplacesAnInputOfTheBatch) {
+  const fs::path folder = FFolder / "in";
+  const TPathFileName holiday = GeneratedAvi("holiday.avi", 3);
+  const TPathFileName skipped = GeneratedAvi("skipped.avi", 2);
+  const TPathFileName later = GeneratedAvi("later.avi", 2);
+  for (const char* name : {"holiday.mkv", "skipped.mkv", "later.mkv"})
+    fs::copy_file(FixturePath(fxAviMpeg4Mp3), folder / name);
+  const auto length = [](const TPathFileName& AFile) { return Facts(AFile).Duration; };
+  const std::int64_t holidayLength = length(holiday), skippedLength = length(skipped),
+                     laterLength = length(later);
+  for (const int atOnce : {1, 2}) {
+    SCOPED_TRACE(atOnce);
+    NewRunner(FConverters);
+    // The first row's output is its own input: refused. The second's is the first row's input,
+    // the fourth's the unchecked third row's input, the fifth's the sixth row's input.
+    AddRows({holiday, (folder / "holiday.mkv").string(), skipped, (folder / "skipped.mkv").string(),
+             (folder / "later.mkv").string(), later},
+            {2});
+    FRunner->Start(AviSource(true, folder), atOnce, false);
+    RunToEnd();
+    EXPECT_EQ(Statuses(), (TTexts{"Fail", "Fail", "", "Fail", "Fail", "Fail"}));
+    for (int row : {0, 1, 3, 4, 5})
+      EXPECT_NE(FRunner->Rows()[row].Reason().find("would overwrite the input file"),
+                std::string::npos)
+          << row << ": " << FRunner->Rows()[row].Reason();
+    EXPECT_EQ(length(holiday), holidayLength);
+    EXPECT_EQ(length(skipped), skippedLength);
+    EXPECT_EQ(length(later), laterLength);
+  }
+}
+
+// Overwriting, a batch still never replaces what it wrote itself: four inputs of one name from
+// four folders get four files, in row order also two at once, and each "Done" names a file that
+// is there with its own input's length.
+TEST_F(BatchRunner, ABatchNeverReplacesItsOwnOutputs) {
+  std::vector<TPathFileName> inputs;
+  for (int i = 0; i < 4; ++i) {
+    fs::create_directories(FFolder / "in" / std::to_string(i));
+    inputs.push_back(GeneratedAvi(std::to_string(i) + "/clip.avi", 1 + i));
+  }
+  for (const int atOnce : {1, 2}) {
+    SCOPED_TRACE(atOnce);
+    fs::remove_all(FFolder / "out");
+    fs::create_directories(FFolder / "out");
+    // A file of the user's under the second name: overwriting, the first row replaces the plain
+    // name, the later rows take names the batch did not write and that are free.
+    std::ofstream(FFolder / "out" / "clip-1.avi") << "the user's";
+    NewRunner(FConverters);
+    AddRows(inputs);
+    FRunner->Start(AviSource(true), atOnce, true);
+    RunToEnd();
+    EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done", "Done"}));
+    EXPECT_EQ((TTexts{OutputOf(0), OutputOf(1), OutputOf(2), OutputOf(3)}),
+              (TTexts{"clip.avi", "clip-2.avi", "clip-3.avi", "clip-4.avi"}));
+    for (int row = 0; row < 4; ++row)
+      EXPECT_NEAR(Facts(FRunner->Rows()[row].Output).Duration / 1e6, 1 + row, 0.5) << row;
+    std::ifstream userFile(FFolder / "out" / "clip-1.avi");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(userFile), {}), "the user's");
   }
 }
 

@@ -87,41 +87,92 @@ TEST(OutputCheck, VerdictOnTheOutput) {
   const TOutputExpectation longOne{true, true, 3600 * S};  // 2 % is 72 s
   const TOutputExpectation audio{false, true, 10 * S};
   const TOutputExpectation unknown{true, true, -1};
+  const TConvertedInput notTold;  // an end that tells nothing of what was converted
+  const TConvertedInput tenRead{10 * S, false};
   TProbeFacts unreadable;
   const struct {
     const char* Name;
     TOutputExpectation Expected;
+    TConvertedInput Converted;
     TProbeFacts Output;
     std::optional<std::string> Failure;
   } cases[] = {
-      {"all there", both, Facts(true, true, 10 * S), std::nullopt},
-      {"one second short still passes", both, Facts(true, true, 9 * S), std::nullopt},
-      {"one second long still passes", both, Facts(true, true, 11 * S), std::nullopt},
-      {"cut short", both, Facts(true, true, 9 * S - 1),
+      {"all there", both, tenRead, Facts(true, true, 10 * S), std::nullopt},
+      {"one second short still passes", both, notTold, Facts(true, true, 9 * S), std::nullopt},
+      {"one second long still passes", both, notTold, Facts(true, true, 11 * S), std::nullopt},
+      {"cut short", both, notTold, Facts(true, true, 9 * S - 1),
        "Output check: the output lasts 9.0 s instead of 10.0 s"},
-      {"too long", both, Facts(true, true, 12 * S),
+      {"too long", both, notTold, Facts(true, true, 12 * S),
        "Output check: the output lasts 12.0 s instead of 10.0 s"},
-      {"2 % of a long file passes", longOne, Facts(true, true, 3528 * S), std::nullopt},
-      {"beyond 2 % of a long file fails", longOne, Facts(true, true, 3528 * S - 1),
+      {"2 % of a long file passes", longOne, notTold, Facts(true, true, 3528 * S), std::nullopt},
+      {"beyond 2 % of a long file fails", longOne, notTold, Facts(true, true, 3528 * S - 1),
        "Output check: the output lasts 3528.0 s instead of 3600.0 s"},
-      {"the audio stream is missing", both, Facts(true, false, 10 * S),
+      {"the audio stream is missing", both, tenRead, Facts(true, false, 10 * S),
        "Output check: the audio stream is missing"},
-      {"the video stream is missing", both, Facts(false, true, 10 * S),
+      {"the video stream is missing", both, tenRead, Facts(false, true, 10 * S),
        "Output check: the video stream is missing"},
-      {"a stream not asked for may be there or not", audio, Facts(false, true, 10 * S),
+      {"a stream not asked for may be there or not", audio, tenRead, Facts(false, true, 10 * S),
        std::nullopt},
-      {"an output of unknown duration is not compared", both, Facts(true, true, -1), std::nullopt},
-      {"no asked duration, nothing to compare", unknown, Facts(true, true, 1 * S), std::nullopt},
-      {"an unreadable output fails even when nothing was asked", TOutputExpectation{}, unreadable,
-       "Output check: the output file cannot be read"},
+      {"an output of unknown duration is not compared", both, tenRead, Facts(true, true, -1),
+       std::nullopt},
+      {"no asked duration, nothing to compare", unknown, notTold, Facts(true, true, 1 * S),
+       std::nullopt},
+      {"an unreadable output fails even when nothing was asked", TOutputExpectation{}, notTold,
+       unreadable, "Output check: the output file cannot be read"},
+      // A VBR MP3 without a header that counts its frames: its duration, estimated from the bit
+      // rate of its first frames, is far from what it holds, either way.
+      {"an estimate that claims more than the input holds",
+       {false, true, 20100 * S / 1000},
+       {18200 * S / 1000, true},
+       Facts(false, true, 18200 * S / 1000),
+       std::nullopt},
+      {"an estimate that claims less than the input holds",
+       {false, true, 2686 * S / 10},
+       {1200 * S, true},
+       Facts(false, true, 1200 * S),
+       std::nullopt},
+      {"an estimated input's output is measured against what was converted",
+       {false, true, 2686 * S / 10},
+       {1200 * S, true},
+       Facts(false, true, 600 * S),
+       "Output check: the output lasts 600.0 s instead of 1200.0 s"},
+      // A header that tells more than the file holds: the input was cut short, or truncated
+      // while it was read.
+      {"an input that ends early",
+       {true, true, 60 * S},
+       {11 * S, false},
+       Facts(true, true, 11 * S),
+       "Output check: the input ends after 11.0 s of its 60.0 s"},
+      {"an input that holds more than its header tells",
+       both,
+       {25 * S, false},
+       Facts(true, true, 25 * S),
+       std::nullopt},
+      {"an output shorter than what was converted", both, tenRead, Facts(true, true, 4 * S),
+       "Output check: the output lasts 4.0 s instead of 10.0 s"},
+      {"an output longer than what was converted", both, tenRead, Facts(true, true, 12 * S),
+       "Output check: the output lasts 12.0 s instead of 10.0 s"},
+      {"what was converted counts when nothing was asked", unknown, tenRead,
+       Facts(true, true, 4 * S), "Output check: the output lasts 4.0 s instead of 10.0 s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(OutputCheckFailure(c.Expected, c.Output), c.Failure);
+    EXPECT_EQ(OutputCheckFailure(c.Expected, c.Converted, c.Output), c.Failure);
   }
   EXPECT_EQ(DurationTolerance(0), S);
   EXPECT_EQ(DurationTolerance(50 * S), S);
   EXPECT_EQ(DurationTolerance(100 * S), 2 * S);
+}
+
+// What a task's end tells of what it converted.
+TEST(OutputCheck, WhatTheEndOfATaskTells) {
+  TTerminateInfo info;
+  EXPECT_EQ(ConvertedInputOf(info).Duration, -1);
+  EXPECT_FALSE(ConvertedInputOf(info).DurationEstimated);
+  info.ConvertedDuration = 7 * S;
+  info.DurationEstimated = true;
+  EXPECT_EQ(ConvertedInputOf(info).Duration, 7 * S);
+  EXPECT_TRUE(ConvertedInputOf(info).DurationEstimated);
 }
 
 }  // namespace

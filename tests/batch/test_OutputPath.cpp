@@ -90,4 +90,41 @@ TEST(OutputPathOf, FolderInputNameAndOverwrite) {
   EXPECT_EQ(OutputPathOf(out, "/in.x/clip", ".ogg", true), out + "/clip.ogg");
 }
 
+// A row's name among the batch's own outputs: overwriting replaces a name the batch did not
+// write; otherwise, or when the batch wrote it, the engine takes a free name none of the batch's
+// (SafeOutput's tests); a file an earlier run of the input left unfinished is replaced.
+TEST(RowOutputName, NeverABatchsOwnOutput) {
+  struct TCase {
+    const char* What;
+    std::vector<const char*> Reserved;  // the batch's outputs
+    bool Overwrite;
+    const char* OwnEarlier;
+    const char* Name;
+    TOutputPolicy Policy;
+  };
+  const TCase cases[] = {
+      {"not overwriting", {}, false, "", "clip.mp4", opFreeName},
+      {"overwriting", {}, true, "", "clip.mp4", opReplace},
+      {"overwriting the batch's own", {"clip.mp4"}, true, "", "clip.mp4", opFreeName},
+      {"a doubled delimiter is the same name", {"/clip.mp4"}, true, "", "clip.mp4", opFreeName},
+      {"another of the batch's", {"clip-1.mp4"}, true, "", "clip.mp4", opReplace},
+      {"an earlier run's own file", {}, false, "clip-1.mp4", "clip-1.mp4", opReplace},
+      {"an earlier run's own file the batch wrote since",
+       {"clip.mp4"},
+       false,
+       "clip.mp4",
+       "clip.mp4",
+       opFreeName},
+  };
+  const std::string out = "/out";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TPathFileName> reserved;
+    for (const char* name : c.Reserved) reserved.push_back(out + "/" + name);
+    const std::string own = *c.OwnEarlier ? out + "/" + c.OwnEarlier : "";
+    EXPECT_EQ(RowOutputName(out + "/clip.mp4", c.Overwrite, reserved, own),
+              (TOutputName{out + "/" + c.Name, c.Policy}));
+  }
+}
+
 }  // namespace

@@ -45,6 +45,15 @@ TEST(BuildRowRequest, ProbeFindings) {
        {false, -1, -1, false, false},
        std::nullopt,
        "640x480"},
+      // A stream read by the probe: what it read is gone for the conversion.
+      {"a stream", cAvi, {true, 640, 360, true, true, -1, -1, -1, false}, fkRequest, ""},
+      {"a stream without audio",
+       cAvi,
+       {true, 640, 360, false, true, -1, -1, -1, false},
+       fkRequest,
+       ""},
+      {"a stream not opened", cAvi, {false, -1, -1, false, false, -1, -1, -1, false}, fkRequest,
+       ""},
   };
   for (const TCase& c : cases) {
     const TRowRequest request = BuildRowRequest(Defaults(c.ComboText), c.Probe, {});
@@ -57,6 +66,10 @@ TEST(BuildRowRequest, ProbeFindings) {
   const TRowRequest noAudio = BuildRowRequest(Defaults(cAvi), {true, 640, 360, false, true}, {});
   EXPECT_EQ(RowStatusText(FailedStatus(*noAudio.Failure)), "Fail-This file has no audio");
   EXPECT_EQ(noAudio.Failure->Message, "This file has no audio");
+  const TRowRequest stream =
+      BuildRowRequest(Defaults(cAvi), {true, 640, 360, true, true, -1, -1, -1, false}, {});
+  EXPECT_EQ(RowStatusText(FailedStatus(*stream.Failure)), "Fail");
+  EXPECT_NE(stream.Failure->Message.find("cannot be read again from its start"), std::string::npos);
 }
 
 // A source without video asks for no video at all, whatever the entry selects: the output holds
@@ -111,16 +124,16 @@ TEST(BuildRowRequest, MakesTheEnginesEqAndHueFiltersKnown) {
   EXPECT_NE(FindNativeFilter("nativehue"), nullptr);
 }
 
-// The row's output replaces an existing name only when overwriting; otherwise the engine takes a
-// free "-N" name. It never replaces an input of the batch still to convert.
-TEST(BuildRowRequest, OutputPolicyAndPendingInputs) {
+// The row's output takes a taken name by the policy it was given: replaced, or the engine takes a
+// free "-N" name. It never replaces an input of the batch.
+TEST(BuildRowRequest, OutputPolicyAndProtectedInputs) {
   const TPresetSelections s = Defaults("MP4 - MPEG4 Video (*.mp4)");
-  const std::vector<TPathFileName> pending{"/in/next.avi", "/out/clip.mp4"};
-  const TRowRequest replacing = BuildRowRequest(s, cClip, {true, pending});
+  const std::vector<TPathFileName> inputs{"/in/next.avi", "/out/clip.mp4"};
+  const TRowRequest replacing = BuildRowRequest(s, cClip, {opReplace, inputs, {}});
   ASSERT_EQ(replacing.Failure, std::nullopt);
   EXPECT_EQ(replacing.Options.OutputPolicy, opReplace);
-  EXPECT_EQ(replacing.Options.ProtectedFiles, pending);
-  const TRowRequest keeping = BuildRowRequest(s, cClip, {false, {}});
+  EXPECT_EQ(replacing.Options.ProtectedFiles, inputs);
+  const TRowRequest keeping = BuildRowRequest(s, cClip, {opFreeName, {}, {}});
   EXPECT_EQ(keeping.Options.OutputPolicy, opFreeName);
   EXPECT_TRUE(keeping.Options.ProtectedFiles.empty());
 }

@@ -20,7 +20,8 @@ TEST(RowStatus, Texts) {
                {rsDone, 0, "Done"},
                {rsFail, 0, "Fail"},
                {rsFailNoAudio, 0, "Fail-This file has no audio"},
-               {rsAbort, 0, "Abort"}};
+               {rsAbort, 0, "Abort"},
+               {rsSkipped, 0, "Skipped"}};
   for (const auto& c : cases) EXPECT_EQ(RowStatusText(c.Status, c.Percent), c.Text) << c.Text;
   EXPECT_EQ(cLibrariesMissingMessage, "Some files are missing. Please re-install this software");
 }
@@ -30,6 +31,21 @@ TEST(RowStatus, AFailureFailsTheRowAndNoAudioSaysSo) {
                             fkSetup, fkDecode, fkEncode, fkWrite, fkOutputCheck})
     EXPECT_EQ(FailedStatus({kind, 0, "", "why"}), rsFail) << FailureKindName(kind);
   EXPECT_EQ(FailedStatus({fkNoAudio, 0, "request", "This file has no audio"}), rsFailNoAudio);
+}
+
+// A line about a file names it once, whether or not the reason starts with it.
+TEST(RowStatus, AReasonLineNamesTheFileOnce) {
+  const struct {
+    const char* Reason;
+    const char* Line;
+  } cases[] = {
+      {"/in/a.rm: Invalid data found", "/in/a.rm: Invalid data found"},
+      {"Output check: the audio stream is missing",
+       "/in/a.rm: Output check: the audio stream is missing"},
+      {"/in/a.rm.bak: gone", "/in/a.rm: /in/a.rm.bak: gone"},  // another file's name
+      {"", "/in/a.rm: "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReasonLine("/in/a.rm", c.Reason), c.Line);
 }
 
 // "Fail" with the failure (its own message, else the converter's last error), else "Abort" when
@@ -75,6 +91,7 @@ TEST(Failure, KindsHaveStableNames) {
                {fkWrite, "write"},
                {fkStopped, "stopped"},
                {fkOutputCheck, "output-check"},
+               {fkNoSpace, "no-space"},
                {fkCrash, "crash"},
                {fkHang, "hang"}};
   for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);

@@ -11,6 +11,7 @@
 
 #include "EncoderTestSupport.h"
 #include "FFDecode.h"
+#include "FFLog.h"
 
 namespace {
 
@@ -58,6 +59,29 @@ TEST_F(Convert, AviToMp4) {
   // Within one frame of the input.
   const double frame = static_cast<double>(facts.FrameRate.den) / facts.FrameRate.num;
   EXPECT_NEAR(probe.FileStreamInfo().Duration / 1e6, facts.Seconds, frame + 0.05);
+}
+
+// An encoder that refuses its parameters: the task's reason carries the library's own words,
+// also where the log shows nothing (as in a preset run).
+TEST_F(Convert, AnEncoderThatCannotOpenGivesTheLibrarysReason) {
+  TFFEncoder encoder;
+  std::vector<TTerminateInfo> notices;
+  encoder.SetOnTerminate([&](TObject*, const TTerminateInfo& AInfo) { notices.push_back(AInfo); });
+  GetLogger().SetLogLevel(llQuiet);
+  ASSERT_EQ(encoder.AddTask(FixturePath(fxAviMpeg4Mp3)), 0) << encoder.LastErrMsg();
+  TOutputOptions options;
+  options.VideoCodec = "libx264";
+  options.FrameSize = "321x241";
+  ASSERT_TRUE(encoder.SetOutputFile(0, Out("odd.mkv"), &options)) << encoder.LastErrMsg();
+  encoder.Start(1);
+  ServeUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; });
+  GetLogger().SetLogLevel(llInfo);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(notices[0].Exception);
+  EXPECT_EQ(notices[0].ExceptionMsg(),
+            "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect "
+            "parameters such as bit_rate, rate, width or height. Please check error log message "
+            "to find out more detail information. libx264: width not divisible by 2 (321x241)");
 }
 
 }  // namespace

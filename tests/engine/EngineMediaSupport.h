@@ -11,6 +11,7 @@
 #include "EngineTestSupport.h"
 #include "Fixtures.h"
 #include "job/FFmpegJob.h"
+#include "options/FFmpegOptionText.h"
 #include "records/FFmpegOutputStream.h"
 
 class MediaTest : public LibraryTest {
@@ -34,6 +35,29 @@ class MediaTest : public LibraryTest {
   void AddInputs(std::initializer_list<TFixture> AFixtures) {
     for (TFixture f : AFixtures)
       ASSERT_TRUE(Job->add_input_file(FixturePath(f))) << Job->LastErrMsg();
+  }
+
+  // Runs one job on this thread: option lines applied before the input, the input, the output's
+  // option lines, the output. False with a test failure when it could not be set up or failed.
+  bool ConvertOnThisThread(TFixture AInput, const std::string& AInputOptions,
+                           const std::string& AOptions, const std::string& AOutput) {
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    const auto set = [this](const std::string& n, const std::string& v) {
+      Job->SetExtOption(n, v);
+    };
+    ApplyOptionLines(AInputOptions, true, set);
+    if (!Job->add_input_file(FixturePath(AInput))) {
+      ADD_FAILURE() << Job->LastErrMsg();
+      return false;
+    }
+    ApplyOptionLines(AOptions, true, set);
+    if (Job->add_output_file(AOutput, false) < 0) {
+      ADD_FAILURE() << Job->LastErrMsg();
+      return false;
+    }
+    Job->StartConvert(false);
+    EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    return !Job->FatalException();
   }
 
   // The record of stream AIndex of output slot ASlot.

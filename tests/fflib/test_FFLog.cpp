@@ -26,7 +26,9 @@ void LibraryLog(void* AContext, int ALevel, const char* AFormat, ...) {
   va_end(args);
 }
 
-const char* DummyName(void*) { return "dummy"; }
+const char* DummyName(void*) {
+  return "dummy";
+}
 AVClass MakeDummyClass() {
   AVClass c{};
   c.class_name = "Dummy";
@@ -74,10 +76,10 @@ TEST(FFLogLevels, LibraryLevelsMapBothWays) {
   const struct {
     int Library;
     TLogLevel Level;
-  } Cases[] = {{-100, llQuiet}, {-16, llQuiet}, {-15, llQuiet},  {-9, llQuiet},  {-8, llQuiet},
-               {-7, llPanic},   {0, llPanic},   {7, llPanic},    {8, llFatal},   {15, llFatal},
-               {16, llError},   {23, llError},  {24, llWarning}, {32, llInfo},   {39, llInfo},
-               {40, llVerbose}, {47, llVerbose}, {48, llDebug},  {99, llDebug}};
+  } Cases[] = {{-100, llQuiet}, {-16, llQuiet},  {-15, llQuiet},  {-9, llQuiet}, {-8, llQuiet},
+               {-7, llPanic},   {0, llPanic},    {7, llPanic},    {8, llFatal},  {15, llFatal},
+               {16, llError},   {23, llError},   {24, llWarning}, {32, llInfo},  {39, llInfo},
+               {40, llVerbose}, {47, llVerbose}, {48, llDebug},   {99, llDebug}};
   for (auto c : Cases) EXPECT_EQ(LibraryToLogLevel(c.Library), c.Level) << c.Library;
 }
 
@@ -85,7 +87,7 @@ TEST_F(FFLogTest, OptLogLevelTakesNamesAndNumbers) {
   const struct {
     const char* Text;
     TLogLevel Level;
-  } Cases[] = {{"Warning", llWarning}, {"20", llError}, {"-1", llPanic},
+  } Cases[] = {{"Warning", llWarning}, {"20", llError},    {"-1", llPanic},
                {"99", llDebug},        {"QUIET", llQuiet}, {"verbose", llVerbose}};
   for (auto c : Cases) {
     Logger.OptLogLevel(c.Text);
@@ -120,6 +122,61 @@ TEST_F(FFLogTest, LibraryLinesFollowTheLibraryLevelOnly) {
   EXPECT_EQ(Texts(), (TTexts{"an error"}));
   EXPECT_EQ(Got[0].Level, llError);
   EXPECT_EQ(Got[0].Sender, &Logger);
+}
+
+AVClassCategory DecoderCategory(void*) {
+  return AV_CLASS_CATEGORY_DECODER;
+}
+AVClassCategory EncoderCategory(void*) {
+  return AV_CLASS_CATEGORY_ENCODER;
+}
+
+// An encoder tells what it was set up with and its statistics at the information level; they are
+// details. Its warnings and errors, and the information of other contexts, keep their levels.
+TEST_F(FFLogTest, AnEncodersInformationIsADetail) {
+  AVClass encoderClass = MakeDummyClass();
+  encoderClass.get_category = EncoderCategory;  // as a codec context tells it
+  AVClass privateClass = MakeDummyClass();
+  privateClass.category = AV_CLASS_CATEGORY_ENCODER;  // as an encoder's private class
+  AVClass decoderClass = MakeDummyClass();
+  decoderClass.get_category = DecoderCategory;
+  struct {
+    const AVClass* Class;
+  } encoder{&encoderClass}, priv{&privateClass}, decoder{&decoderClass};
+  TDummyContext plain;
+  const struct {
+    void* Context;
+    int Level;
+    TLogLevel Delivered;
+  } cases[] = {
+      {&encoder, AV_LOG_INFO, llVerbose},    {&priv, AV_LOG_INFO, llVerbose},
+      {&encoder, AV_LOG_WARNING, llWarning}, {&encoder, AV_LOG_ERROR, llError},
+      {&decoder, AV_LOG_INFO, llInfo},       {&plain, AV_LOG_INFO, llInfo},
+      {nullptr, AV_LOG_INFO, llInfo},
+  };
+  int line = 0;
+  for (const auto& c : cases) {
+    LibraryLog(c.Context, c.Level, "line %d\n", ++line);
+    ASSERT_EQ(Got.size(), static_cast<std::size_t>(line));
+    EXPECT_EQ(Got.back().Level, c.Delivered) << Got.back().Text;
+  }
+}
+
+// The last error line of the calling thread is kept, with the name of its context, until it is
+// cleared or replaced.
+TEST_F(FFLogTest, TheLastErrorLineOfEachThreadIsKept) {
+  ClearLastLibraryError();
+  TDummyContext ctx;
+  LibraryLog(&ctx, AV_LOG_ERROR, "width not divisible by %d (%dx%d)\n", 2, 321, 241);
+  LibraryLog(&ctx, AV_LOG_WARNING, "only a warning\n");
+  EXPECT_EQ(LastLibraryError(), "dummy: width not divisible by 2 (321x241)");
+  std::string other = "unchanged";
+  std::thread([&] { other = LastLibraryError(); }).join();
+  EXPECT_EQ(other, "");
+  LibraryLog(nullptr, AV_LOG_FATAL, "worse\n");
+  EXPECT_EQ(LastLibraryError(), "worse");
+  ClearLastLibraryError();
+  EXPECT_EQ(LastLibraryError(), "");
 }
 
 TEST_F(FFLogTest, FragmentsMakeOneLineWithTheFirstPrefixAndTheLastLevel) {
@@ -160,7 +217,8 @@ TEST_F(FFLogTest, RepeatsFoldIntoOneNotice) {
   LibraryLog(nullptr, AV_LOG_INFO, "twice\n");
   LibraryLog(nullptr, AV_LOG_INFO, "twice\n");
   LibraryLog(nullptr, AV_LOG_INFO, "after\n");
-  EXPECT_EQ(Texts(), (TTexts{"same", "    Last message repeated 4 times", "other", "twice", "after"}));
+  EXPECT_EQ(Texts(),
+            (TTexts{"same", "    Last message repeated 4 times", "other", "twice", "after"}));
 }
 
 TEST_F(FFLogTest, TheEmptyQuietMessageFlushesThePendingNotice) {

@@ -31,7 +31,7 @@ void Read(const TFrame& AFrame) {
     case wmHello:
       return ReadBack<TSandboxReport>(AFrame.Payload);
     case wmPrepared:
-      return ReadBack<TRowStart>(AFrame.Payload);
+      return ReadBack<TWorkerPrepared>(AFrame.Payload);
     case wmProgress:
       return ReadBack<TProgressInfo>(AFrame.Payload);
     case wmLog:

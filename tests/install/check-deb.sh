@@ -27,11 +27,16 @@ for p in libavcodec59 libavformat59 libavfilter8 libavutil57 libswscale6 libswre
   libavdevice59 qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
   grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
 done
+# The loader binds entries that came with FFmpeg 5.1.
+for p in libavcodec59 libavformat59 libavfilter8 libavutil57 libswscale6 libswresample4 \
+  libavdevice59; do
+  grep -qF "$p (>= 7:5.1)" <<<"$depends" || fail "Depends takes $p of any version: $depends"
+done
 
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for f in ./usr/bin/vorandel ./usr/bin/vorandel-cli ./usr/bin/vorandel-worker ./usr/share/applications/com.ombrix.Vorandel.desktop \
   ./usr/share/vorandel/help/index.html ./usr/share/man/man1/vorandel-cli.1.gz \
-  ./usr/share/doc/vorandel/copyright; do
+  ./usr/share/doc/vorandel/copyright ./usr/share/bash-completion/completions/vorandel-cli; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 

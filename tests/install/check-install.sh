@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build below /usr in a temporary DESTDIR and checks what a user's system gets: the
-# programs, the desktop entry, the icons, the metainfo, the manual pages, the help and the
-# documents, each valid, and the installed programs finding their help.
-#   check-install.sh BUILD_FOLDER VERSION
+# programs, the desktop entry, the icons, the metainfo, the manual pages, the help, the shell
+# completions and the documents, each valid, and the installed programs finding their help.
+#   check-install.sh BUILD_FOLDER VERSION SOURCE_FOLDER
 set -euo pipefail
 build="$1"
 version="$2"
+source="$3"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 fail() {
@@ -30,6 +31,9 @@ files=(
   share/vorandel/help/index.html
   share/doc/vorandel/copyright
   share/doc/vorandel/changelog.gz
+  share/bash-completion/completions/vorandel-cli
+  share/zsh/vendor-completions/_vorandel-cli
+  share/fish/vendor_completions.d/vorandel-cli.fish
 )
 for f in "${files[@]}"; do
   [ -f "$usr/$f" ] || fail "$f is missing"
@@ -43,10 +47,29 @@ done
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "the desktop entry is not valid"
 grep -qx 'Exec=vorandel %F' "$usr/share/applications/$id.desktop" || fail "Exec does not take files"
 grep -qx "Icon=$id" "$usr/share/applications/$id.desktop" || fail "the desktop entry names another icon"
-appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
-  fail "the metainfo is not valid"
-grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" ||
-  fail "the metainfo has no release $version"
+# The window's WM_CLASS is ("vorandel", its application name "Vorandel").
+grep -qx "StartupWMClass=Vorandel" "$usr/share/applications/$id.desktop" ||
+  fail "the desktop entry does not name the windows' class"
+metainfo="$usr/share/metainfo/$id.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null || fail "the metainfo is not valid"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+  fail "the metainfo names another licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" ||
+  fail "the metainfo's own licence is not CC0-1.0"
+! grep -q '<url ' "$metainfo" || fail "the metainfo names an address that does not exist"
+# The release is the package's latest, of the same day.
+release="$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo" | head -n 1)"
+latest="$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version) $(date -u -d \
+  "$(dpkg-parsechangelog -l "$source/debian/changelog" -S Date)" +%F)"
+[ "$release" = "$latest" ] || fail "the metainfo's release '$release' is not the changelog's '$latest'"
+[ "${release%% *}" = "$version" ] || fail "the metainfo has no release $version"
+# With a web address for the screenshot the metainfo shows it, and stays valid.
+cmake -DIN="$source/data/$id.metainfo.xml.in" -DOUT="$stage/shot.metainfo.xml" \
+  -DSCREENSHOT_URL=https://example.org/screenshot.png -P "$source/data/Metainfo.cmake"
+grep -q '<image>https://example.org/screenshot.png</image>' "$stage/shot.metainfo.xml" ||
+  fail "the screenshot's address is not in the metainfo"
+appstreamcli validate --no-net --pedantic "$stage/shot.metainfo.xml" >/dev/null ||
+  fail "the metainfo with a screenshot is not valid"
 for page in vorandel vorandel-cli; do
   warnings="$(zcat "$usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "man page $page: $warnings"
@@ -60,7 +83,11 @@ done
 # which pipefail reports as a failure.
 "$usr/bin/vorandel-cli" convert --help | grep '^Usage: vorandel-cli convert' >/dev/null ||
   fail "vorandel-cli convert --help"
-[ "$("$usr/bin/vorandel" --version)" = "vorandel $version" ] || fail "vorandel --version"
+[ "$("$usr/bin/vorandel" --version | head -n 1)" = "vorandel $version" ] || fail "vorandel --version"
+for program in vorandel vorandel-cli; do
+  "$usr/bin/$program" --version | grep -x 'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' >/dev/null ||
+    fail "$program --version names no licence"
+done
 help="$("$usr/bin/vorandel" --help | sed -n 's/^The help: //p')"
 [ "$help" = "$usr/share/vorandel/help/index.html" ] || fail "vorandel --help names '$help'"
 echo "install layout: ok"

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "MainThread.h"
 
@@ -60,4 +62,35 @@ TEST(MainThread, PostedCallsRunInOrderWhenTheQueueIsDrained) {
   EXPECT_TRUE(order.empty());
   EXPECT_TRUE(ProcessMainThreadCalls());
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(MainThread, AWaitingMainThreadRunsTheEventPumpAfterTheCalls) {
+  SetMainThread();
+  std::vector<std::string> order;
+  SetMainThreadEventPump([&] { order.push_back("pump"); });
+  std::thread([&] { PostToMainThread([&] { order.push_back("call"); }); }).join();
+  EXPECT_TRUE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
+  // Draining the calls alone does not pump.
+  std::thread([&] { PostToMainThread([&] { order.push_back("call"); }); }).join();
+  EXPECT_TRUE(ProcessMainThreadCalls());
+  // A wait that finds no call still pumps.
+  EXPECT_FALSE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
+  SetMainThreadEventPump(nullptr);
+  EXPECT_FALSE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
+  EXPECT_EQ(order, (std::vector<std::string>{"call", "pump", "call", "pump"}));
+}
+
+TEST(MainThread, APausedPumpIsNotRunAndComesBackAfter) {
+  SetMainThread();
+  int pumped = 0;
+  SetMainThreadEventPump([&] { ++pumped; });
+  {
+    TEventPumpPause pause;
+    std::thread([] { PostToMainThread([] {}); }).join();
+    EXPECT_TRUE(WaitForMainThreadCalls(std::chrono::milliseconds(1)));
+    EXPECT_EQ(pumped, 0);
+  }
+  WaitForMainThreadCalls(std::chrono::milliseconds(1));
+  EXPECT_EQ(pumped, 1);
+  SetMainThreadEventPump(nullptr);
 }

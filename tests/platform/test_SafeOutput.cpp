@@ -18,31 +18,19 @@
 
 #include "LoopDevice.h"
 #include "SafeOutput.h"
+#include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TTempFolder {
+class TSafeFolder : public TTempFolder {
  public:
-  TTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorandel-safe-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    FPath = pattern + "/";
-  }
-  ~TTempFolder() {
-    std::error_code error;
-    fs::remove_all(FPath, error);
-  }
-  std::string operator()(const std::string& AName) const { return FPath + AName; }
-  std::string Write(const std::string& AName, const std::string& AText) const {
-    std::ofstream(FPath + AName) << AText;
-    return FPath + AName;
-  }
+  TSafeFolder() : TTempFolder("safe") {}
   // Every entry with its kind and content: "name=text", "name->target", "name/" or "name|".
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(FPath)) {
+    for (const auto& entry : fs::directory_iterator(Path())) {
       const std::string name = entry.path().filename();
       const fs::file_status status = fs::symlink_status(entry.path());
       if (fs::is_symlink(status))
@@ -62,13 +50,10 @@ class TTempFolder {
     text << in.rdbuf();
     return text.str();
   }
-
- private:
-  std::string FPath;
 };
 
 TEST(SameFileOnDisk, SeesThroughEverySpelling) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string file = dir.Write("clip.mp4", "x");
   dir.Write("other.mp4", "x");
   fs::create_directory(dir("sub"));
@@ -100,7 +85,7 @@ TEST(NumberedName, InsertsTheNumberBeforeTheExtension) {
 }
 
 TEST(NumberedName, FirstFreeIndexCountsEveryKindOfEntry) {
-  TTempFolder dir;
+  TSafeFolder dir;
   dir.Write("clip.mp4", "x");
   fs::create_symlink(dir("missing"), dir("clip-1.mp4"));  // dangling: taken all the same
   fs::create_directory(dir("clip-2.mp4"));
@@ -178,7 +163,7 @@ TEST(PlaceNoReplace, FallsBackStepByStepAndNeverReplaces) {
 // What is at the output's name before the run.
 enum TBefore { bNothing, bFile, bDanglingLink, bLinkToFile, bFolder };
 
-void Make(const TTempFolder& ADir, TBefore ABefore) {
+void Make(const TSafeFolder& ADir, TBefore ABefore) {
   switch (ABefore) {
     case bNothing:
       break;
@@ -227,7 +212,7 @@ TEST(SafeOutput, WhatEachPolicyLeavesInTheFolder) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "before " << c.Before << ", policy " << c.Policy);
-    TTempFolder dir;
+    TSafeFolder dir;
     fs::create_directory(dir("elsewhere"));
     Make(dir, c.Before);
     TSafeOutput output;
@@ -248,7 +233,7 @@ TEST(SafeOutput, WhatEachPolicyLeavesInTheFolder) {
 }
 
 TEST(SafeOutput, NameTakenMeanwhile) {
-  TTempFolder dir;
+  TSafeFolder dir;
   // Free name: the next free one.
   TSafeOutput free;
   ASSERT_EQ(free.Prepare(dir("out.mp4"), opFreeName), 0);
@@ -269,8 +254,25 @@ TEST(SafeOutput, NameTakenMeanwhile) {
                                                   "out-2.mp4=new", "keep.mp4->" + dir("nowhere")}));
 }
 
+// Names reserved for other outputs (a batch's rows not yet in place) count as taken, when the
+// name is chosen and when the output goes in place, in any spelling of the folder.
+TEST(SafeOutput, ReservedNamesAreNeverTaken) {
+  TSafeFolder dir;
+  const std::vector<TPathFileName> reserved{dir("out.mp4"), dir("") + "/./out-2.mp4"};
+  EXPECT_EQ(FirstFreeIndex(dir("out.mp4"), reserved), 1);
+  TSafeOutput output;
+  output.SetReservedNames(reserved);
+  ASSERT_EQ(output.Prepare(dir("out.mp4"), opFreeName), 0);
+  EXPECT_EQ(output.FileName(), dir("out-1.mp4"));
+  dir.Write("out-1.mp4", "other");
+  std::ofstream(output.WriteName()) << "new";
+  EXPECT_EQ(output.Commit(), 0);
+  EXPECT_EQ(output.FileName(), dir("out-3.mp4"));
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out-1.mp4=other", "out-3.mp4=new"}));
+}
+
 TEST(SafeOutput, TemporariesAreOwnAndRemovedUnlessCommitted) {
-  TTempFolder dir;
+  TSafeFolder dir;
   {
     TSafeOutput first, second;
     ASSERT_EQ(first.Prepare(dir("out.mp4"), opReplace), 0);
@@ -326,7 +328,7 @@ class TLockHolder {
 // named after a process that runs may be left by another namespace's killed run, and one named
 // after an ended process may be written by a process of another namespace.
 TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ::waitpid(ended, nullptr, 0);
@@ -357,6 +359,12 @@ TEST(SafeOutput, StaleTemporariesAreThoseNoWriterHolds) {
   ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.Name), !c.Removed) << c.What;
   EXPECT_TRUE(fs::exists(own.WriteName()));
+  // A muxer's many files leave stale temporaries alone (the folder is not listed for each).
+  const std::string left = TemporaryName(dir("out.mp4"), ended, 7);
+  std::ofstream(left) << "x";
+  TSafeOutput nested;
+  ASSERT_EQ(nested.Prepare(dir("out.mp4"), opReplace, false, false), 0);
+  EXPECT_TRUE(fs::exists(left));
   // Once the holders are gone, their temporaries are stale too.
   holders.clear();
   RemoveStaleTemporaries(dir("out.mp4"));
@@ -378,7 +386,7 @@ TEST(SafeOutput, ATemporaryReplacedMeanwhileIsNeverPlaced) {
   } cases[] = {{"replaced", true}, {"removed", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    TTempFolder dir;
+    TSafeFolder dir;
     TSafeOutput output;
     ASSERT_EQ(output.Prepare(dir("out.mp4"), opReplace), 0);
     std::ofstream(output.WriteName()) << "ours";
@@ -397,7 +405,7 @@ TEST(SafeOutput, ATemporaryReplacedMeanwhileIsNeverPlaced) {
 // The output's folder renamed while the output is written: the output goes where the folder is
 // now and names itself there. A removed folder fails with its own reason.
 TEST(SafeOutput, TheOutputFollowsItsFolder) {
-  TTempFolder dir;
+  TSafeFolder dir;
   fs::create_directory(dir("a"));
   TSafeOutput output;
   ASSERT_EQ(output.Prepare(dir("a/out.mp4"), opKeepExisting), 0);
@@ -405,8 +413,8 @@ TEST(SafeOutput, TheOutputFollowsItsFolder) {
   std::ofstream(output.WriteName()) << "new";
   EXPECT_EQ(output.Commit(), 0);
   EXPECT_TRUE(fs::equivalent(output.FileName(), dir("b/out.mp4"))) << output.FileName();
-  EXPECT_EQ(TTempFolder::Read(dir("b/out.mp4")), "new");
-  EXPECT_EQ(TTempFolder::Read(output.FileName()), "new");
+  EXPECT_EQ(TSafeFolder::Read(dir("b/out.mp4")), "new");
+  EXPECT_EQ(TSafeFolder::Read(output.FileName()), "new");
 
   fs::create_directory(dir("c"));
   TSafeOutput removed;
@@ -422,7 +430,7 @@ TEST(SafeOutput, TheOutputFollowsItsFolder) {
 // and the free "-N" name of a name just short enough. A path just short enough for the system
 // is written, although the temporary's own path would be longer.
 TEST(SafeOutput, NameLengthsAreCheckedFirst) {
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string longest = std::string(251, 'a') + ".mp4";  // 255 bytes
   dir.Write(longest, "old");
   for (TOutputPolicy policy : {opReplace, opKeepExisting, opFreeName}) {
@@ -447,7 +455,7 @@ TEST(SafeOutput, NameLengthsAreCheckedFirst) {
   std::ofstream(deep.WriteName()) << "deep";
   EXPECT_EQ(deep.Commit(), 0);
   EXPECT_EQ(deep.FileName(), name);
-  EXPECT_EQ(TTempFolder::Read(name), "deep");
+  EXPECT_EQ(TSafeFolder::Read(name), "deep");
 }
 
 // What is under the output's name, besides a plain file.
@@ -456,12 +464,14 @@ enum TSpecial {
   sFifo,            // a FIFO of that name
   sLinkToFifo,      // a link in the output's folder to a FIFO elsewhere
   sSystemLinkFifo,  // a link the system made to a FIFO: /proc/self/fd/N
+  sSystemLinkFile,  // a link the system made to an open file (a shell's "> file")
   sDevNull,         // /dev/null itself
 };
 
 // A device, FIFO or socket is written directly only when the user named it as the output (option
 // text), and only when the name is that device itself or a link the system made to it; a link
-// in an output folder is never followed. Otherwise the name is one taken like any other.
+// in an output folder is never followed. Otherwise the name is one taken like any other. A link
+// the system made is never replaced: to an open file it is written through when replacing.
 TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
   struct TCase {
     TSpecial Special;
@@ -487,6 +497,8 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
       {sLinkToFifo, true, opReplace, 0, false, ""},
       {sSystemLinkFifo, true, opKeepExisting, 0, true, ""},
       {sSystemLinkFifo, true, opReplace, 0, true, ""},
+      {sSystemLinkFile, true, opKeepExisting, EEXIST, false, ""},
+      {sSystemLinkFile, true, opReplace, 0, true, ""},
       {sDevNull, true, opKeepExisting, 0, true, ""},
       {sDevNull, true, opReplace, 0, true, ""},
       {sDevNull, false, opKeepExisting, EEXIST, false, ""},
@@ -494,12 +506,14 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "special " << c.Special << (c.Named ? ", named" : "")
                                     << ", policy " << c.Policy);
-    TTempFolder dir;
+    TSafeFolder dir;
     fs::create_directory(dir("elsewhere"));
     ASSERT_EQ(::mkfifo(dir("elsewhere/fifo").c_str(), 0600), 0);
     // Open both ends without blocking, so that /proc/self/fd/N leads to the FIFO.
     const int reader = ::open(dir("elsewhere/fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const int opened = ::open(dir("elsewhere/opened").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(opened, 0);
     std::string name = dir("out.mp4");
     switch (c.Special) {
       case sLinkToDevNull:
@@ -513,6 +527,9 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
         break;
       case sSystemLinkFifo:
         name = "/proc/self/fd/" + std::to_string(reader);
+        break;
+      case sSystemLinkFile:
+        name = "/proc/self/fd/" + std::to_string(opened);
         break;
       case sDevNull:
         name = "/dev/null";
@@ -534,12 +551,13 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
       const std::string final = *c.Final ? dir(c.Final) : name;
       EXPECT_EQ(output.FileName(), final);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(final)));
-      EXPECT_EQ(TTempFolder::Read(final), "new");
+      EXPECT_EQ(TSafeFolder::Read(final), "new");
     } else {
       EXPECT_EQ(dir.Entries(), before);
     }
     EXPECT_TRUE(fs::is_fifo(dir("elsewhere/fifo")));
     ::close(reader);
+    ::close(opened);
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
@@ -549,7 +567,7 @@ TEST(SafeOutput, DevicesAreWrittenOnlyWhenNamedAndLinksNeverFollowed) {
 // when replacing.
 TEST(SafeOutput, ABlockDeviceIsNeverWrittenThroughALink) {
   if (::geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
-  TTempFolder dir;
+  TSafeFolder dir;
   const std::string image = dir("disk.img");
   std::ofstream(image) << std::string(1 << 20, 'i');
   const std::string device = AttachLoopDevice(image);
@@ -571,16 +589,50 @@ TEST(SafeOutput, ABlockDeviceIsNeverWrittenThroughALink) {
   ASSERT_EQ(direct.Prepare(device, opReplace, true), 0);
   EXPECT_TRUE(direct.Direct());
   EXPECT_TRUE(DetachLoopDevice(device));
-  EXPECT_EQ(TTempFolder::Read(image), std::string(1 << 20, 'i'));
+  EXPECT_EQ(TSafeFolder::Read(image), std::string(1 << 20, 'i'));
 }
 
 TEST(SafeOutput, CreationErrorsAreTheSystemsOwn) {
-  TTempFolder dir;
+  TSafeFolder dir;
   dir.Write("plain.txt", "x");
   TSafeOutput output;
   EXPECT_EQ(output.Prepare(dir("no/such/folder/x.avi"), opReplace), ENOENT);
   EXPECT_EQ(output.Prepare(dir("plain.txt/x.avi"), opFreeName), ENOTDIR);
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"plain.txt=x"});
+}
+
+TEST(AppendOnlyFile, GrowsByWholeLinesAndOpensNothingButARegularFile) {
+  TSafeFolder dir;
+  std::string error;
+  {
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("one\n"), 0);
+    EXPECT_EQ(journal.Append("two\n"), 0);
+  }
+  {
+    // An existing file is appended to, never truncated.
+    TAppendOnlyFile journal;
+    ASSERT_TRUE(journal.Open(dir("new.jsonl"), error)) << error;
+    EXPECT_EQ(journal.Append("three\n"), 0);
+  }
+  dir.Write("target.txt", "kept");
+  fs::create_symlink(dir("target.txt"), dir("link.jsonl"));
+  fs::create_symlink(dir("nowhere"), dir("dangling.jsonl"));
+  fs::create_directory(dir("folder.jsonl"));
+  ASSERT_EQ(::mkfifo(dir("fifo.jsonl").c_str(), 0600), 0);
+  for (const char* name : {"link.jsonl", "dangling.jsonl", "folder.jsonl", "fifo.jsonl"}) {
+    TAppendOnlyFile refused;
+    error.clear();
+    EXPECT_FALSE(refused.Open(dir(name), error)) << name;
+    EXPECT_TRUE(error.starts_with(dir(name) + ": ")) << error;
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_EQ(refused.Append("x\n"), EBADF);
+  }
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"new.jsonl=one\ntwo\nthree\n", "target.txt=kept",
+                                                  "link.jsonl->" + dir("target.txt"),
+                                                  "dangling.jsonl->" + dir("nowhere"),
+                                                  "folder.jsonl/", "fifo.jsonl|"}));
 }
 
 }  // namespace

@@ -167,19 +167,22 @@ bool ReadsNoValuesInTime() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A file that is not a regular file of sane size reads as a key without values, at once, and
-// the next write puts a regular file in its place (a link is replaced, not its target).
+// A file that is not a regular file of sane size reads as a key without values, at once. The
+// next write puts a regular file in place of what holds no settings (a link is replaced, not its
+// target); a regular file too large to be the store's own is left as it is, with the reason.
 TEST(SettingsStore, OnlyASmallRegularFileIsRead) {
   const std::string line = "\"Good\"=int:7\n";
+  const std::string large = line + std::string(64 * 1024, ';');
   const struct {
     const char* Name;
     std::function<void(const std::string&)> Make;
+    bool Replaced;
   } cases[] = {
       {"link to /dev/zero",
-       [](const std::string& AFile) { std::filesystem::create_symlink("/dev/zero", AFile); }},
-      {"FIFO without writer", [](const std::string& AFile) { ::mkfifo(AFile.c_str(), 0600); }},
-      {"over 64 KiB",
-       [&](const std::string& AFile) { WriteFile(AFile, line + std::string(64 * 1024, ';')); }},
+       [](const std::string& AFile) { std::filesystem::create_symlink("/dev/zero", AFile); }, true},
+      {"FIFO without writer", [](const std::string& AFile) { ::mkfifo(AFile.c_str(), 0600); },
+       true},
+      {"over 64 KiB", [&](const std::string& AFile) { WriteFile(AFile, large); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -189,10 +192,18 @@ TEST(SettingsStore, OnlyASmallRegularFileIsRead) {
     EXPECT_TRUE(ReadsNoValuesInTime());
     TSettingsStore store(cKey);
     store.WriteInteger("Good", 8);
-    EXPECT_TRUE(store.Flush());
-    EXPECT_TRUE(
-        std::filesystem::is_regular_file(std::filesystem::symlink_status(config.VorandelFile())));
-    EXPECT_EQ(TSettingsStore(cKey).ReadInteger("Good"), 8);
+    EXPECT_EQ(store.Flush(), c.Replaced);
+    EXPECT_EQ(store.Foreign().empty(), c.Replaced);
+    if (c.Replaced) {
+      EXPECT_TRUE(
+          std::filesystem::is_regular_file(std::filesystem::symlink_status(config.VorandelFile())));
+      EXPECT_EQ(TSettingsStore(cKey).ReadInteger("Good"), 8);
+    } else {
+      EXPECT_EQ(FileBytes(config.VorandelFile()), large) << "nothing of it is lost";
+      EXPECT_TRUE(store.Foreign().starts_with(config.VorandelFile() + ": ")) << store.Foreign();
+      EXPECT_EQ(FolderEntries(config.Root() + "/Ombrix"),
+                std::vector<std::string>{"Vorandel.conf"});
+    }
   }
   // The largest file read: 64 KiB.
   TTempConfigFolder config;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The probe on files it cannot read or that describe impossible pictures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "FFUtils.h"
 #include "Fixtures.h"
@@ -71,6 +73,37 @@ TEST_F(BadInput, AnInterruptedOpenFailsWithTheExitReason) {
   EXPECT_FALSE(loaded);
   EXPECT_EQ(probe.LastErrMsg(), ffmpeg_error_text(path, AVERROR_EXIT));
   EXPECT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+}
+
+// A FIFO is read as the stream it is: the probe waits for its writer (a stop ends the wait, as
+// the window's add flow needs), reads it through the program's own I/O, and tells that it cannot
+// be read again from its start. A file can.
+TEST_F(BadInput, AFifoIsAStreamThatCannotBeReadAgain) {
+  const std::string fifo = FixtureFolder() + "probe-" + std::to_string(::getpid()) + ".fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TFFDecoder probe;
+  static const char code = 0;
+  InterruptCB().Add(GetCurrentThreadID(), &probe, &code, [](TObject*) { return true; });
+  EXPECT_FALSE(probe.LoadFile(fifo)) << "no writer: the stop ends the wait";
+  InterruptCB().Remove(GetCurrentThreadID(), &probe, &code);
+  EXPECT_EQ(probe.LastErrMsg(), ffmpeg_error_text(fifo, AVERROR_EXIT));
+  // The WAV (44 KB) fits the FIFO's buffer: the writer is done before the probe closes its end.
+  std::thread writer([&fifo] {
+    std::ofstream out(fifo, std::ios::binary);
+    std::ifstream in(FixturePath(fxWav), std::ios::binary);
+    out << in.rdbuf();
+  });
+  ASSERT_TRUE(probe.LoadFile(fifo)) << probe.LastErrMsg();
+  EXPECT_FALSE(probe.Seekable());
+  EXPECT_EQ(probe.FirstAudioStreamInfo().SampleRate, FixtureFacts(fxWav).SampleRate);
+  probe.CloseFile();
+  writer.join();
+  std::remove(fifo.c_str());
+  ASSERT_TRUE(probe.LoadFile(FixturePath(fxWav))) << probe.LastErrMsg();
+  EXPECT_TRUE(probe.Seekable());
+  probe.CloseFile();
+  EXPECT_FALSE(probe.Seekable());
 }
 
 TEST_F(BadInput, UnicodeNamesAreReadThroughTheProgramsOwnIO) {

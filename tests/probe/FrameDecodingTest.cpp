@@ -125,15 +125,14 @@ TEST_F(FrameDecoding, EveryPictureInOrderThenTheEndOnceAndASeekToZeroStartsAgain
 }
 
 TEST_F(FrameDecoding, StepsByFramesAndKeyFramesAndSeeksByTime) {
-  // 25 fps with a key frame every 12 pictures; the AVI's second packet is empty, so its later
-  // pictures are a frame late.
+  // 25 fps with a key frame every 12 pictures.
   const struct {
     TFixture Fixture;
     std::int64_t Picture9, Picture10;  // times of the 9th and 10th picture
     std::int64_t NextKeyFrame;         // the key frame after the first picture
     std::int64_t KeyFrameBefore1s, KeyFrameAfter1s;
   } cases[] = {
-      {fxAviMpeg4Mp3, 360000, 400000, 520000, 1000000, 1000000},
+      {fxAviMpeg4Mp3, 320000, 360000, 480000, 960000, 1440000},
       {fxMp4H264BFrames, 320000, 360000, 480000, 960000, 1440000},
   };
   for (const auto& c : cases) {
@@ -162,6 +161,51 @@ TEST_F(FrameDecoding, StepsByFramesAndKeyFramesAndSeeksByTime) {
     ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
     EXPECT_EQ(probe.FrameInfo().PTS, c.KeyFrameAfter1s);
   }
+}
+
+// The number the current picture shows (fixtures with NumberedPictures).
+int NumberOf(const TFrameInfo& AInfo) {
+  return PictureNumber(AInfo.Picture.data[0], AInfo.Picture.linesize[0], AInfo.Width, AInfo.Height);
+}
+
+// For each time: a backward seek lands on a key frame at or before it (the picture it gives
+// first), and decoding on from there reaches the picture of that time, whose number is the
+// picture's place in the stream; a time beyond the last picture finds none. Times in
+// microseconds; the fixtures have 100 pictures at 25 fps with a key frame every 12 at most.
+void ExpectSeeksFindThePictures(TFixture AFixture) {
+  SCOPED_TRACE(FixtureFacts(AFixture).FileName);
+  TFFDecoder probe;
+  ASSERT_TRUE(probe.LoadFile(FixturePath(AFixture))) << probe.LastErrMsg();
+  const std::int64_t frame = 40000;
+  // The first, the second, pictures after a key frame (numbers 25, 58, 80), the last.
+  for (const std::int64_t at : {0LL, 40000LL, 1000000LL, 2300000LL, 3200000LL, 3960000LL}) {
+    SCOPED_TRACE(at);
+    ASSERT_TRUE(probe.Seek(at, {sfBackward})) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    const TFrameInfo& info = probe.FrameInfo();
+    EXPECT_TRUE(info.IsKeyFrame);
+    EXPECT_LE(info.PTS, at);
+    EXPECT_EQ(NumberOf(info), info.PTS / frame);
+    while (info.PTS < at) ASSERT_TRUE(probe.Decode()) << probe.LastErrMsg();
+    EXPECT_EQ(NumberOf(info), (at + frame - 1) / frame);
+    EXPECT_EQ(info.PTS, (at + frame - 1) / frame * frame);
+  }
+  ASSERT_TRUE(probe.Seek(5000000, {sfBackward})) << probe.LastErrMsg();
+  while (probe.Decode()) EXPECT_LT(probe.FrameInfo().PTS, 5000000);
+  EXPECT_EQ(probe.LastErrMsg(), EOFReached);
+}
+
+TEST_F(FrameDecoding, SeeksFindThePictureOfTheirTimeInEveryContainer) {
+  for (TFixture f : {fxNumberedMp4, fxNumberedMkv, fxNumberedWebm, fxNumberedAvi, fxNumberedMpegPs,
+                     fxNumberedTsMpeg2, fxNumberedTsH264})
+    ExpectSeeksFindThePictures(f);
+}
+
+// Transport streams of another tool: its MPEG-2 starts with a packet a seek to the start passes.
+TEST_F(FrameDecoding, SeeksFindThePictureOfTheirTimeInTransportStreamsOfGStreamer) {
+  for (TFixture f : {fxNumberedTsMpeg2Gst, fxNumberedTsH264Gst})
+    if (!CanMake(f)) GTEST_SKIP() << FixtureFacts(f).FileName << ": GStreamer is not installed";
+  for (TFixture f : {fxNumberedTsMpeg2Gst, fxNumberedTsH264Gst}) ExpectSeeksFindThePictures(f);
 }
 
 TEST_F(FrameDecoding, AByteSeekToTheStartGivesTheFirstPictureAgain) {

@@ -58,7 +58,7 @@ TEST(CliConventions, HelpAndUsageErrorsOfEveryCommand) {
       {"help probe", 0, "Usage: vorandel-cli probe FILE...", ""},
       {"probe --help", 0, "Usage: vorandel-cli probe FILE...", ""},
       {"probe a.rm -h", 0, "Usage: vorandel-cli probe FILE...", ""},
-      {"presets --help", 0, "Usage: vorandel-cli presets", ""},
+      {"presets --help", 0, "Usage: vorandel-cli presets [--names]", ""},
       {"convert --help", 0, cConvertUsage, ""},
       {"convert -i a.rm -h b.avi", 0, cConvertUsage, ""},
       {"convert --preset mkv -o out --help", 0, cConvertUsage, ""},
@@ -67,67 +67,85 @@ TEST(CliConventions, HelpAndUsageErrorsOfEveryCommand) {
       {"frame --help", 0, "Usage: vorandel-cli frame [OPTION]... INPUT OUTPUT", ""},
       {"frame -h", 0, "Usage: vorandel-cli frame [OPTION]... INPUT OUTPUT", ""},
 
-      {"", 2, "A command is missing", cProgramHint},
-      {"frobnicate", 2, "Unknown command: frobnicate", cProgramHint},
-      {"--frobnicate", 2, "Unknown command: --frobnicate", cProgramHint},
-      {"help frobnicate", 2, "Unknown command: frobnicate", cProgramHint},
-      {"help probe more", 2, "Unknown argument: more", cProgramHint},
-      {"--version more", 2, "Unknown argument: more", cProgramHint},
-      {"probe", 2, "At least one file must be given", "Try 'vorandel-cli probe --help'."},
-      {"probe --bogus a.rm", 2, "Unknown argument: --bogus", "Try 'vorandel-cli probe --help'."},
-      {"presets extra", 2, "Unknown argument: extra", "Try 'vorandel-cli presets --help'."},
-      {"convert", 2, "At least one input file must be given with -i",
+      {"", 2, "vorandel-cli: A command is missing", cProgramHint},
+      {"frobnicate", 2, "vorandel-cli: Unknown command: frobnicate", cProgramHint},
+      {"--frobnicate", 2, "vorandel-cli: Unknown command: --frobnicate", cProgramHint},
+      {"help frobnicate", 2, "vorandel-cli: Unknown command: frobnicate", cProgramHint},
+      {"help probe more", 2, "vorandel-cli: Unknown argument: more", cProgramHint},
+      {"--version more", 2, "vorandel-cli: Unknown argument: more", cProgramHint},
+      {"probe", 2, "vorandel-cli: At least one file must be given",
+       "Try 'vorandel-cli probe --help'."},
+      {"probe --bogus a.rm", 2, "vorandel-cli: Unknown argument: --bogus",
+       "Try 'vorandel-cli probe --help'."},
+      {"presets extra", 2, "vorandel-cli: Unknown argument: extra",
+       "Try 'vorandel-cli presets --help'."},
+      // Neither form's first option: which is missing, not what of the other form does not fit.
+      {"convert", 2, "vorandel-cli: The preset (--preset PRESET) or an input (-i INPUT) is missing",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert a.rm b.avi", 2,
+       "vorandel-cli: The preset (--preset PRESET) or an input (-i INPUT) is missing",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert -o out a.rm", 2, "vorandel-cli: The preset is missing (--preset PRESET)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --jobs=2 a.rm", 2, "vorandel-cli: The preset is missing (--preset PRESET)",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --overwrite -- -i", 2,
+       "vorandel-cli: The preset (--preset PRESET) or an input (-i INPUT) is missing",
        "Try 'vorandel-cli convert --help'."},
       // A value is never taken for an option.
-      {"convert -i -h", 2, "The output file is missing", "Try 'vorandel-cli convert --help'."},
-      {"convert -i a.rm b.avi c.avi", 2, "Only one output file can be given",
+      {"convert -i -h", 2, "vorandel-cli: The output file is missing",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --log-level loud -i a.rm b.avi", 2, "Unknown log level: loud",
+      {"convert -i a.rm b.avi c.avi", 2, "vorandel-cli: Only one output file can be given",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --progress xml -i a.rm b.avi", 2, "Unknown progress format: xml (text or json)",
+      {"convert --log-level loud -i a.rm b.avi", 2, "vorandel-cli: Unknown log level: loud",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --overwrite=yes -i a.rm b.avi", 2, "--overwrite takes no value",
+      {"convert --progress xml -i a.rm b.avi", 2,
+       "vorandel-cli: Unknown progress format: xml (text or json)",
        "Try 'vorandel-cli convert --help'."},
-      {"convert -i a.rm --options", 2, "Missing value of --options",
+      {"convert --overwrite=yes -i a.rm b.avi", 2, "vorandel-cli: --overwrite takes no value",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --preset", 2, "Missing value of --preset", "Try 'vorandel-cli convert --help'."},
+      {"convert -i a.rm --options", 2, "vorandel-cli: Missing value of --options",
+       "Try 'vorandel-cli convert --help'."},
+      {"convert --preset", 2, "vorandel-cli: Missing value of --preset",
+       "Try 'vorandel-cli convert --help'."},
       // "--preset" as the folder's value names no preset.
-      {"convert -o --preset a.rm", 2, "The preset is missing (--preset PRESET)",
+      {"convert -o --preset a.rm", 2, "vorandel-cli: The preset is missing (--preset PRESET)",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --preset mkv a.rm", 2, "The output folder is missing (-o OUTPUT_FOLDER)",
+      {"convert --preset mkv a.rm", 2,
+       "vorandel-cli: The output folder is missing (-o OUTPUT_FOLDER)",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --preset mkv -o out", 2, "At least one input file must be given",
+      {"convert --preset mkv -o out", 2, "vorandel-cli: At least one input file must be given",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --preset mkv --bogus -o out a.rm", 2, "Unknown argument: --bogus",
+      {"convert --preset mkv --bogus -o out a.rm", 2, "vorandel-cli: Unknown argument: --bogus",
        "Try 'vorandel-cli convert --help'."},
       // --jobs takes a number from 1 to 64 or "auto".
       {"convert --preset mkv --jobs 0 -o out a.rm", 2,
-       "Invalid value of --jobs: 0 (a number from 1 to 64, or auto)",
+       "vorandel-cli: Invalid value of --jobs: 0 (a number from 1 to 64, or auto)",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv --jobs=65 -o out a.rm", 2,
-       "Invalid value of --jobs: 65 (a number from 1 to 64, or auto)",
+       "vorandel-cli: Invalid value of --jobs: 65 (a number from 1 to 64, or auto)",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv --jobs two -o out a.rm", 2,
-       "Invalid value of --jobs: two (a number from 1 to 64, or auto)",
+       "vorandel-cli: Invalid value of --jobs: two (a number from 1 to 64, or auto)",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv --jobs 2x -o out a.rm", 2,
-       "Invalid value of --jobs: 2x (a number from 1 to 64, or auto)",
+       "vorandel-cli: Invalid value of --jobs: 2x (a number from 1 to 64, or auto)",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset mkv --jobs= -o out a.rm", 2,
-       "Invalid value of --jobs:  (a number from 1 to 64, or auto)",
+       "vorandel-cli: Invalid value of --jobs:  (a number from 1 to 64, or auto)",
        "Try 'vorandel-cli convert --help'."},
-      {"convert --preset mkv -o out a.rm --jobs", 2, "Missing value of --jobs",
+      {"convert --preset mkv -o out a.rm --jobs", 2, "vorandel-cli: Missing value of --jobs",
        "Try 'vorandel-cli convert --help'."},
       {"convert --preset=nothing -o out a.rm", 2,
-       "Unknown preset: nothing (vorandel-cli presets lists them)",
+       "vorandel-cli: Unknown preset: nothing (vorandel-cli presets lists them)",
        "Try 'vorandel-cli convert --help'."},
-      {"frame a.avi", 2, "An input and an output file must be given",
+      {"frame a.avi", 2, "vorandel-cli: An input and an output file must be given",
        "Try 'vorandel-cli frame --help'."},
-      {"frame --at soon a.avi b.png", 2, "Not a time in seconds: soon",
+      {"frame --at soon a.avi b.png", 2, "vorandel-cli: Not a time in seconds: soon",
        "Try 'vorandel-cli frame --help'."},
-      {"frame --stream=x a.avi b.png", 2, "Not a stream number: x",
+      {"frame --stream=x a.avi b.png", 2, "vorandel-cli: Not a stream number: x",
        "Try 'vorandel-cli frame --help'."},
-      {"frame a.avi b.jpg", 2, "Unknown picture file type: b.jpg",
+      {"frame a.avi b.jpg", 2, "vorandel-cli: Unknown picture file type: b.jpg",
        "Try 'vorandel-cli frame --help'."},
   };
   for (const auto& c : cases) {
@@ -170,10 +188,56 @@ TEST(CliConventions, AnAmbiguousPresetListsItsCandidates) {
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(Lines(run.Err),
-            (std::vector<std::string>{"Ambiguous preset: MPG is any of",
+            (std::vector<std::string>{"vorandel-cli: Ambiguous preset: MPG is any of",
                                       "  DVD - DVD Mpeg2 Format (*.mpg)", "  MPEG-1 Movie (*.mpg)",
                                       "  MPEG-2 Movie (*.mpg)", "  SVCD (*.mpg)", "  VCD (*.mpg)",
                                       "Try 'vorandel-cli convert --help'."}));
+}
+
+// A short name names its preset, a first part of short names lists their presets, and an unknown
+// name gets the nearest suggested.
+TEST(CliConventions, PresetsByShortNamesAndSuggestions) {
+  const struct {
+    const char* Preset;
+    int Status;
+    std::vector<std::string> Err;
+  } cases[] = {
+      // Found: the command goes on to the output folder, which is missing.
+      {"psp",
+       1,
+       {"vorandel-cli: The output folder \"/nonexistent\" does not exist or has been deleted!"}},
+      {"blackberry-3gp",
+       1,
+       {"vorandel-cli: The output folder \"/nonexistent\" does not exist or has been deleted!"}},
+      {"blackberry",
+       2,
+       {"vorandel-cli: Ambiguous preset: blackberry is any of", "  BlackBerry MPEG-4 Video (*.mp4)",
+        "  BlackBerry 3GP Video (*.3gp)", "Try 'vorandel-cli convert --help'."}},
+      {"pps",
+       2,
+       {"vorandel-cli: Unknown preset: pps", "Did you mean 'psp' (PSP Video (*.mp4))?",
+        "Try 'vorandel-cli convert --help'."}},
+      {"mp5",
+       2,
+       {"vorandel-cli: Unknown preset: mp5",
+        "Did you mean 'mp4' (MP4 - MPEG4 Video (*.mp4)) or 'mp3' (MP3 - Mpeg Layer3 Audio "
+        "(*.mp3))?",
+        "Try 'vorandel-cli convert --help'."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Preset);
+    const TRun run = RunCli("convert --preset " + Quoted(c.Preset) + " -o /nonexistent a.rm");
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(Lines(run.Err), c.Err);
+  }
+  // The names the completions offer: each short name, a tab and the preset's text.
+  const TRun names = RunCli("presets --names");
+  EXPECT_EQ(names.Status, 0);
+  const std::vector<std::string> lines = Lines(names.Out);
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines[0], "avi\tAVI - Audio Video Interleave (*.avi)");
+  EXPECT_EQ(lines[28], "psp\tPSP Video (*.mp4)");
 }
 
 class CliPresetNames : public ::testing::Test {
@@ -213,7 +277,13 @@ TEST(CliConventions, VersionNamesTheProgramAndTheLoadedLibraries) {
   const TRun run = RunCli("--version");
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  std::vector<std::string> expected{std::string("vorandel-cli ") + ProgramVersion};
+  std::vector<std::string> expected{
+      std::string("vorandel-cli ") + ProgramVersion,
+      "Copyright (C) 2026 Ombrix",
+      "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+      ""};
   for (TLibrary library : {avCodec, avDevice, avFilter, avFormat, avUtil, swScale, swResample}) {
     const unsigned v = FFLoader().RuntimeVersion(library);
     expected.push_back(TFFLoader::LibraryName(library) + " " + std::to_string(v >> 16) + "." +
@@ -234,9 +304,10 @@ TEST(CliConventions, VersionWithBrokenLibrariesGivesTheLoadersMessage) {
   const TRun run = RunProgram(program.string(), "--version");
   fs::remove_all(folder);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, std::string("vorandel-cli ") + ProgramVersion + "\n");
-  EXPECT_EQ(run.Err.find("Load library " + library + " error: "), 0u) << run.Err;
-  EXPECT_TRUE(run.Err.ends_with("\nSome files are missing. Please re-install this software\n"))
+  EXPECT_EQ(run.Out, VersionText("vorandel-cli") + "\n");
+  EXPECT_EQ(run.Err.find("vorandel-cli: Load library " + library + " error: "), 0u) << run.Err;
+  EXPECT_TRUE(run.Err.ends_with(
+      "\nvorandel-cli: Some files are missing. Please re-install this software\n"))
       << run.Err;
 }
 
@@ -584,6 +655,82 @@ TEST_F(CliJsonProgress, AWorkerThatDiesCostsOneFileOnly) {
     const TProbeFacts facts = ProbeFactsOf(probe, out + name);
     EXPECT_TRUE(facts.HasVideo && facts.HasAudio) << name;
   }
+}
+
+// ---- GNU conventions of both programs ---------------------------------------------------------
+
+// Runs a command line in the shell, with its standard error collected; no standard output.
+TRun RunShell(const std::string& ACommand) {
+  const std::string err = ::testing::TempDir() + "gnu-" + std::to_string(::getpid()) + ".err";
+  const int raw = std::system((ACommand + " 2>" + Quoted(err)).c_str());
+  TRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ReadFile(err)};
+  std::remove(err.c_str());
+  return run;
+}
+
+// Standard output that cannot be written fails the program with a message; every error message
+// starts with the program's name; the window program answers an option it does not know without
+// a display, before Qt would need one.
+TEST(CliConventions, GnuConventionsOfBothPrograms) {
+#ifndef VORANDEL_WINDOW
+  GTEST_SKIP() << "the window program is not built (VORANDEL_APP=OFF)";
+#else
+  const std::string cli = Quoted(VORANDEL_CLI);
+  const std::string window = Quoted(VORANDEL_WINDOW);
+  // No display of any kind, and no platform chosen for Qt.
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  // The reason is known when the failed write is the last flush's (the output fits in the
+  // buffer); a failure of an earlier flush leaves "write error" alone, as GNU programs say it.
+  const std::string full = "vorandel-cli: write error: No space left on device";
+  const std::string fullEarlier = "vorandel-cli: write error";
+  const std::vector<std::string> badOption{"vorandel: unknown option '--bogus'",
+                                           "Usage: vorandel [OPTION]... [FILE]...",
+                                           "Try 'vorandel --help' for more information."};
+  const struct {
+    std::string Command;
+    int Status;
+    std::vector<std::string> Err;
+  } cases[] = {
+      {cli + " presets >/dev/full", 1, {full}},
+      {cli + " presets --names >/dev/full", 1, {full}},
+      {cli + " --help >/dev/full", 1, {full}},
+      {cli + " convert --help >/dev/full", 1, {fullEarlier}},
+      {cli + " --version >/dev/full", 1, {fullEarlier}},
+      {cli + " presets >/dev/null", 0, {}},
+      // A usage error writes nothing on standard output, so its status stays.
+      {cli + " presets extra >/dev/full",
+       2,
+       {"vorandel-cli: Unknown argument: extra", "Try 'vorandel-cli presets --help'."}},
+      {cli + " probe /nonexistent/a.rm >/dev/null",
+       1,
+       {"vorandel-cli: /nonexistent/a.rm: No such file or directory"}},
+      {noDisplay + window + " --help >/dev/full",
+       1,
+       {"vorandel: write error: No space left on device"}},
+      {noDisplay + window + " --version >/dev/full",
+       1,
+       {"vorandel: write error: No space left on device"}},
+      {noDisplay + window + " --bogus >/dev/null", 2, badOption},
+      {noDisplay + window + " -platform xcb -style fusion --bogus a.rm >/dev/null", 2, badOption},
+      {noDisplay + window + " --version >/dev/null", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const TRun run = RunShell(c.Command);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(Lines(run.Err), c.Err);
+  }
+#endif
+}
+
+// The help of both programs ends with where to report bugs.
+TEST(CliConventions, HelpEndsWithWhereToReportBugs) {
+  const std::string bugs =
+      "\n\nReport bugs to the issue tracker that \"Reporting bugs\" in Vorandel's README names.\n";
+  EXPECT_TRUE(RunCli("--help").Out.ends_with(bugs));
+#ifdef VORANDEL_WINDOW
+  EXPECT_TRUE(RunProgram(VORANDEL_WINDOW, "--help").Out.ends_with(bugs));
+#endif
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct TOutputFacts {
   std::string Format;
   std::string Video;
   int Width = -1, Height = -1;
+  double DisplayAspect = -1;  // width x sample aspect / height (square pixels when unknown)
   double FrameRate = -1;
   std::string Audio;
   int SampleRate = -1, Channels = -1;
@@ -47,6 +48,12 @@ inline TOutputFacts ProbeOutput(const std::string& AFileName) {
     facts.Video = CodecIdName(probe, probe.FirstVideoStreamIndex());
     facts.Width = video.Width;
     facts.Height = video.Height;
+    // A container's own pixel aspect (ASF's) is the stream's; the codec's is the probe's.
+    const AVRational stream =
+        probe.FileHandle()->streams[probe.FirstVideoStreamIndex()]->sample_aspect_ratio;
+    facts.DisplayAspect = stream.num              ? av_q2d(stream) * video.Width / video.Height
+                          : video.AspectRatio > 0 ? video.AspectRatio
+                                                  : static_cast<double>(video.Width) / video.Height;
     facts.FrameRate = av_q2d(video.FrameRate);
   }
   if (probe.FirstAudioStreamIndex() >= 0) {

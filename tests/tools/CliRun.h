@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Exit status (-1 when it did not exit), standard output and standard error of one run.
 struct TRun {
@@ -57,4 +59,40 @@ inline TRun MakeGeneratedAvi(const std::string& AFileName, int ASeconds) {
   return RunCli("convert --log-level quiet --input-options f=lavfi -i 'testsrc=duration=" +
                 seconds + ":size=320x240:rate=25[out0];sine=duration=" + seconds +
                 "[out1]' --options 'vcodec=mpeg4<CRLF>acodec=libmp3lame' " + Quoted(AFileName));
+}
+
+// Runs the program with its standard output on a pipe, sends the signal as soon as the first
+// progress line arrives, and collects the rest. A program the signal kills has status -1.
+inline TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs,
+                                          int ASignal = SIGINT) {
+  int out[2];
+  EXPECT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv{const_cast<char*>(VORANDEL_CLI)};
+    for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VORANDEL_CLI, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  TRun run{-1, "", ""};
+  bool sent = false;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    run.Out.append(buffer, static_cast<std::size_t>(n));
+    if (!sent && run.Out.find("size=") != std::string::npos) {
+      ::kill(child, ASignal);
+      sent = true;
+    }
+  }
+  ::close(out[0]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  EXPECT_TRUE(sent) << "no progress line came";
+  return run;
 }

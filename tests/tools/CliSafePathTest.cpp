@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vorandel-cli's outputs where the file system is not as the program left it: links and devices
-// at the output's name, another writer of the same name in another PID namespace, the output's
-// folder renamed while converting, names at the length limits.
+// vorandel-cli where files are not as the program expects: links and devices at the output's
+// name, another writer of the same name in another PID namespace, the output's folder renamed
+// while converting, names at the length limits; inputs that are streams (FIFOs without a writer,
+// pipes) or still images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -222,6 +225,168 @@ TEST_F(CliSafePath, APathJustShortEnoughIsWritten) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ProbeOutput(name).Audio, "pcm_s16le");
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{fs::path(name).filename()});
+}
+
+// A photo whose metadata (a large EXIF block) comes before the picture is read as a still image
+// (the "image2" demuxer), which has its one picture at any time: "frame --at" takes it instead
+// of waiting for a later one. (The run is bounded, so that a loop fails the test instead of
+// holding it.)
+TEST_F(CliSafePath, AStillImageIsItsPictureAtAnyTime) {
+  const std::string jpeg = FileBytes(FixturePath(fxJpeg));
+  const std::size_t exif = 8192;
+  std::string app1 = "\xff\xe1";
+  app1 += static_cast<char>(exif >> 8);
+  app1 += static_cast<char>(exif & 0xff);
+  app1 += std::string("Exif\0\0", 6) + std::string(exif - 8, '\0');
+  const std::string photo = FFolder + "photo.jpg";
+  std::ofstream(photo, std::ios::binary) << jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+  ASSERT_EQ(ProbeOutput(photo).Format, "image2");
+  const TRun run = RunProgram("timeout", "-s KILL 20 " + Quoted(VORANDEL_CLI) + " frame --at 0.2 " +
+                                             Quoted(photo) + " " + Quoted(FFolder + "still.png"));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ProbeOutput(FFolder + "still.png").Width, FixtureFacts(fxJpeg).Width);
+}
+
+// A FIFO without a writer as input: every command that opens it waits for the writer, and a stop
+// signal ends the wait within a second with the signal's status; nothing is written.
+TEST_F(CliSafePath, AStopEndsTheWaitForAFifosWriter) {
+  const std::string fifo = FFolder + "in.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string commands[] = {
+      "probe in.wav",
+      "frame in.wav out.png",
+      "convert --log-level error -i in.wav out.wav",
+      "convert --preset wav -o out in.wav",
+  };
+  fs::create_directories(FFolder + "out");
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string log = FFolder + "../cli-fifo-" + std::to_string(::getpid());
+    const pid_t run = StartCli(command, FFolder, log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto stopped = std::chrono::steady_clock::now();
+    ::kill(run, SIGINT);
+    // At most a few seconds, then it is killed: a wait that does not end fails the test.
+    int status = -1;
+    for (int i = 0; i < 50 && status == -1; ++i) {
+      int raw = 0;
+      if (::waitpid(run, &raw, WNOHANG) == run)
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status == -1) {
+      ::kill(run, SIGKILL);
+      ::waitpid(run, nullptr, 0);
+    }
+    EXPECT_EQ(status, 130) << "the stop did not end the wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    std::remove(log.c_str());
+  }
+  EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"in.wav", "out"}));
+  EXPECT_TRUE(fs::is_empty(FFolder + "out"));
+}
+
+// A pipe as the input of a preset batch: the request needs the input twice (the probe, then the
+// conversion), which a stream cannot give; it fails with the reason instead of converting what
+// the probe left of it. Option text reads the stream once, whole.
+TEST_F(CliSafePath, APipeIsRefusedInPresetModeAndConvertedWholeWithOptionText) {
+  const std::string wav = FixturePath(fxWav);
+  fs::create_directories(FFolder + "out");
+  // The fixtures' paths hold no quote or blank.
+  const std::string cat = "cat " + wav + " | " + VORANDEL_CLI;
+  const TRun refused =
+      RunProgram("sh", "-c " + Quoted(cat + " convert --preset wav -o out /dev/stdin"), FFolder);
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_NE(refused.Out.find(": Fail"), std::string::npos) << refused.Out;
+  EXPECT_NE(refused.Err.find("cannot be read again from its start"), std::string::npos)
+      << refused.Err;
+  EXPECT_TRUE(fs::is_empty(FFolder + "out"));
+
+  const TRun whole = RunProgram(
+      "sh", "-c " + Quoted(cat + " convert --log-level error -i /dev/stdin out/whole.wav"),
+      FFolder);
+  EXPECT_EQ(whole.Status, 0) << whole.Err;
+  EXPECT_NEAR(ProbeOutput(FFolder + "out/whole.wav").Seconds, FixtureFacts(fxWav).Seconds, 0.05);
+}
+
+// Muxers that write files of their own (an image sequence, segments, the outputs of "tee") and
+// protocols that open further names ("md5:") follow the output's rules for each file: never an
+// input, never an existing file without overwriting, each file put in place whole.
+TEST_F(CliSafePath, EveryFileAMuxerOrProtocolWritesFollowsTheRules) {
+  struct TCase {
+    const char* What;
+    std::string Arguments;  // run in the folder
+    int Status;
+    const char* Message;            // in the error output; empty: none expected
+    std::vector<std::string> More;  // the files besides in.avi, img001.png and user.ts, b.mkv
+  };
+  const std::string avi = "-i in.avi --options 'vcodec=mpeg2video<CRLF>acodec=mp2<CRLF>";
+  const TCase cases[] = {
+      {"an image sequence whose first picture is the input",
+       "-i img001.png --options vcodec=png img%03d.png",
+       1,
+       "img001.png: The output file would overwrite the input file \"img001.png\"",
+       {}},
+      {"a checksum into the input",
+       "-i in.avi --options f=md5 md5:in.avi",
+       1,
+       "md5:in.avi: the protocol \"md5\" may not write outputs",
+       {}},
+      {"segments onto an existing one",
+       avi + "f=segment<CRLF>segment_time=0.5' user%d.ts",
+       1,
+       "user1.ts: File exists",
+       {"user0.ts"}},
+      {"segments replacing, when asked",
+       avi + "f=segment<CRLF>segment_time=0.5' --overwrite user%d.ts",
+       0,
+       "",
+       {"user0.ts", "user2.ts", "user3.ts"}},
+      {"tee onto an existing file",
+       avi + "f=tee<CRLF>map=0:0<CRLF>map=0:1' 'a.mkv|b.mkv'",
+       1,
+       "b.mkv: File exists",
+       {"a.mkv"}},
+      {"an image sequence",
+       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' img%03d.png",
+       1,
+       "img001.png: File exists",
+       {}},
+      {"an image sequence of new names",
+       "-i in.avi --options 'vcodec=png<CRLF>vframes=3' pic%03d.png",
+       0,
+       "",
+       {"pic001.png", "pic002.png", "pic003.png"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+    fs::copy_file(FixturePath(fxAviMpeg4Mp3), FFolder + "in.avi");
+    ASSERT_EQ(RunHere("frame in.avi img001.png").Status, 0);
+    std::ofstream(FFolder + "user1.ts") << "user";
+    std::ofstream(FFolder + "b.mkv") << "user";
+    const std::string in = FileBytes(FFolder + "in.avi"),
+                      picture = FileBytes(FFolder + "img001.png");
+    const TRun run = RunHere("convert --log-level error " + c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    if (*c.Message) {
+      EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+    EXPECT_TRUE(FileBytes(FFolder + "in.avi") == in) << "the input's bytes are unchanged";
+    EXPECT_TRUE(FileBytes(FFolder + "img001.png") == picture) << "the input's bytes are unchanged";
+    EXPECT_EQ(FileBytes(FFolder + "b.mkv"), "user");
+    std::vector<std::string> expected{"b.mkv", "img001.png", "in.avi", "user1.ts"};
+    expected.insert(expected.end(), c.More.begin(), c.More.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(FFolder), expected) << "no temporary is left";
+    if (c.Status == 0 && c.More.size() > 1) {
+      EXPECT_NE(ProbeOutput(FFolder + c.More[1]).Format, "") << "a whole file";
+    } else if (c.Status == 1) {
+      EXPECT_EQ(FileBytes(FFolder + "user1.ts"), "user");
+    }
+  }
 }
 
 }  // namespace

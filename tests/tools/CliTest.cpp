@@ -22,6 +22,7 @@
 #include "FFEncode.h"
 #include "FFLoad.h"
 #include "Fixtures.h"
+#include "MediaWriter.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(Cli, AFileItCannotOpenGivesItsMessageAndAFailureStatus) {
   const std::string text = FixturePath(fxTextAsRm), wav = FixturePath(fxWav);
   TRun run = RunCli("probe " + Quoted(text) + " " + Quoted(wav));
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, text + ": Invalid data found when processing input\n");
+  EXPECT_EQ(run.Err, "vorandel-cli: " + text + ": Invalid data found when processing input\n");
   EXPECT_NE(run.Out.find("File Name: " + wav), std::string::npos) << "later files are probed";
 }
 
@@ -59,8 +60,9 @@ TEST(Cli, BrokenLibrariesInTheProgramFolderStopIt) {
   fs::remove_all(folder);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err.find("Load library " + library + " error: "), 0u) << run.Err;
-  EXPECT_TRUE(run.Err.ends_with("\nSome files are missing. Please re-install this software\n"))
+  EXPECT_EQ(run.Err.find("vorandel-cli: Load library " + library + " error: "), 0u) << run.Err;
+  EXPECT_TRUE(run.Err.ends_with(
+      "\nvorandel-cli: Some files are missing. Please re-install this software\n"))
       << run.Err;
 }
 
@@ -161,9 +163,10 @@ TEST(CliPresets, ListsTheCatalogueTextsWithoutSeparators) {
 }
 
 // What a preset's default selections give. A size of 0 x 0 is the input's own size, a height of
-// cDvdNormHeight the height of the DVD norm the input's frame rate picks; no video codec means
-// no video stream. Codecs are the names of the streams' codecs as the engine resolves the
-// preset's encoders: the catalogue's "libfaac" is "aac", and its AMR-NB encoder is "aac" too
+// cDiscNormHeight and a rate of cDiscNormRate those of the disc norm the input's frame rate picks
+// (576 lines, 288 for VCD, at 25 fps for a 25 fps input, otherwise 480 or 240 at 29.97); no video
+// codec means no video stream. Codecs are the names of the streams' codecs as the engine resolves
+// the preset's encoders: the catalogue's "libfaac" is "aac", and its AMR-NB encoder is "aac" too
 // where the libraries have none.
 struct TPresetCase {
   const char* Preset;
@@ -177,18 +180,19 @@ struct TPresetCase {
 };
 
 const char* const cMp4Format = "mov,mp4,m4a,3gp,3g2,mj2";
-// "Auto" and "29.97 fps" ask for 29.97 fps.
+// "29.97 fps" and, outside the disc entries, "Auto" ask for 29.97 fps.
 constexpr double cNtscRate = 29.97;
-constexpr int cDvdNormHeight = -2;
+constexpr int cDiscNormHeight = -2;
+constexpr double cDiscNormRate = -2;
 
 // Every entry of the catalogue, in its order, with the defaults the window selects.
 const TPresetCase cPresetCases[] = {
     {"AVI - Audio Video Interleave (*.avi)", ".avi", "avi", "mpeg4", 0, 0, cNtscRate, "mp3", 48000,
      2},
     // No frame size is selected: the DVD target sizes the picture for the norm of the input's
-    // frame rate, while "Auto" still asks for 29.97 fps.
-    {"DVD - DVD Mpeg2 Format (*.mpg)", ".mpg", "mpeg", "mpeg2video", 720, cDvdNormHeight, cNtscRate,
-     "ac3", 48000, 2},
+    // frame rate, and "Auto" asks for that norm's rate.
+    {"DVD - DVD Mpeg2 Format (*.mpg)", ".mpg", "mpeg", "mpeg2video", 720, cDiscNormHeight,
+     cDiscNormRate, "ac3", 48000, 2},
     {"FLV - Flash Video (*.flv)", ".flv", "flv", "flv1", 0, 0, 15, "mp3", 44100, 2},
     {"MKV - Matroska Video (*.mkv)", ".mkv", "matroska,webm", "h264", 0, 0, cNtscRate, "ac3", 44100,
      2},
@@ -198,8 +202,10 @@ const TPresetCase cPresetCases[] = {
     {"MPEG-1 Movie (*.mpg)", ".mpg", "mpeg", "mpeg1video", 0, 0, 25, "mp2", 44100, 2},
     {"MPEG-2 Movie (*.mpg)", ".mpg", "mpeg", "mpeg2video", 0, 0, 25, "mp2", 44100, 2},
     {"SWF - Flash Swf (*.swf)", ".swf", "swf", "flv1", 0, 0, 15, "mp3", 44100, 2},
-    {"SVCD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, 576, cNtscRate, "mp2", 44100, 2},
-    {"VCD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, 288, cNtscRate, "mp2", 44100, 2},
+    {"SVCD (*.mpg)", ".mpg", "mpeg", "mpeg2video", 480, cDiscNormHeight, cDiscNormRate, "mp2",
+     44100, 2},
+    {"VCD (*.mpg)", ".mpg", "mpeg", "mpeg1video", 352, cDiscNormHeight, cDiscNormRate, "mp2", 44100,
+     2},
     {"WMV - Windows Media Video (*.wmv)", ".wmv", "asf", "wmv2", 0, 0, cNtscRate, "wmav2", 48000,
      2},
     {"AAC - Advance Audio Coding (*.aac)", ".aac", "aac", "", -1, -1, 0, "aac", 44100, 2},
@@ -233,9 +239,19 @@ std::string ResolvedAudio(const std::string& ACodec) {
   return ACodec;
 }
 
+bool PalSource(const TFixtureFacts& ASource) {
+  return av_q2d(ASource.FrameRate) == 25;
+}
+
 int ExpectedHeight(const TPresetCase& ACase, const TFixtureFacts& ASource) {
-  if (ACase.Height == cDvdNormHeight) return av_q2d(ASource.FrameRate) == 25 ? 576 : 480;
+  if (ACase.Height == cDiscNormHeight)
+    return (PalSource(ASource) ? 576 : 480) / (ACase.Width == 352 ? 2 : 1);
   return ACase.Height ? ACase.Height : ASource.Height;
+}
+
+double ExpectedFrameRate(const TPresetCase& ACase, const TFixtureFacts& ASource) {
+  if (ACase.FrameRate == cDiscNormRate) return PalSource(ASource) ? 25 : cNtscRate;
+  return ACase.FrameRate;
 }
 
 // Samples per frame of the audio encoders; PCM has no frames.
@@ -253,8 +269,8 @@ int AudioFrameSamples(const std::string& ACodec) {
 // How far the output's duration may be from the input's: one video frame (30 ms without video),
 // plus two frames of the audio encoder, whose start delay and silence-filled last frame the
 // container's duration includes.
-double DurationTolerance(const TPresetCase& ACase) {
-  const double frame = *ACase.Video ? 1 / ACase.FrameRate : 0.03;
+double DurationTolerance(const TPresetCase& ACase, const TFixtureFacts& ASource) {
+  const double frame = *ACase.Video ? 1 / ExpectedFrameRate(ACase, ASource) : 0.03;
   return frame + 2.0 * AudioFrameSamples(ResolvedAudio(ACase.Audio)) / ACase.SampleRate;
 }
 
@@ -294,10 +310,10 @@ TEST_F(CliPresetConvert, EveryPresetConvertsWithItsDefaults) {
       EXPECT_EQ(facts.SampleRate, c.SampleRate);
       EXPECT_EQ(facts.Channels, c.Channels);
       if (*c.Video) {
-        EXPECT_NEAR(facts.FrameRate, c.FrameRate, FrameRateTolerance(c.Format));
+        EXPECT_NEAR(facts.FrameRate, ExpectedFrameRate(c, source), FrameRateTolerance(c.Format));
       }
       if (c.Extension != std::string(".swf")) {  // the SWF demuxer reads no duration
-        EXPECT_NEAR(facts.Seconds, source.Seconds, DurationTolerance(c));
+        EXPECT_NEAR(facts.Seconds, source.Seconds, DurationTolerance(c, source));
       }
       fs::remove(output);  // the next case may write the same name
     }
@@ -404,6 +420,40 @@ TEST_F(CliPresetConvert, EachFileGetsItsOwnStatusAndTheOthersStillConvert) {
                                    "Fail-This file has no audio")});
 }
 
+// Each "Done" output is checked as the window checks it, against what was really read: an input
+// whose header tells more than it holds (cut short, or truncated while it was read) fails with
+// the length read, while a VBR MP3 whose duration is only estimated from its first frames'
+// bit rate is "Done" with all of it.
+TEST_F(CliPresetConvert, TheOutputCheckTellsAShortInputAndTrustsNoEstimate) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();  // for the writer
+  const std::string vbr = FixturePath(fxMp3VbrNoDurationHeader);
+  const std::string whole = FFolder + "whole.mkv", cut = FFolder + "cut.mkv";
+  WriteMedia(whole, {"matroska",
+                     TVideoSpec{"mpeg4", 160, 120, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                     TAudioSpec{"libmp3lame", 44100, 2},
+                     8.0,
+                     {}});
+  const std::string data = ReadFile(whole);
+  std::ofstream(cut, std::ios::binary).write(data.data(), std::streamsize(data.size() * 0.35));
+  ASSERT_NEAR(ProbeOutput(cut).Seconds, 8.0, 0.1);  // the header tells the whole length
+  const double vbrSeconds = FixtureFacts(fxMp3VbrNoDurationHeader).Seconds;
+  ASSERT_GT(std::abs(ProbeOutput(vbr).Seconds - vbrSeconds), 2.0);
+
+  TRun run = Convert("MP3 - Mpeg Layer3 Audio (*.mp3)", Quoted(cut) + " " + Quoted(vbr));
+  EXPECT_EQ(run.Status, 1);
+  const std::string vbrOut = Out(fs::path(vbr).stem().string() + ".mp3");
+  EXPECT_EQ(StatusLines(run.Out),
+            (std::vector{StatusLine(cut, Out("cut.mp3"), "Fail"), StatusLine(vbr, vbrOut, "Done")}))
+      << run.Out << run.Err;
+  EXPECT_NE(run.Err.find(cut + ": Output check: the input ends after "), std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find(" of its 8.0 s"), std::string::npos) << run.Err;
+  EXPECT_NEAR(ProbeOutput(vbrOut).Seconds, vbrSeconds, 0.2);
+  // Alone, the whole estimated file converts with status 0.
+  fs::remove(vbrOut);
+  EXPECT_EQ(Convert("MP3 - Mpeg Layer3 Audio (*.mp3)", Quoted(vbr)).Status, 0);
+}
+
 // --jobs 2: a long first input converts while the inputs after it end on the other encoder, some
 // failing before they start; each input still gets its own status line in input order and its own
 // output (the lengths differ, so another input's output shows), an input of a name already taken
@@ -492,44 +542,10 @@ TEST_F(CliPresetConvert, MissingLibrariesStopItBeforeAnyFile) {
                                               " " + Quoted(FixturePath(fxWav)));
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_TRUE(run.Err.ends_with("\nSome files are missing. Please re-install this software\n"))
+  EXPECT_TRUE(run.Err.ends_with(
+      "\nvorandel-cli: Some files are missing. Please re-install this software\n"))
       << run.Err;
   EXPECT_FALSE(fs::exists(Out(fs::path(FixturePath(fxWav)).stem().string() + ".mp4")));
-}
-
-// Runs the program with its standard output on a pipe, sends the signal as soon as the first
-// progress line arrives, and collects the rest. A program the signal kills has status -1.
-TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs, int ASignal = SIGINT) {
-  int out[2];
-  EXPECT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv{const_cast<char*>(VORANDEL_CLI)};
-    for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VORANDEL_CLI, argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  TRun run{-1, "", ""};
-  bool sent = false;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    run.Out.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && run.Out.find("size=") != std::string::npos) {
-      ::kill(child, ASignal);
-      sent = true;
-    }
-  }
-  ::close(out[0]);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  EXPECT_TRUE(sent) << "no progress line came";
-  return run;
 }
 
 TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
@@ -541,7 +557,10 @@ TEST_F(CliPresetConvert, InterruptAbortsTheCurrentFileAndConvertsNoFurther) {
   TRun run = RunInterruptedAtFirstProgress(
       {"convert", "--preset", "iPod (*.mp4)", "-o", FFolder, input, wav});
   EXPECT_EQ(run.Status, 130);
-  EXPECT_EQ(StatusLines(run.Out), std::vector{StatusLine(input, Out("long.mp4"), "Abort")})
+  // The input the stop came before gets its line too.
+  EXPECT_EQ(StatusLines(run.Out),
+            (std::vector{StatusLine(input, Out("long.mp4"), "Abort"),
+                         StatusLine(wav, Out(fs::path(wav).stem().string() + ".mp4"), "Abort")}))
       << run.Out;
   const TOutputFacts facts = ProbeOutput(Out("long.mp4"));
   EXPECT_EQ(facts.Video, "mpeg4") << "the stopped output is closed properly";
@@ -569,6 +588,24 @@ class CliSafety : public CliPresetConvert {
     return RunProgram(VORANDEL_CLI, AArguments, FFolder);
   }
 };
+
+// A name whose bytes are not UTF-8 (Latin-1 "caf\xe9.wav") is a local file like any other: as its
+// own output it is refused also when overwriting, and an existing output gets the next free name.
+TEST_F(CliSafety, ANameThatIsNotUtf8IsALocalFileToo) {
+  const std::string cafe = "caf\xe9.wav";
+  fs::copy_file(FixturePath(fxWav), FFolder + cafe);
+  const std::string tone = ReadFile(FFolder + cafe);
+  TRun run =
+      RunHere("convert --log-level error -i " + Quoted(cafe) + " --overwrite " + Quoted(cafe));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Err.find("would overwrite the input file"), std::string::npos) << run.Err;
+  EXPECT_TRUE(ReadFile(FFolder + cafe) == tone) << "the input's bytes are unchanged";
+  run = RunHere("convert --preset wav -o . " + Quoted(cafe) + " " + Quoted(cafe));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(ReadFile(FFolder + cafe) == tone) << "the input's bytes are unchanged";
+  EXPECT_EQ(FolderEntries(FFolder),
+            (std::vector<std::string>{"caf\xe9-1.wav", "caf\xe9-2.wav", cafe}));
+}
 
 // The requests found to lose files, through the real command line: each leaves the inputs'
 // bytes as they were and exactly the files listed, and a refusal names the file.
@@ -770,7 +807,8 @@ TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
                                      "--jobs", "2", "-o", FFolder, first, second, wav});
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
-                                               StatusLine(second, Out("second.avi"), "Abort")}))
+                                               StatusLine(second, Out("second.avi"), "Abort"),
+                                               StatusLine(wav, Out("audio.avi"), "Abort")}))
       << run.Out;
   EXPECT_EQ(FolderEntries(FFolder), (std::vector<std::string>{"first.avi", "in", "second.avi"}));
   for (const char* name : {"first.avi", "second.avi"}) {
@@ -904,7 +942,7 @@ TEST_F(OptionText, TheCommandLineReadsItAsTheComponentDoes) {
                       Quoted(c.Options) + " " + Quoted(output));
     if (c.Streams.empty()) {
       EXPECT_EQ(run.Status, 1);
-      EXPECT_EQ(run.Err, std::string(c.Error) + "\n");
+      EXPECT_EQ(run.Err, "vorandel-cli: " + std::string(c.Error) + "\n");
       continue;
     }
     EXPECT_EQ(run.Status, 0) << run.Err;

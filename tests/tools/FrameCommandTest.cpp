@@ -102,6 +102,39 @@ TEST_F(CliFrame, WritesThePictureAtTheTimeInItsDisplaySize) {
   }
 }
 
+// The number a numbered picture shows, read from the white and black columns of its bitmap.
+int NumberInBitmap(TBitmap& ABitmap) {
+  int number = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const TRGBColour pixel =
+        PixelOf(ABitmap, (2 * bit + 1) * ABitmap.Width() / 16, ABitmap.Height() / 2);
+    if (pixel.R + pixel.G + pixel.B > 3 * 128) number |= 1 << bit;
+  }
+  return number;
+}
+
+// A transport stream has no index: the picture at a time is still that one, also the last.
+TEST_F(CliFrame, ThePictureAtATimeOfATransportStream) {
+  const std::string input = FixturePath(fxNumberedTsH264);
+  for (const auto& [at, number] : {std::pair{"0.04", 1}, {"1", 25}, {"2.3", 58}, {"3.96", 99}}) {
+    SCOPED_TRACE(at);
+    const std::string output = Path("picture.bmp");
+    TRun run = RunCli(std::string("frame --overwrite --at ") + at + " " + Quoted(input) + " " +
+                      Quoted(output));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TFFDecoder picture;
+    ASSERT_TRUE(picture.LoadFile(output)) << picture.LastErrMsg();
+    ASSERT_TRUE(picture.Decode()) << picture.LastErrMsg();
+    TBitmap bitmap;
+    ASSERT_TRUE(picture.CopyToBitmap(bitmap)) << picture.LastErrMsg();
+    EXPECT_EQ(NumberInBitmap(bitmap), number);
+  }
+  TRun beyond = RunCli("frame --at 4.5 " + Quoted(input) + " " + Quoted(Path("none.png")));
+  EXPECT_EQ(beyond.Status, 1);
+  EXPECT_EQ(beyond.Err,
+            "vorandel-cli: " + input + ": no picture at 4.500 s: stream eof reached.\n");
+}
+
 TEST_F(CliFrame, RefusedRequestsLeaveEveryFileAsItWas) {
   const std::string clip = Quoted(FixturePath(fxColourSeconds));
   // Files already there: one of the user's, a picture, a link to it and a link to nothing.
@@ -144,7 +177,8 @@ TEST_F(CliFrame, RefusedRequestsLeaveEveryFileAsItWas) {
     SCOPED_TRACE(c.Arguments);
     TRun run = RunCli("frame " + c.Arguments);
     EXPECT_EQ(run.Status, c.Status);
-    EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
+    // Every error message starts with the program's name.
+    EXPECT_EQ(run.Err.rfind("vorandel-cli: " + c.Message, 0), 0u) << run.Err;
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(ReadFile(Path("mine.png")), "the user's own file\n");
     EXPECT_EQ(ReadFile(Path("picture.png")), picture);

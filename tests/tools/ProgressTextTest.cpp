@@ -32,34 +32,6 @@ TEST(ProgressText, TimeLeftInWholeSecondsRoundsToTheNearest) {
   }
 }
 
-TEST(ProgressText, JsonStringsAreEscapedValidUTF8) {
-  const struct {
-    std::string Text;
-    const char* Json;
-  } cases[] = {
-      {"clip.mp4", R"("clip.mp4")"},
-      {"", R"("")"},
-      {"say \"hi\"\\", R"("say \"hi\"\\")"},
-      {"a\nb\rc\td", R"("a\nb\rc\td")"},
-      {std::string("nul\0bell\a\x1f", 10), R"("nul\u0000bell\u0007\u001f")"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac",
-       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac\""},
-      {"/ and \x7f", "\"/ and \x7f\""},
-      // Bytes of no UTF-8 character: a lone continuation, a cut sequence, an overlong form, a
-      // surrogate, a code beyond U+10FFFF.
-      {"a\x80z", R"("a\ufffdz")"},
-      {"a\xc3", R"("a\ufffd")"},
-      {"\xc0\xaf", R"("\ufffd\ufffd")"},
-      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
-      {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
-      {"Latin-1 \xe9t\xe9", R"("Latin-1 \ufffdt\ufffd")"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Json);
-    EXPECT_EQ(JsonString(c.Text), c.Json);
-  }
-}
-
 TEST(ProgressText, JsonLinesHaveEveryFieldNullWhenUnknown) {
   TProgressRecord step;
   step.File = "in \"1\".rm";
@@ -84,6 +56,38 @@ TEST(ProgressText, TheProgressFormatIsTextOrJson) {
   EXPECT_EQ(ReadProgressFormat("JSON", format), "Unknown progress format: JSON (text or json)");
   EXPECT_EQ(ReadProgressFormat("", format), "Unknown progress format:  (text or json)");
   EXPECT_EQ(format, pfJson);
+}
+
+// Names and messages on the text lines: a control character or a stray byte never reaches the
+// terminal as it is, and a name that has one is quoted as the shell would take it back.
+TEST(ProgressText, PrintableNamesAndMessages) {
+  const struct {
+    std::string Text;
+    const char* Name;
+    const char* Message;
+  } cases[] = {
+      {"clip.mp4", "clip.mp4", "clip.mp4"},
+      {"it's a \\ \"clip\".mp4", "it's a \\ \"clip\".mp4", "it's a \\ \"clip\".mp4"},
+      {"caf\xc3\xa9 \xf0\x9f\x8e\xac.mp4", "caf\xc3\xa9 \xf0\x9f\x8e\xac.mp4",
+       "caf\xc3\xa9 \xf0\x9f\x8e\xac.mp4"},
+      {"two\nlines.mp4", "$'two\\nlines.mp4'", "two\\nlines.mp4"},
+      {"tab\there\r", "$'tab\\there\\r'", "tab\\there"},
+      {"\x1b[31mred\x1b[0m.mp4", "$'\\e[31mred\\e[0m.mp4'", "\\e[31mred\\e[0m.mp4"},
+      {"bell\a del\x7f", "$'bell\\a del\\x7F'", "bell\\a del\\x7F"},
+      // A C1 control (CSI, U+009B) and Latin-1 bytes that are no UTF-8.
+      {"csi\xc2\x9b"
+       "2J",
+       "$'csi\\xC2\\x9B2J'", "csi\\xC2\\x9B2J"},
+      {"Latin-1 \xe9t\xe9", "$'Latin-1 \\xE9t\\xE9'", "Latin-1 \\xE9t\\xE9"},
+      // Quoted, a backslash and a quote are escaped too, so that the shell reads the name back.
+      {"it's\n\\", "$'it\\'s\\n\\\\'", "it's\\n\\"},
+      {"ends with lines\n\r\n", "$'ends with lines\\n\\r\\n'", "ends with lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(PrintableName(c.Text), c.Name);
+    EXPECT_EQ(PrintableText(c.Text), c.Message);
+  }
 }
 
 TEST(ProgressText, TheTextLine) {

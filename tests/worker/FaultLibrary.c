@@ -4,7 +4,8 @@
 // VORANDEL_FAULT is a comma-separated list of MODE:NAME entries:
 //   segv        raise SIGSEGV at once; segv@MS: from another thread MS milliseconds later
 //   abort       call abort()
-//   hang        block forever (the open never returns)
+//   hang        block forever (the open never returns); hang@MS: the whole process stops
+//               (SIGSTOP) MS milliseconds later
 //   exit        _exit(3) without a word
 //   escape      try what the sandbox forbids and write what happened into the file named by
 //               VORANDEL_FAULT_REPORT: writing VORANDEL_FAULT_OUTSIDE, reading
@@ -32,10 +33,18 @@ static int EndsWith(const char* AText, const char* AEnd, size_t AEndLength) {
          strncmp(AText + length - AEndLength, AEnd, AEndLength) == 0;
 }
 
-static void* SegvLater(void* AMilliseconds) {
-  usleep((useconds_t)(long)AMilliseconds * 1000);
-  raise(SIGSEGV);
+// AWhat: the milliseconds to wait times 64, plus the signal then raised.
+static void* SignalLater(void* AWhat) {
+  const long what = (long)AWhat;
+  usleep((useconds_t)(what / 64) * 1000);
+  raise((int)(what % 64));
   return NULL;
+}
+
+static void SignalAfter(const char* AMilliseconds, int ASignal) {
+  pthread_t thread;
+  pthread_create(&thread, NULL, SignalLater,
+                 (void*)(strtol(AMilliseconds, NULL, 10) * 64 + ASignal));
 }
 
 static int ErrorOf(int AResult) {
@@ -84,8 +93,9 @@ static void Fault(const char* AName) {
     if (colon != NULL && EndsWith(AName, colon + 1, length - (size_t)(colon + 1 - entry))) {
       const size_t mode = (size_t)(colon - entry);
       if (strncmp(entry, "segv@", 5) == 0) {
-        pthread_t thread;
-        pthread_create(&thread, NULL, SegvLater, (void*)strtol(entry + 5, NULL, 10));
+        SignalAfter(entry + 5, SIGSEGV);
+      } else if (strncmp(entry, "hang@", 5) == 0) {
+        SignalAfter(entry + 5, SIGSTOP);
       } else if (mode == 4 && strncmp(entry, "segv", 4) == 0) {
         raise(SIGSEGV);
       } else if (mode == 5 && strncmp(entry, "abort", 5) == 0) {

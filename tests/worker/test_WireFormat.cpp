@@ -37,7 +37,12 @@ TRowOrder PresetRow() {
   order.Inputs = {"/in/clip é.rm"};
   order.Request = TPresetOrder{selections, "/out/", ".mp4"};
   order.Overwrite = true;
-  order.PendingInputs = {"/in/b.rm", "", "/in/c.rm"};
+  order.SkipExisting = true;
+  order.DoneEarlier = "/out/clip é.mp4";
+  order.OwnEarlier = "/out/clip é-1.mp4";
+  order.KeepStopped = false;
+  order.ProtectedInputs = {"/in/b.rm", "", "/in/c.rm", "/work/journal.jsonl"};
+  order.ReservedOutputs = {"/out/b.mp4", "/out/c.mp4"};
   return order;
 }
 
@@ -66,14 +71,14 @@ TCase Case(const char* AName, R ARecord) {
 
 std::vector<TCase> Cases() {
   TProgressInfo progress{2, 1, 1234, 25, 3.5f, 871.25f, 5000000000LL, 61000000, -1};
-  TTerminateInfo terminate{0, false, true, SomeFailure()};
+  TTerminateInfo terminate{0, false, true, SomeFailure(), 59960000, true};
   TRowStart ready;
-  ready.Expected = {true, false, 125000000};
+  ready.Expected = {true, false, 125000000, 18000000};
   TRowStart failed;
   failed.Kind = TRowStart::rkFailed;
   failed.Failure = TFailure{fkNoAudio, 0, "request", "This file has no audio"};
   TWorkerSetup setup{"/opt/vorandel/lib/", llDebug, 100, 250, false, 3, false};
-  TProbeFacts facts{true, 320, 240, true, true, 2000000, 30000, 1001};
+  TProbeFacts facts{true, 320, 240, true, true, 2000000, 30000, 1001, false};
   return {
       Case("preset row", PresetRow()),
       Case("option-text row", OptionTextRow()),
@@ -82,6 +87,7 @@ std::vector<TCase> Cases() {
       Case("terminate", terminate),
       Case("ready", ready),
       Case("failed", failed),
+      Case("prepared", TWorkerPrepared{ready, "/out/clip-1.mp4"}),
       Case("setup", setup),
       Case("sandbox", TSandboxReport{7, true, ""}),
       Case("no sandbox", TSandboxReport{0, false, "Landlock is not available; seccomp ..."}),
@@ -99,15 +105,23 @@ TEST(WireFormat, EveryRecordComesBackAsItWent) {
     SCOPED_TRACE(c.Name);
     EXPECT_TRUE(c.Same(c.Bytes()));
   }
-  // The fields themselves, not only the bytes.
+  // The fields themselves, not only the bytes: each is set to a value other than its default
+  // (a field the format drops comes back as its default).
   const std::optional<TRowOrder> order = FromWireBytes<TRowOrder>(WireBytes(PresetRow()));
   ASSERT_TRUE(order);
-  EXPECT_EQ(order->Inputs, PresetRow().Inputs);
-  EXPECT_EQ(order->PendingInputs, PresetRow().PendingInputs);
+  const TRowOrder sent = PresetRow();
+  EXPECT_EQ(order->Inputs, sent.Inputs);
   EXPECT_TRUE(order->Overwrite);
+  EXPECT_TRUE(order->SkipExisting);
+  EXPECT_EQ(order->DoneEarlier, sent.DoneEarlier);
+  EXPECT_EQ(order->OwnEarlier, sent.OwnEarlier);
+  EXPECT_FALSE(order->KeepStopped);
+  EXPECT_EQ(order->ProtectedInputs, sent.ProtectedInputs);
+  EXPECT_EQ(order->ReservedOutputs, sent.ReservedOutputs);
   const auto& preset = std::get<TPresetOrder>(order->Request);
   EXPECT_EQ(preset.Selections.VideoFramerate, "29.97 fps [NTSC]");
   EXPECT_EQ(preset.Selections.VolumePosition, 7);
+  EXPECT_EQ(preset.OutputFolder, "/out/");
   EXPECT_EQ(preset.Extension, ".mp4");
   const std::optional<TProgressInfo> progress = FromWireBytes<TProgressInfo>(
       WireBytes(TProgressInfo{2, 1, 1234, 25, 3.5f, 871.25f, 5000000000LL, 61000000, -1}));
@@ -115,6 +129,72 @@ TEST(WireFormat, EveryRecordComesBackAsItWent) {
   EXPECT_EQ(progress->CurrentSize, 5000000000LL);
   EXPECT_EQ(progress->BitRate, 871.25f);
   EXPECT_EQ(progress->TotalDuration, -1);
+  const std::optional<TTerminateInfo> terminate =
+      FromWireBytes<TTerminateInfo>(WireBytes(TTerminateInfo{1, true, false, {}, 59960000, true}));
+  ASSERT_TRUE(terminate);
+  EXPECT_EQ(terminate->ConvertedDuration, 59960000);
+  EXPECT_TRUE(terminate->DurationEstimated);
+  const std::optional<TOutputExpectation> expected = FromWireBytes<TOutputExpectation>(
+      WireBytes(TOutputExpectation{true, true, 60000000, 7340032}));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*expected, (TOutputExpectation{true, true, 60000000, 7340032}));
+  const std::optional<TProbeFacts> facts =
+      FromWireBytes<TProbeFacts>(WireBytes(TProbeFacts{true, 1, 2, true, true, 3, 4, 5, false}));
+  ASSERT_TRUE(facts);
+  EXPECT_FALSE(facts->Seekable);
+  EXPECT_EQ(facts->FrameRateDen, 5);
+}
+
+// Converts to any field's type: a record takes as many of these in braces as it has fields.
+struct TAnyField {
+  template <class T>
+  operator T() const;  // never called: only asked about in unevaluated braces
+};
+
+template <class R, class... F>
+constexpr std::size_t FieldCount() {
+  if constexpr (requires { R{F{}..., TAnyField{}}; })
+    return FieldCount<R, F..., TAnyField>();
+  else
+    return sizeof...(F);
+}
+
+// The fields a record's wire order names.
+template <class R>
+std::size_t WiredFieldCount() {
+  std::size_t count = 0;
+  R record{};
+  auto counter = [&count](auto&... AFields) { count = sizeof...(AFields); };
+  WireFields(counter, record);
+  return count;
+}
+
+// A field added to a record and not to its wire order would not reach the other process: every
+// field of every record sent is in the wire order.
+TEST(WireFormat, EveryFieldOfARecordIsSent) {
+  const struct {
+    const char* Name;
+    std::size_t Fields, Wired;
+  } cases[] = {
+      {"TFailure", FieldCount<TFailure>(), WiredFieldCount<TFailure>()},
+      {"TProgressInfo", FieldCount<TProgressInfo>(), WiredFieldCount<TProgressInfo>()},
+      {"TTerminateInfo", FieldCount<TTerminateInfo>(), WiredFieldCount<TTerminateInfo>()},
+      {"TOutputExpectation", FieldCount<TOutputExpectation>(),
+       WiredFieldCount<TOutputExpectation>()},
+      {"TProbeFacts", FieldCount<TProbeFacts>(), WiredFieldCount<TProbeFacts>()},
+      {"TPresetSelections", FieldCount<TPresetSelections>(), WiredFieldCount<TPresetSelections>()},
+      {"TPresetOrder", FieldCount<TPresetOrder>(), WiredFieldCount<TPresetOrder>()},
+      {"TOptionTextOrder", FieldCount<TOptionTextOrder>(), WiredFieldCount<TOptionTextOrder>()},
+      {"TRowOrder", FieldCount<TRowOrder>(), WiredFieldCount<TRowOrder>()},
+      {"TRowStart", FieldCount<TRowStart>(), WiredFieldCount<TRowStart>()},
+      {"TWorkerPrepared", FieldCount<TWorkerPrepared>(), WiredFieldCount<TWorkerPrepared>()},
+      {"TWorkerSetup", FieldCount<TWorkerSetup>(), WiredFieldCount<TWorkerSetup>()},
+      {"TSandboxReport", FieldCount<TSandboxReport>(), WiredFieldCount<TSandboxReport>()},
+      {"TWorkerLogLine", FieldCount<TWorkerLogLine>(), WiredFieldCount<TWorkerLogLine>()},
+      {"TWorkerEnd", FieldCount<TWorkerEnd>(), WiredFieldCount<TWorkerEnd>()},
+      {"TWorkerProbe", FieldCount<TWorkerProbe>(), WiredFieldCount<TWorkerProbe>()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.Wired, c.Fields) << c.Name;
 }
 
 TEST(WireFormat, CutOrLongerPayloadsAreNotRead) {

@@ -266,8 +266,9 @@ TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   const TPathFileName paused = GeneratedAvi("paused.avi", 8);
   const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
-  // Longer than a worker takes to start on a busy machine.
-  SetWorkerFaults("hang:hang.avi", 3000);
+  // The worker stops a second after it opened the file, while its row converts; the watchdog's
+  // time is longer than a worker takes to start on a busy machine.
+  SetWorkerFaults("hang@1000:hang.avi", 3000);
   NewBatch(true, {paused, hangs});
   FRunner->Start(AviSource(), 2, true);
   ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
@@ -436,13 +437,16 @@ TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
                                           FixturePath(fxRealMediaRv10Ac3)};
   NewBatch(true, inputs);
   const fs::path out = FFolder / "out";
-  FRunner->Start(
-      {[](const TRowRecord& ARow) { return ARow.Input; },
-       [out](const TRowRecord& ARow) {
-         const TPathFileName output = (out / fs::path(ARow.Input).filename()).string() + ".avi";
-         return TRowOrder{{ARow.Input}, TOptionTextOrder{"", "vcodec=mpeg4", output}, false, {}};
-       }},
-      2, false);
+  FRunner->Start({[](const TRowRecord& ARow) { return ARow.Input; },
+                  [out](const TRowRecord& ARow) {
+                    const TPathFileName output =
+                        (out / fs::path(ARow.Input).filename()).string() + ".avi";
+                    TRowOrder order;
+                    order.Inputs = {ARow.Input};
+                    order.Request = TOptionTextOrder{"", "vcodec=mpeg4", output};
+                    return order;
+                  }},
+                 2, false);
   RunToEnd();
   EXPECT_EQ(RowStatusText(Row(0).Status), "Done") << Row(0).Reason();
   EXPECT_EQ(RowStatusText(Row(1).Status), "Done") << Row(1).Reason();

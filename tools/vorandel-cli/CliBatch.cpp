@@ -19,8 +19,8 @@ TCliBatch::TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe,
   }
 }
 
-void TCliBatch::Run(TRequestSource ASource, int AAtOnce) {
-  FRunner.Start(std::move(ASource), AAtOnce, false);
+void TCliBatch::Run(TRequestSource ASource, int AAtOnce, bool ACheckOutputs) {
+  FRunner.Start(std::move(ASource), AAtOnce, ACheckOutputs);
   while (FRunner.Active()) {
     if (StopSignal()) {
       FRunner.Stop();

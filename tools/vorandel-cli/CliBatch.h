@@ -22,8 +22,8 @@ class TCliBatch {
   // Converts the rows with the requests of ASource, up to AAtOnce at once: steps the batch and
   // serves the converters' deliveries until it ends. A stop signal (SIGINT, SIGTERM, SIGHUP)
   // stops it; the rows converting then end "Abort" with their files closed and in place, and no
-  // further row starts.
-  void Run(TRequestSource ASource, int AAtOnce);
+  // further row starts. With ACheckOutputs each "Done" output is checked as the window checks it.
+  void Run(TRequestSource ASource, int AAtOnce, bool ACheckOutputs);
 
   const TRowRecord& Row(int ARow) const { return FRunner.Rows()[ARow]; }
 

@@ -2,10 +2,10 @@
 // The start-up check every command shares: the FFmpeg libraries of the program's folder.
 #include "CliLibraries.h"
 
-#include <iostream>
-
+#include "CliUsage.h"
 #include "RowStatus.h"
 
 void ReportMissingLibraries(const std::string& ALoaderMsg) {
-  std::cerr << ALoaderMsg << "\n" << cLibrariesMissingMessage << "\n";
+  CliError() << ALoaderMsg << "\n";
+  CliError() << cLibrariesMissingMessage << "\n";
 }

@@ -22,10 +22,13 @@ int RunConvertCommand(const TCommandArgs& AArgs);
 // "convert --preset PRESET [OPTION]... -o OUTPUT_FOLDER INPUT...": converts each input with the
 // preset's default selections.
 int RunPresetConvertCommand(const TCommandArgs& AArgs);
+// "journal summary|merge [--files-from FILE] JOURNAL...": the last state of each input over the
+// journals of the tasks that split one list.
+int RunJournalCommand(const TCommandArgs& AArgs);
 // "presets": prints the texts of the presets.
 int RunPresetsCommand(const TCommandArgs& AArgs);
-// "--version": prints the program's version and the run-time versions of the FFmpeg libraries it
-// loads; fails with the loader's message when they cannot be loaded.
+// "--version": prints the program's version, copyright and licence, and the run-time versions of
+// the FFmpeg libraries it loads; fails with the loader's message when they cannot be loaded.
 int PrintVersions();
 
 // Exit statuses.

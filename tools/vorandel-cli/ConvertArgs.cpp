@@ -2,6 +2,11 @@
 // The arguments of "vorandel-cli convert" with option text.
 #include "ConvertArgs.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "PresetConvertArgs.h"
+
 namespace {
 
 struct TLevelName {
@@ -56,6 +61,14 @@ const TCliOption<TArgs> Options[] = {
      }},
 };
 
+// An option only "convert --preset" has (-o, --jobs), with or without its "=VALUE".
+bool IsPresetFormOption(const std::string& AArg) {
+  const std::string name = AArg.substr(0, AArg.starts_with("--") ? AArg.find('=') : AArg.npos);
+  const auto named = [&](const auto& AOption) { return name == AOption.Name; };
+  return std::any_of(PresetConvertOptions().begin(), PresetConvertOptions().end(), named) &&
+         std::none_of(std::begin(Options), std::end(Options), named);
+}
+
 std::string TakeOutput(TArgs& AArgs, const std::string& AName) {
   if (!AArgs.Output.empty()) return "Only one output file can be given";
   AArgs.Output = AName;
@@ -71,6 +84,17 @@ std::span<const TCliOption<TConvertArgs>> ConvertOptions() {
 TCliParse ParseConvertArgs(const std::vector<std::string>& AArgs, TConvertArgs& AResult,
                            std::string& AError) {
   const TCliParse parse = ParseCliArguments(AArgs, ConvertOptions(), TakeOutput, AResult, AError);
+  if (parse == cpHelp) return parse;
+  // Without -i (and without --preset, or this form would not be read) the command line has
+  // neither form's first option: that is what to tell, not that an option of the other form
+  // does not fit this one.
+  const auto end = std::find(AArgs.begin(), AArgs.end(), "--");
+  if (std::find(AArgs.begin(), end, "-i") == end) {
+    AError = std::any_of(AArgs.begin(), end, IsPresetFormOption)
+                 ? "The preset is missing (--preset PRESET)"
+                 : "The preset (--preset PRESET) or an input (-i INPUT) is missing";
+    return cpError;
+  }
   if (parse != cpArguments) return parse;
   if (AResult.Inputs.empty())
     AError = "At least one input file must be given with -i";

@@ -26,5 +26,7 @@ struct TConvertArgs {
 std::span<const TCliOption<TConvertArgs>> ConvertOptions();
 
 // Reads "[OPTION]... -i INPUT [-i INPUT2]... OUTPUT": at least one input and exactly one output.
+// Without any -i, AError says that the preset or the input is missing (the preset, when an
+// option only "convert --preset" has is given).
 TCliParse ParseConvertArgs(const std::vector<std::string>& AArgs, TConvertArgs& AResult,
                            std::string& AError);

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string TrimLineEnd(std::string AText) {
-  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.pop_back();
-  return AText;
-}
-
 // The row's progress; its end is printed once the batch is over.
 class TConvertNotices : public TBatchNotices {
  public:
@@ -53,23 +48,26 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   // The component delivers its events on this thread, in order with the log lines.
   GetLogger().SetOnLog([&](TObject*, TThreadID, TLogLevel, const std::string& AMsg) {
     progress.EndLine();
-    std::cerr << TrimLineEnd(AMsg) << "\n";
+    std::cerr << PrintableText(AMsg) << "\n";
   });
   TConvertNotices notices(progress);
   progress.Begin(0, args.Inputs.front());
   {
     TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices, args.Sandbox);
+    // The option text's output may be anything a muxer or protocol writes (a pattern of files, a
+    // device, a checksum), which the probe cannot judge as a request's output: it is not checked.
     batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},
                                {args.InputOptions, args.Options, args.Output}, args.Overwrite),
-              1);
+              1, false);
     const TRowRecord& row = batch.Row(0);
     progress.EndLine();
     if (!notices.Ended()) {
       // Stopped before the conversion began.
       progress.End(0, args.Output, rsAbort, TFailure{fkStopped, 0, "", ""});
     } else {
-      if (row.Status == rsFail && !row.Reason().empty()) std::cerr << row.Reason() << "\n";
-      // The name the output has now: where its folder went when it was moved meanwhile.
+      if (row.Status == rsFail && !row.Reason().empty())
+        CliError() << PrintableText(row.Reason()) << "\n";
+      // The file written, where its folder went when it was moved meanwhile.
       progress.End(0, row.Output.empty() ? args.Output : row.Output, row.Status, row.Failure);
     }
     GetLogger().SetOnLog(nullptr);

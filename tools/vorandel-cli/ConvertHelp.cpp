@@ -16,15 +16,25 @@ constexpr const char* cSynopsis =
 
 constexpr const char* cPresetNames =
     "PRESET is a text that 'vorandel-cli presets' prints or, in any case, that\n"
-    "text, the preset's name (\"iPod\", \"Apple TV\", \"MKV\" for\n"
+    "text, the preset's short name (\"ipod\", \"psp\", \"blackberry-3gp\"; 'vorandel-cli\n"
+    "presets --names' lists them), its name (\"Apple TV\", \"MKV\" for\n"
     "\"MKV - Matroska Video (*.mkv)\") or its extension (\"mp3\"). A name wins over an\n"
     "extension that several presets share: \"mp4\" is \"MP4 - MPEG4 Video (*.mp4)\";\n"
-    "\"mpg\" fits five presets and lists them.\n"
+    "\"mpg\" fits five presets and lists them, as \"blackberry\" lists two. For an\n"
+    "unknown name the nearest presets are suggested.\n"
     "Each output is named after its input with the preset's extension; when that\n"
-    "file exists, the first free NAME-1, NAME-2, ... is taken, unless --overwrite\n"
-    "is given. One line per input tells its output and status (Done, Fail with the\n"
-    "reason, Abort), in the order of the inputs also when --jobs converts several at\n"
-    "once.\n";
+    "file exists, the first free NAME-1, NAME-2, ... is taken, unless --if-exists\n"
+    "says otherwise. One line per input tells its output and status (Done, Fail with\n"
+    "the reason, Abort, Skipped), in the order of the inputs also when --jobs\n"
+    "converts several at once.\n";
+
+constexpr const char* cJournal =
+    "The journal (--journal FILE) gets one JSON line per input as it ends, flushed to\n"
+    "the disk: input and output (absolute), status, reason, kind, size (bytes of the\n"
+    "output), duration (milliseconds of converting) and time (UTC). The last line of\n"
+    "an input is its state. With --resume an input whose last line is Done or\n"
+    "Skipped and whose output is still there with that size is Skipped; a file the\n"
+    "journal shows stopped (Abort) is replaced instead of taking a new NAME-1.\n";
 
 constexpr const char* cOptionText =
     "Option text: one NAME=VALUE per line (or lines joined by <CRLF>), in order.\n"
@@ -66,13 +76,13 @@ constexpr const char* cProgressAndStatus =
     "percent, frame, size (bytes), time_left (seconds), reason and kind (what failed:\n"
     "open-input, write, ...; stopped for Abort); null when a value is not known.\n"
     "With --jobs the steps of the files converting come mixed.\n"
-    "Exit status: 0 every file converted, 1 a file failed, 2 the command line was\n"
-    "not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n";
+    "Exit status: 0 every file converted or skipped, 1 a file failed, 2 the command\n"
+    "line was not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.\n";
 
 }  // namespace
 
 std::string ConvertHelp() {
   return std::string(cSynopsis) + "\nWith a preset:\n" + CliOptionsHelp(PresetConvertOptions()) +
-         "\n" + cPresetNames + "\nWith option text:\n" + CliOptionsHelp(ConvertOptions()) + "\n" +
-         cOptionText + "\n" + cProgressAndStatus;
+         "\n" + cPresetNames + "\n" + cJournal + "\nWith option text:\n" +
+         CliOptionsHelp(ConvertOptions()) + "\n" + cOptionText + "\n" + cProgressAndStatus;
 }

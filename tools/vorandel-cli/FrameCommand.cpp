@@ -19,6 +19,7 @@
 #include "FFDecode.h"
 #include "PictureFiles.h"
 #include "SafeOutput.h"
+#include "StopSignals.h"
 #include "TextFormat.h"
 
 namespace {
@@ -91,7 +92,9 @@ TCliParse ParseFrameArgs(const TCommandArgs& AArgs, TFrameArgs& AResult, std::st
 }
 
 // Decodes up to the first picture whose time reaches AAt: from the start when that is the first
-// picture already, else from the key frame at or before AAt. False with the probe's message.
+// picture already, else from the key frame at or before AAt. A still image gives its one
+// picture again and again: a picture that is not a new one is the picture at any later time.
+// False with the probe's message, or on a stop signal.
 bool DecodePictureAt(TFFDecoder& AProbe, int AStream, std::int64_t AAt) {
   if (!AProbe.Decode(AStream)) return false;
   const auto early = [&] {
@@ -101,8 +104,12 @@ bool DecodePictureAt(TFFDecoder& AProbe, int AStream, std::int64_t AAt) {
   if (!early()) return true;
   // A file that cannot seek is decoded on from where it is.
   if (AProbe.Seek(AAt, {sfBackward}) && !AProbe.Decode(AStream)) return false;
-  while (early())
-    if (!AProbe.Decode(AStream)) return false;
+  while (early()) {
+    const TFrameInfo& before = AProbe.FrameInfo();
+    const std::int64_t pts = before.PTS, position = before.Position;
+    if (StopSignal() || !AProbe.Decode(AStream)) return false;
+    if (AProbe.FrameInfo().PTS == pts && AProbe.FrameInfo().Position == position) return true;
+  }
   return true;
 }
 
@@ -143,23 +150,23 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   TFFDecoder probe;
   if (!LoadProgramLibraries(probe)) return ExitFailure;
   if (SameFileOnDisk(input, output)) {
-    std::cerr << output << ": the output is the input\n";
+    CliError() << output << ": the output is the input\n";
     return ExitFailure;
   }
   // A link there counts too, even one to nothing.
   std::error_code ignored;
   if (!args.Overwrite &&
       std::filesystem::exists(std::filesystem::symlink_status(output, ignored))) {
-    std::cerr << output << ": the file exists (--overwrite replaces it)\n";
+    CliError() << output << ": the file exists (--overwrite replaces it)\n";
     return ExitFailure;
   }
   if (!probe.LoadFile(input)) {
-    std::cerr << probe.LastErrMsg() << "\n";
+    CliError() << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
   if (!DecodePictureAt(probe, args.Stream, args.At)) {
-    std::cerr << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
-              << " s: " << probe.LastErrMsg() << "\n";
+    CliError() << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
+               << " s: " << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
   TBitmap bitmap;
@@ -169,7 +176,7 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
   if (made && args.Kind == pkPNG) made = PNGFileBytes(bitmap, bytes, error);
   if (!made || !WriteFileSafely(output, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
                                 args.Overwrite, error)) {
-    std::cerr << error << "\n";
+    CliError() << error << "\n";
     return ExitFailure;
   }
   return ExitOK;

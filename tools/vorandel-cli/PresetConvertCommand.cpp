@@ -2,10 +2,13 @@
 // "vorandel-cli convert --preset": converts each input the way the window converts a checked list
 // row with the preset's default selections, one after the other or --jobs N at once (each on a
 // converter of its own, started in the order of the inputs), printing the progress and each
-// file's final status in the order of the inputs.
+// file's final status in the order of the inputs; with --journal, a line in the journal for each
+// input as it ends. With --shard K/N it converts only its share of the inputs.
 #include <iostream>
+#include <optional>
 
 #include "CliBatch.h"
+#include "CliJournal.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
 #include "CliUsage.h"
@@ -21,45 +24,65 @@ namespace {
 // standard error.
 class TPresetNotices : public TBatchNotices {
  public:
-  TPresetNotices(const TPresetConvertArgs& AArgs, TProgressReport& AProgress)
-      : FArgs(AArgs), FProgress(AProgress), FEnded(AArgs.Inputs.size(), false) {}
+  TPresetNotices(const TPresetConvertArgs& AArgs, TProgressReport& AProgress, TCliJournal* AJournal)
+      : FArgs(AArgs),
+        FProgress(AProgress),
+        FJournal(AJournal),
+        FEnded(AArgs.Inputs.size(), false) {}
 
   void SetBatch(const TCliBatch* ABatch) { FBatch = ABatch; }
   bool AllDone() const { return FAllDone; }
 
   void RowBegins(int ARow) override { FProgress.Begin(ARow, FArgs.Inputs[ARow]); }
+  void RowStarted(int ARow) override {
+    if (FJournal) FJournal->Record(JournalStartOf(FArgs.Inputs[ARow], FBatch->Row(ARow).Output));
+  }
   void RowProgress(int ARow, const TProgressInfo& AInfo) override { FProgress.Step(ARow, AInfo); }
   void RowEnded(int ARow) override {
     FEnded[ARow] = true;
+    if (FJournal)
+      FJournal->Record(JournalRecordOf(FArgs.Inputs[ARow], FBatch->Row(ARow), SteadyNow()));
     for (; FPrinted < static_cast<int>(FEnded.size()) && FEnded[FPrinted]; ++FPrinted)
-      Print(FPrinted);
+      Print(FPrinted, FBatch->Row(FPrinted));
+  }
+  // After the batch: the inputs it did not reach (a stop came first) end "Abort".
+  void EndUnreached() {
+    TRowRecord aborted;
+    aborted.Status = rsAbort;
+    aborted.Failure = TFailure{fkStopped, 0, "", ""};
+    for (; FPrinted < static_cast<int>(FEnded.size()); ++FPrinted)
+      if (FEnded[FPrinted]) {
+        Print(FPrinted, FBatch->Row(FPrinted));
+      } else {
+        FProgress.Begin(FPrinted, FArgs.Inputs[FPrinted]);
+        if (FJournal)
+          FJournal->Record(JournalRecordOf(FArgs.Inputs[FPrinted], aborted, SteadyNow()));
+        Print(FPrinted, aborted);
+      }
   }
 
  private:
-  void Print(int ARow) {
-    const TRowRecord& row = FBatch->Row(ARow);
+  void Print(int ARow, const TRowRecord& row) {
     const TPathFileName& input = FArgs.Inputs[ARow];
     // A row that got no output names the one it would have had.
     const TPathFileName output =
-        row.Output.empty() ? OutputPathOf(FArgs.OutputFolder, input,
-                                          OutputExtension(FArgs.Preset->OutFormat), FArgs.Overwrite)
-                           : row.Output;
+        row.Output.empty()
+            ? OutputPathOf(FArgs.OutputFolder, input, OutputExtension(FArgs.Preset->OutFormat),
+                           FArgs.IfExists != ieNumber)
+            : row.Output;
     FProgress.EndLine();
     FProgress.End(ARow, output, row.Status, row.Failure);
     if (FProgress.Format() == pfText)
-      std::cout << input << " -> " << output << ": " << RowStatusText(row.Status) << "\n"
+      std::cout << PrintableName(input) << " -> " << PrintableName(output) << ": "
+                << RowStatusText(row.Status) << "\n"
                 << std::flush;
-    // The loader's and the engine's messages may name the file already.
-    const std::string reason = row.Reason();
-    if (reason.starts_with(input))
-      std::cerr << reason << "\n";
-    else if (!reason.empty())
-      std::cerr << input << ": " << reason << "\n";
-    FAllDone = FAllDone && row.Status == rsDone;
+    if (!row.Reason().empty()) CliError() << PrintableText(ReasonLine(input, row.Reason())) << "\n";
+    FAllDone = FAllDone && (row.Status == rsDone || row.Status == rsSkipped);
   }
 
   const TPresetConvertArgs& FArgs;
   TProgressReport& FProgress;
+  TCliJournal* FJournal;
   const TCliBatch* FBatch = nullptr;
   std::vector<bool> FEnded;  // by input
   int FPrinted = 0;          // the inputs whose results were printed, from the first
@@ -79,21 +102,59 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
     case cpArguments:
       break;
   }
-  if (!DirectoryExists(args.OutputFolder)) {
-    std::cerr << "The output folder \"" << args.OutputFolder
-              << "\" does not exist or has been deleted!\n";
+  if (!ReadFilesFrom(args, error)) {
+    CliError() << PrintableText(error) << "\n";
     return ExitFailure;
+  }
+  args.Inputs = ShardInputs(args.Inputs, args.Shard);
+  if (!DirectoryExists(args.OutputFolder)) {
+    CliError() << "The output folder \"" << args.OutputFolder
+               << "\" does not exist or has been deleted!\n";
+    return ExitFailure;
+  }
+  std::optional<TCliJournal> journal;
+  if (!args.Journal.empty()) {
+    for (const std::string& input : args.Inputs)
+      if (SameFileOnDisk(input, args.Journal)) {
+        CliError() << PrintableName(args.Journal) << ": the journal is one of the inputs\n";
+        return ExitFailure;
+      }
+    if (!journal.emplace().Open(args.Journal, error)) {
+      CliError() << PrintableText(error) << "\n";
+      return ExitFailure;
+    }
+  }
+  // A task of more tasks than inputs has nothing to do, which is no failure.
+  if (args.Inputs.empty()) {
+    if (args.Shard.Count > 1)
+      std::cerr << "No input is in shard " << args.Shard.Index << "/" << args.Shard.Count << "\n";
+    return ExitOK;
   }
   TFFEncoder encoder;
   TFFDecoder probe(nullptr);
   if (!LoadProgramLibraries(probe) || !LoadProgramLibraries(encoder)) return ExitFailure;
   TProgressReport progress(args.Progress);
-  TPresetNotices notices(args, progress);
+  TPresetNotices notices(args, progress, journal ? &*journal : nullptr);
   TCliBatch batch(encoder, probe, args.Inputs, notices, args.Sandbox);
   notices.SetBatch(&batch);
-  batch.Run(FixedPresetSource({DefaultSelectionsOf(*args.Preset), args.OutputFolder,
-                               OutputExtension(args.Preset->OutFormat)},
-                              args.Overwrite),
-            args.Jobs);
-  return notices.AllDone() ? ExitOK : ExitFailure;
+  TRequestSource source = FixedPresetSource({DefaultSelectionsOf(*args.Preset), args.OutputFolder,
+                                             OutputExtension(args.Preset->OutFormat)},
+                                            args.IfExists == ieOverwrite);
+  source.OrderOf = [&args, &journal, plain = source.OrderOf](const TRowRecord& ARow) {
+    TRowOrder order = plain(ARow);
+    order.SkipExisting = args.IfExists == ieSkip;
+    order.KeepStopped = args.KeepStopped;
+    if (!journal) return order;
+    // The outputs never replace the journal.
+    order.ProtectedInputs.push_back(journal->Name());
+    if (const TJournalRecord* last = args.Resume ? journal->LastOf(ARow.Input) : nullptr) {
+      const TResumePlan plan = ResumePlanOf(*last);
+      order.DoneEarlier = plan.DoneEarlier;
+      order.OwnEarlier = plan.OwnEarlier;
+    }
+    return order;
+  };
+  batch.Run(std::move(source), args.Jobs, true);
+  notices.EndUnreached();
+  return notices.AllDone() && !(journal && journal->WriteFailed()) ? ExitOK : ExitFailure;
 }

@@ -53,7 +53,7 @@ int RunProbeCommand(const TCommandArgs& AArgs) {
     if (probe.LoadFile(files[i])) {
       std::cout << WithoutCarriageReturns(probe.FileInfoText()) << std::flush;
     } else {
-      std::cerr << probe.LastErrMsg() << "\n";
+      CliError() << probe.LastErrMsg() << "\n";
       status = ExitFailure;
     }
   }

@@ -40,31 +40,51 @@ std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float A
 
 namespace {
 
-// The length of the UTF-8 character at the start of the text; 0 when it is none (a stray or
-// missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t UTF8CharLength(std::string_view AText) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(AText[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+// The escape of a control character or a stray byte ("\n", "\x1b"); empty for a character
+// that is shown as it is. AChar is one UTF-8 character, or one stray byte.
+std::string EscapeOf(std::string_view AChar, bool AStray) {
+  const unsigned char c = static_cast<unsigned char>(AChar[0]);
+  // C1 control characters, U+0080 to U+009F, are terminal controls too.
+  const bool c1 = AChar.size() == 2 && c == 0xC2 && static_cast<unsigned char>(AChar[1]) < 0xA0;
+  if (!AStray && !c1 && c >= 0x20 && c != 0x7F) return {};
+  switch (AStray ? 0 : c) {
+    case '\a':
+      return "\\a";
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\v':
+      return "\\v";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    case 0x1B:
+      return "\\e";
+    default:
+      break;
   }
-  if (AText.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
+  std::string escaped;
+  for (unsigned char byte : AChar) escaped += Format("\\x%02X", byte);
+  return escaped;
+}
+
+// The text with its control characters and stray bytes escaped; AQuoted also escapes "\\" and
+// "'", as inside $'...'.
+std::string Escaped(std::string_view AText, bool AQuoted) {
+  std::string out;
+  while (!AText.empty()) {
+    const std::size_t length = UTF8CharLength(AText);
+    const std::string_view one = AText.substr(0, length == 0 ? 1 : length);
+    std::string escape = EscapeOf(one, length == 0);
+    if (escape.empty() && AQuoted && (one == "\\" || one == "'")) escape = "\\" + std::string(one);
+    out += escape.empty() ? std::string(one) : escape;
+    AText.remove_prefix(one.size());
+  }
+  return out;
 }
 
 template <class T>
@@ -78,39 +98,20 @@ std::string JsonValue(const std::optional<T>& AValue) {
 
 }  // namespace
 
-std::string JsonString(std::string_view AText) {
-  std::string json = "\"";
-  while (!AText.empty()) {
-    const std::size_t length = UTF8CharLength(AText);
-    const char c = AText[0];
-    if (length == 0) {
-      json += "\\ufffd";
-      AText.remove_prefix(1);
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (c == '\n') {
-      json += "\\n";
-    } else if (c == '\r') {
-      json += "\\r";
-    } else if (c == '\t') {
-      json += "\\t";
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      json += Format("\\u%04x", static_cast<unsigned char>(c));
-    } else {
-      json.append(AText.substr(0, length));
-    }
-    AText.remove_prefix(length);
-  }
-  return json + "\"";
-}
-
 std::string ProgressJson(const TProgressRecord& ARecord) {
   return "{\"file\":" + JsonString(ARecord.File) + ",\"output\":" + JsonValue(ARecord.Output) +
          ",\"status\":" + JsonString(ARecord.Status) +
          ",\"percent\":" + JsonValue(ARecord.Percent) + ",\"frame\":" + JsonValue(ARecord.Frame) +
          ",\"size\":" + JsonValue(ARecord.Size) + ",\"time_left\":" + JsonValue(ARecord.TimeLeft) +
          ",\"reason\":" + JsonValue(ARecord.Reason) + ",\"kind\":" + JsonValue(ARecord.Kind) + "}";
+}
+
+std::string PrintableName(std::string_view AName) {
+  if (Escaped(AName, false) == AName) return std::string(AName);
+  return "$'" + Escaped(AName, true) + "'";
+}
+
+std::string PrintableText(std::string_view AText) {
+  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.remove_suffix(1);
+  return Escaped(AText, false);
 }

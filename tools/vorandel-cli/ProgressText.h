@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "JsonText.h"
+
 enum TProgressFormat { pfText, pfJson };
 
 // Reads the value of "--progress" ("text" or "json") into AFormat; the reason when it is
@@ -21,10 +23,6 @@ std::optional<std::int64_t> RoundedSeconds(std::optional<std::int64_t> ATime);
 // is left out without video, the percentage without an expected duration.
 std::string ProgressLine(int AFrameNumber, int AFPS, std::int64_t ASize, float ABitRate,
                          std::int64_t ACurrentDuration, std::int64_t ATotalDuration);
-
-// The text as a JSON string: in quotes, with quotes, backslashes and control characters
-// escaped; a byte that does not belong to a UTF-8 character becomes U+FFFD.
-std::string JsonString(std::string_view AText);
 
 // One progress step or the result of one file.
 struct TProgressRecord {
@@ -46,3 +44,13 @@ inline constexpr const char* cConverting = "Converting";
 // {"file":"a.rm","output":null,"status":"Converting","percent":42,"frame":120,"size":524288,
 // "time_left":12,"reason":null,"kind":null}
 std::string ProgressJson(const TProgressRecord& ARecord);
+
+// A file name as a status line or a message on standard error shows it: as it is when it is UTF-8
+// text without control characters; otherwise in the shell's $'...' quoting, where a control
+// character is "\n", "\t", ... or "\xHH", as is each byte that is not part of a UTF-8
+// character, and "\\" and "\'" are the backslash and the quote. A newline or a terminal's
+// control code in a name then neither splits the line nor reaches the terminal.
+std::string PrintableName(std::string_view AName);
+// A message (a failure's reason, a line of the log) with its control characters and stray bytes
+// escaped as in PrintableName, without the quoting; line ends at its end are left out.
+std::string PrintableText(std::string_view AText);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "vorandel-cli --version": the program's version and the run-time versions of the FFmpeg
-// libraries it loads.
+// "vorandel-cli --version": the program's version, copyright and licence, and the run-time
+// versions of the FFmpeg libraries it loads.
 #include <iostream>
 
 #include "CliLibraries.h"
@@ -9,7 +9,7 @@
 #include "ProgramVersion.h"
 
 int PrintVersions() {
-  std::cout << "vorandel-cli " << ProgramVersion << "\n" << std::flush;
+  std::cout << VersionText("vorandel-cli") << "\n" << std::flush;
   // The encoder component loads every library a command uses.
   TFFEncoder encoder;
   if (!LoadProgramLibraries(encoder)) return ExitFailure;

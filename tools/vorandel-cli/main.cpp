@@ -12,6 +12,8 @@
 #include "FrameCommand.h"
 #include "MainThread.h"
 #include "PresetConvertArgs.h"
+#include "ProgramVersion.h"
+#include "StandardOutput.h"
 #include "StopSignals.h"
 
 namespace {
@@ -24,6 +26,7 @@ const TCliCommand Commands[] = {
        return NamesPreset(AArgs) ? RunPresetConvertCommand(AArgs) : RunConvertCommand(AArgs);
      }},
     {"frame", "write the picture shown at a time as a PNG or BMP file", RunFrameCommand},
+    {"journal", "the last state of each input over the journals of a run", RunJournalCommand},
 };
 
 std::string ProgramHelp() {
@@ -45,9 +48,11 @@ std::string ProgramHelp() {
          "  help COMMAND        print the help of the command (also: COMMAND --help)\n"
          "  --version           print the version and the FFmpeg libraries' versions\n"
          "\n"
-         "Exit status: 0 done, 1 a file failed or the FFmpeg libraries are missing, 2 the\n"
-         "command line was not understood, 129, 130 or 143 stopped by SIGHUP, SIGINT or\n"
-         "SIGTERM. 'man vorandel-cli' tells more.\n";
+         "Exit status: 0 done, 1 a file failed, the FFmpeg libraries are missing or the\n"
+         "output could not be written, 2 the command line was not understood, 129, 130\n"
+         "or 143 stopped by SIGHUP, SIGINT or SIGTERM. 'man vorandel-cli' tells more.\n"
+         "\n" +
+         std::string(ProgramBugReport);
 }
 
 const TCliCommand* CommandNamed(const std::string& AName) {
@@ -70,18 +75,13 @@ int RunCommand(const TCliCommand& ACommand, const TCommandArgs& AArgs) {
   try {
     status = ACommand.Run(AArgs);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    CliError() << e.what() << "\n";
   }
   // A command ends early on a stop signal; the status tells which one came.
   return StopSignal() ? SignalExitStatus(StopSignal()) : status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // First of all: a stop signal from now on ends a conversion cleanly instead of killing it.
-  InstallStopSignals();
-  SetMainThread();
+int Dispatch(int argc, char** argv) {
   if (argc < 2) return UsageError("A command is missing");
   const std::string name = argv[1];
   const TCommandArgs args(argv + 2, argv + argc);
@@ -92,4 +92,14 @@ int main(int argc, char** argv) {
   }
   if (const TCliCommand* command = CommandNamed(name)) return RunCommand(*command, args);
   return UsageError("Unknown command: " + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First of all: a stop signal from now on ends a conversion cleanly instead of killing it.
+  InstallStopSignals();
+  SetMainThread();
+  // A failed write of what went to standard output (a full disk) fails the program.
+  return CloseStandardOutput("vorandel-cli", Dispatch(argc, argv));
 }

@@ -341,6 +341,10 @@ void TCustomFFmpeg::ReleaseFiles() {
   if (!LibrariesLoaded()) return;
   // A failure here is one of putting an output in place.
   const TFailureStage stage(fkWrite, "release");
+  // A failed run's files, also those its muxers close now, are removed.
+  if (!FOutputsComplete)
+    for (const auto& nested : Foutput_nested)
+      if (nested) nested->Abandon();
   std::string placeFailure;
   for (int slot = 0; slot < Fnb_output_files && slot < FMaxFiles; ++slot) {
     TFormatContextPtr& output = Foutput_files[slot];
@@ -355,6 +359,9 @@ void TCustomFFmpeg::ReleaseFiles() {
     if (FJoinMode) break;
   }
   for (auto& output : Foutput_files) output.reset();
+  // A file a muxer was refused fails the run, also when the muxer went on without it.
+  const std::string refused = FOutputsComplete ? NestedRefusal() : std::string();
+  Foutput_nested.clear();  // after the contexts, which refer to them
   Fnb_output_files = 0;
   Foutput_streams_for_file.clear();
   Fnb_output_streams_for_file.clear();
@@ -391,4 +398,5 @@ void TCustomFFmpeg::ReleaseFiles() {
   Fmetadata.reset();
   ResetPreview();
   if (!placeFailure.empty()) throw FFmpegException(placeFailure);
+  if (!refused.empty()) throw FFmpegException(fkOpenOutput, refused);
 }

@@ -22,6 +22,7 @@
 #include "hooks/PostHooks.h"
 #include "job/ManualResetEvent.h"
 #include "records/FFmpegTables.h"
+#include "records/NestedOutputs.h"
 #include "records/SafeFile.h"
 
 // Construction with an argument out of range.
@@ -34,6 +35,9 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 
 // Media kinds of the per-kind frame limits.
 enum TMaxFramesKind { mfVideo, mfAudio, mfData, mfSubtitle };
+
+// When decoding runs ahead of the output on a thread of its own (TFFmpegFields::FDecodeAhead).
+enum TDecodeAhead { daNever, daWherePays, daAlways };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TProgressEvent = std::function<void(
@@ -84,13 +88,20 @@ struct TFFmpegFields {
   // ReleaseFiles) and the name the output has, the final one once it is in place.
   std::vector<TSafeOutput> Foutput_targets;
   std::vector<TPathFileName> Foutput_file_names;
+  // Per slot: the rules of the files its muxer opens by itself (image sequences, segments, the
+  // outputs of "tee"); the slot's context refers to it, so it goes after the context.
+  std::vector<std::unique_ptr<TNestedOutputGuard>> Foutput_nested;
   // What the next output does with a name that is taken when it is put in place.
   TOutputPolicy Foutput_policy = opReplace;
   // The next output was named by the user as it is (option text): a device, FIFO or socket of
   // that name is written directly. Otherwise whatever is under the name is a name taken.
   bool Foutput_devices = false;
-  // Files no output of the job may write besides its inputs: a batch's inputs still to convert.
+  // Files no output of the job may write besides its inputs: a batch's inputs.
   std::vector<TPathFileName> Fprotected_files;
+  // Names no output takes as a free "-N" name: a batch's other outputs.
+  std::vector<TPathFileName> Freserved_names;
+  // A stopped run's outputs go in place (else they are removed).
+  bool Fkeep_stopped = true;
   // The run wrote the trailers of its outputs: ReleaseFiles puts them in place.
   bool FOutputsComplete = false;
 
@@ -150,6 +161,8 @@ struct TFFmpegFields {
   int Fvideo_discard = 0;
   bool Fsame_quality = false;
   bool Fdo_deinterlace = false;
+  // "deinterlace" was given: interlaced sources are not deinterlaced on their own account.
+  bool Fdeinterlace_given = false;
   bool Fintra_only = false;
   bool Floop_input = false;
   bool Fqp_hist = false;
@@ -213,10 +226,16 @@ struct TFFmpegFields {
   TCodecList FDecoderList;
 
   std::int64_t FTotalOutputDuration = -1;
+  // What the run really converted: the end of its output in microseconds, set when the run reached
+  // its end (-1 before), and whether an input's duration was only estimated from its bit rate (a
+  // VBR MP3 without a header that counts its frames), which makes that duration no measure of it.
+  std::int64_t FConvertedDuration = -1;
+  bool FInputDurationEstimated = false;
   bool FJoinMode = false;
-  // Decoding runs ahead of the output on a thread of its own wherever that writes the same
-  // packets; tests and benchmarks switch it off to compare with the loop on one thread.
-  bool FDecodeAhead = true;
+  // Whether decoding runs ahead of the output on a thread of its own, where that writes the same
+  // packets: where it shortens the conversion (the loop decides from the codecs' threads), or, for
+  // tests and benchmarks that compare with the loop on one thread, never or wherever it may.
+  TDecodeAhead FDecodeAhead = daWherePays;
 };
 
 class TCustomFFmpeg;
@@ -327,6 +346,8 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   bool Terminated() const { return FTerminated; }
   bool Paused() const;
   std::int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
+  std::int64_t ConvertedDuration() const { return FConvertedDuration; }
+  bool InputDurationEstimated() const { return FInputDurationEstimated; }
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int AValue) { FReadTimeout = AValue; }
 
@@ -439,6 +460,16 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   // Puts a closed output's file in place or removes it (see ReleaseFiles); the message of a
   // failure, empty on success.
   std::string PutOutputInPlace(int ASlot);
+
+ public:
+  // Why a file a muxer opened by itself was refused (it names the file); empty while none was.
+  std::string NestedRefusal() const;
+  // Raises a muxer's failure: the refusal of a file it opened by itself when there was one (an
+  // output that could not be created), else one of AKind with the library's text and code.
+  [[noreturn]] void RaiseMuxerFailure(TFailureKind AKind, const std::string& AText,
+                                      int ACode) const;
+
+ private:
   void WaitServingMainThread(const TManualResetEvent& AEvent);
 
   const int FMaxFiles;
@@ -462,9 +493,6 @@ class TCustomFFmpeg : public TObject, public TFFmpegFields {
   std::condition_variable FPauseChanged;
   bool FPaused = false;
 };
-
-// Why an output is refused that would overwrite an input (FFmpegOutput.cpp).
-std::string OutputIsInputMessage(const TPathFileName& AOutput, const TPathFileName& AInput);
 
 // The option names SetExtOption handles itself, in table order.
 std::vector<std::string> OptionNames();

@@ -38,6 +38,11 @@ std::int64_t AudioSyncOpts(double ASyncTime, int AEncRate, int AFifoSamples) {
   return std::llrint(ASyncTime * AEncRate) - AFifoSamples;
 }
 
+std::int64_t DecodedSamplesBefore(std::int64_t AEncSamples, int ADecRate, int AEncRate) {
+  if (AEncSamples <= 0) return 0;
+  return (AEncSamples * ADecRate + AEncRate - 1) / AEncRate;
+}
+
 int ReformatPair(int AEncoderFormat, int ADecoderFormat) {
   return AEncoderFormat + AV_SAMPLE_FMT_NB * ADecoderFormat;
 }

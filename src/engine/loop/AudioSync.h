@@ -39,5 +39,9 @@ TAudioSyncDecision AudioSyncDecision(const TAudioSyncInput& AIn);
 // Sync method 0: the encoder's sample count follows the sync clock.
 std::int64_t AudioSyncOpts(double ASyncTime, int AEncRate, int AFifoSamples);
 
+// Decoded samples (at ADecRate) that cover AEncSamples samples at the encoder's rate AEncRate,
+// rounded up; 0 for none or fewer.
+std::int64_t DecodedSamplesBefore(std::int64_t AEncSamples, int ADecRate, int AEncRate);
+
 // The key of a (encoder, decoder) sample-format pair, unique over all formats.
 int ReformatPair(int AEncoderFormat, int ADecoderFormat);

@@ -2,6 +2,8 @@
 // TDecodePipeline: the decoding thread and the ring of events between it and the loop's thread.
 #include "loop/DecodePipeline.h"
 
+#include <chrono>
+
 #include "MainThread.h"
 #include "job/FFmpegJob.h"
 
@@ -51,11 +53,24 @@ void TDecodePipeline::Run(const std::function<void()>& AInputSide, bool AJobThre
   if (AJobThread) UnregisterJobThread(self);
 }
 
+bool TDecodePipeline::BatchReady() const {
+  return FCount > 0 && (FCount >= Slots / 2 || FFrameCount >= Frames / 2 || FEnded || FGiverWaits);
+}
+
+bool TDecodePipeline::HalfFree() const {
+  return FCount <= Slots / 2 && FFrameCount <= Frames / 2;
+}
+
 void TDecodePipeline::Push(const TInputEvent& AEvent) {
   const bool frame = AEvent.Kind == ieFrame;
   std::unique_lock lock(FLock);
-  FChanged.wait(lock,
-                [&] { return FFinishing || (FCount < Slots && (!frame || FFrameCount < Frames)); });
+  if (!FFinishing && (FCount == Slots || (frame && FFrameCount == Frames))) {
+    // Full: the taker gets what there is, and this thread waits until half the ring is free.
+    FGiverWaits = true;
+    if (FTakerWaits) FReadable.notify_one();
+    FWritable.wait(lock, [this] { return FFinishing || HalfFree(); });
+    FGiverWaits = false;
+  }
   if (FFinishing) return;
   TSlot& slot = FSlots[(FHead + FCount) % Slots];
   slot.Event = AEvent;
@@ -70,13 +85,20 @@ void TDecodePipeline::Push(const TInputEvent& AEvent) {
   }
   ++FCount;
   if (frame) ++FFrameCount;
+  if (AEvent.Kind == ieEnd || AEvent.Kind == ieFailed) FEnded = true;
+  const bool wake = FTakerWaits && BatchReady();
   lock.unlock();
-  FChanged.notify_all();
+  if (wake) FReadable.notify_one();
 }
 
 const TInputEvent& TDecodePipeline::Front() {
   std::unique_lock lock(FLock);
-  FChanged.wait(lock, [this] { return FCount > 0; });
+  while (FCount == 0) {
+    FTakerWaits = true;
+    FReadable.wait_for(lock, std::chrono::milliseconds(BatchWaitMs),
+                       [this] { return BatchReady(); });
+    FTakerWaits = false;
+  }
   return FSlots[FHead].Event;
 }
 
@@ -90,13 +112,16 @@ void TDecodePipeline::Next() {
   // The slot stays this thread's until it is given back below.
   const bool frame = slot->Event.Kind == ieFrame;
   Clear(*slot);
+  bool wake;
   {
     std::lock_guard lock(FLock);
     FHead = (FHead + 1) % Slots;
     --FCount;
     if (frame) --FFrameCount;
+    wake = FGiverWaits && HalfFree();
+    if (wake) FGiverWaits = false;
   }
-  FChanged.notify_all();
+  if (wake) FWritable.notify_one();
 }
 
 void TDecodePipeline::Finish() {
@@ -104,11 +129,13 @@ void TDecodePipeline::Finish() {
     std::lock_guard lock(FLock);
     FFinishing = true;
   }
-  FChanged.notify_all();
+  FWritable.notify_all();
+  FReadable.notify_all();
   if (FThread.joinable()) FThread.join();
   for (TSlot& slot : FSlots) Clear(slot);
   FCount = 0;
   FFrameCount = 0;
+  FEnded = false;
 }
 
 void TDecodePipeline::Clear(TSlot& ASlot) {

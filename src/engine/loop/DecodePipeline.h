@@ -9,6 +9,12 @@
 // owns a packet and a frame for good, which take over the event's references, so nothing is
 // allocated per frame. At most Slots events and Frames decoded frames are in flight.
 //
+// The threads hand over in batches, so that neither wakes the other for every event: a side that
+// waits is woken when the other has done half a ring's work (the taker: half the events or half
+// the frames are there, or the input side has ended or waits itself; the giver: half the slots
+// and half the frame places are free). A taker that waits takes what there is after
+// BatchWaitMs, so that events of a slow input (a live stream) do not stay behind.
+//
 // Contract:
 // - Start(AInputSide) runs AInputSide on the decoding thread; it calls Push for every event and
 //   returns at its end. Then the pipeline adds ieEnd; when AInputSide throws, ieFailed with the
@@ -79,8 +85,9 @@ struct TInputEvent {
 
 class TDecodePipeline {
  public:
-  static constexpr int Slots = 16;  // events in flight
-  static constexpr int Frames = 6;  // decoded frames in flight
+  static constexpr int Slots = 16;        // events in flight
+  static constexpr int Frames = 6;        // decoded frames in flight
+  static constexpr int BatchWaitMs = 10;  // the longest a waiting taker waits for a batch
 
   explicit TDecodePipeline(TCustomFFmpeg& AJob);
   ~TDecodePipeline();
@@ -110,14 +117,21 @@ class TDecodePipeline {
   void Run(const std::function<void()>& AInputSide, bool AJobThread);
   // Drops the slot's references.
   static void Clear(TSlot& ASlot);
+  // Under FLock: a batch is there for a waiting taker; half the ring is free for a waiting giver.
+  bool BatchReady() const;
+  bool HalfFree() const;
 
   TCustomFFmpeg& Job;
   std::vector<TSlot> FSlots;
   std::mutex FLock;
-  std::condition_variable FChanged;  // an event was added or a slot freed, or finishing
-  int FHead = 0;                     // oldest event
-  int FCount = 0;                    // events in the ring
-  int FFrameCount = 0;               // of them frames
+  std::condition_variable FReadable;  // a batch was added, or the input side ended or waits
+  std::condition_variable FWritable;  // half the ring was freed, or finishing
+  int FHead = 0;                      // oldest event
+  int FCount = 0;                     // events in the ring
+  int FFrameCount = 0;                // of them frames
+  bool FGiverWaits = false;           // the decoding thread waits for room
+  bool FTakerWaits = false;           // the loop's thread waits for events
+  bool FEnded = false;                // the last event (ieEnd, ieFailed) is in the ring
   std::atomic<bool> FFinishing{false};
   std::thread FThread;
 };

@@ -157,6 +157,13 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
   // Sync with the input clock.
   const double sync_time = static_cast<double>(AOst.sync_ist->pts - Job.Fstart_time) / 1000000.0;
   const int fifo_samples = FF.av_audio_fifo_size(AOst.fifo.get());
+  TOutputRun& run = RunOf(AOst);
+  const std::int64_t first = FirstEncodedSample(AOst);
+  if (Job.Faudio_sync_method != 0 && !run.audio_placed) {
+    // The sync drops what comes before the first sample.
+    AOst.sync_opts = std::max(AOst.sync_opts, first);
+    run.audio_placed = true;
+  }
   if (Job.Faudio_sync_method != 0) {
     TAudioSyncInput in{};
     in.Method = Job.Faudio_sync_method;
@@ -203,13 +210,21 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
                           static_cast<int>(d.Delta));
         break;
     }
-  } else if (TOutputRun& run = RunOf(AOst); !run.audio_placed) {
+  } else if (!run.audio_placed) {
     // Without sync the input clock places the stream's first chunk; from then on the position
     // counts the samples given to the encoder. Following the clock chunk by chunk would move it
     // back and forth wherever the clock is irregular (VBR audio in AVI timed by its bytes) and
     // ahead of the samples by what the resampler holds, which starves muxers that need every
-    // picture's audio with it (DV).
-    AOst.sync_opts = AudioSyncOpts(sync_time, enc->sample_rate, fifo_samples);
+    // picture's audio with it (DV). Samples placed before the first one are dropped.
+    const std::int64_t placed = AudioSyncOpts(sync_time, enc->sample_rate, fifo_samples);
+    const std::int64_t early =
+        DecodedSamplesBefore(first - placed, ADec.sample_rate, enc->sample_rate);
+    const std::int64_t chunk = ASize / (isize * ADec.channels);
+    if (early >= chunk) return;
+    ASamples += early * isize * ADec.channels;
+    ASize -= static_cast<int>(early * isize * ADec.channels);
+    AOst.sync_opts =
+        placed + std::llround(static_cast<double>(early) * enc->sample_rate / ADec.sample_rate);
     run.audio_placed = true;
   }
 
@@ -237,6 +252,11 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
   } else if (FF.av_audio_fifo_size(AOst.fifo.get()) > 0) {
     EncodeFifo(AOst, FF.av_audio_fifo_size(AOst.fifo.get()), false);
   }
+}
+
+std::int64_t TTranscodeLoop::FirstEncodedSample(const TAVOutputStream& AOst) {
+  const AVFormatContext* oc = Job.OutputContext(AOst.file_index);
+  return oc->oformat->flags & AVFMT_TS_NEGATIVE ? 0 : AOst.enc_ctx->initial_padding;
 }
 
 void TTranscodeLoop::EncodeFifo(TAVOutputStream& AOst, int ASamples, bool APadToFrame) {

@@ -66,9 +66,10 @@ int TTranscodeLoop::encode_frame(TAVOutputStream& AOst, AVFrame* AFrame) {
     return ret;
   };
   int ret = send();
-  // The encoder may want its packets taken before it takes the frame: they are written, and the
-  // frame is sent again. An encoder that has none to give cannot take it at all.
-  while (ret == AVERROR(EAGAIN) && AFrame) {
+  // The encoder may want its packets taken before it takes the frame, or the end of the frames:
+  // they are written, and the frame or the end is sent again. An encoder that has none to give
+  // cannot take it at all.
+  while (ret == AVERROR(EAGAIN)) {
     const int before = packets;
     receive();
     if (packets == before) throw FFmpegException(fkEncode, failure);

@@ -57,12 +57,13 @@ void TTranscodeLoop::ReopenEncoders(int ANext) {
     if (Job.FEnableFilter)
       fresh->sample_aspect_ratio = FF.av_d2q(av_q2d(first.st->sample_aspect_ratio), 255);
     // The constant-rate factor is kept as the template has it: libx264 reads 0 as lossless.
+    ClearLastLibraryError();
     if (FF.avcodec_open2(fresh.get(), first.enc, nullptr) < 0) {
       FF.av_freep(&fresh->stats_in);
-      throw FFmpegException(Format(
+      throw FFmpegException(WithLibraryError(Format(
           "Error while opening codec for output stream #%d.%d (%s) - maybe incorrect parameters "
           "such as bit_rate, rate, width or height",
-          first.file_index, first.index, MediaKindName(fresh->codec_type)));
+          first.file_index, first.index, MediaKindName(fresh->codec_type))));
     }
     AVCodecContext* codec = fresh.get();
     const TSharedCodecContext shared(fresh.release(), TCodecContextDeleter());

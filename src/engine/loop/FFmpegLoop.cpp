@@ -15,6 +15,8 @@
 #include "TextFormat.h"
 #include "filters/FFmpegFilterPipeline.h"
 #include "loop/AudioSamples.h"
+#include "loop/DecodeAhead.h"
+#include "loop/SwfHeader.h"
 #include "setup/FFmpegMapping.h"
 
 namespace {
@@ -149,7 +151,7 @@ int TTranscodeLoop::Loop() {
 }
 
 bool TTranscodeLoop::DecodeAhead() const {
-  if (!Job.FDecodeAhead) return false;
+  if (Job.FDecodeAhead == daNever) return false;
   // Which file to read next, and whether to read on, depend on what was written when there are
   // several inputs (the lagging output), a frame limit or a size limit; in join mode the file
   // switch drains and reopens the encoders. Then reading waits for the output, as on one
@@ -163,13 +165,29 @@ bool TTranscodeLoop::DecodeAhead() const {
                             Job.Frecording_time != NoTimeLimit))
     return false;
   // Something to decode, besides subtitles, which the output side decodes.
+  const bool decoding = std::any_of(
+      Job.Finput_streams.begin(), Job.Finput_streams.begin() + Job.Fnb_input_streams,
+      [](const TAVInputStream& AIst) {
+        const AVMediaType kind = AIst.st->codecpar->codec_type;
+        return AIst.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO);
+      });
+  if (!decoding) return false;
+  if (Job.FDecodeAhead == daAlways) return true;
+  // Whether it shortens the conversion, from what the codecs do with threads.
+  TDecodeAheadFacts facts;
+  facts.Cores = FF.av_cpu_count();
+  const auto run = [](const AVCodecContext& AContext) {
+    const bool own = AContext.codec && (AContext.codec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+    return TCodecRun{AContext.codec_type == AVMEDIA_TYPE_VIDEO,
+                     ThreadingOf(AContext.active_thread_type, AContext.thread_count, own)};
+  };
   for (int i = 0; i < Job.Fnb_input_streams; ++i) {
     const TAVInputStream& ist = Job.Finput_streams[i];
-    const AVMediaType kind = ist.st->codecpar->codec_type;
-    if (ist.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO))
-      return true;
+    if (ist.decoding_needed && ist.dec_ctx) facts.Decoders.push_back(run(*ist.dec_ctx));
   }
-  return false;
+  for (const TAVOutputStream* ost : State.ost_table)
+    if (ost->encoding_needed && ost->enc_ctx) facts.Encoders.push_back(run(*ost->enc_ctx));
+  return DecodeAheadPays(facts);
 }
 
 void TTranscodeLoop::ConsumeInputEvents(TDecodePipeline& APipeline) {
@@ -218,7 +236,12 @@ void TTranscodeLoop::OutputPacket(const TInputEvent& AEvent) {
   ist.next_pts = AEvent.NextPts;
   if (!AEvent.Packet) return;
   const AVPacket& packet = *AEvent.Packet;
-  const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time;
+  // A subtitle event still on screen at the start time is kept for what remains of it.
+  const bool subtitle = ist.st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+  const std::int64_t end = subtitle && packet.duration > 0
+                               ? ist.pts + ToMicro(packet.duration, ist.st->time_base)
+                               : ist.pts;
+  const bool started = Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time || end > Job.Fstart_time;
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && !ost->encoding_needed && started)
       CopyPacket(*ost, ist, packet);
@@ -260,13 +283,38 @@ void TTranscodeLoop::WindDown(int AFile) {
     if (ret < 0 && trailerFailure == 0) trailerFailure = ret;
   }
   if (trailerFailure < 0)
-    throw FFmpegException(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
+    Job.RaiseMuxerFailure(fkWrite, ffmpeg_error_text("av_write_trailer()", trailerFailure),
                           trailerFailure);
+  for (int slot = 0; slot < outputs; ++slot) MendSwfHeader(slot);
   report_progress(true, AFile);
+  // The end of the output as written: of the stream that reaches furthest.
+  Job.FConvertedDuration = 0;
+  for (const TAVOutputStream* ost : State.ost_table)
+    Job.FConvertedDuration = std::max(Job.FConvertedDuration, FWriter.OutputTime(*ost));
   for (TAVOutputStream* ost : State.ost_table) ost->graph.reset();
   Job.FEncoderList.CloseAll();
   Job.FDecoderList.CloseAll();
   Job.FFinished = !Job.Broken();
+}
+
+void TTranscodeLoop::MendSwfHeader(int ASlot) {
+  const AVFormatContext* oc = Job.OutputContext(ASlot);
+  if (std::strcmp(oc->oformat->name, "swf") != 0 ||
+      ASlot >= static_cast<int>(Job.Foutput_targets.size()))
+    return;
+  const AVCodecParameters* audio = nullptr;
+  for (unsigned i = 0; i < oc->nb_streams; ++i) {
+    const AVCodecParameters* par = oc->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) return;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) audio = par;
+  }
+  const TSafeOutput& target = Job.Foutput_targets[ASlot];
+  if (!audio || target.Direct()) return;
+  // A header that claims another length is a broken file: the output fails instead.
+  if (!MendAudioOnlySwfHeader(target.WriteName(), audio->sample_rate, audio->frame_size))
+    throw FFmpegException(
+        fkWrite,
+        Format("Output file #%d: the SWF header of its sound could not be written", ASlot));
 }
 
 // ---- decoded frames ------------------------------------------------------------------------
@@ -293,7 +341,8 @@ void TTranscodeLoop::OutputAudio(const TInputEvent& AEvent) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
     if (ahead > 1000) FF.av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
   }
-  if (Job.Fstart_time != 0 && ist.pts < Job.Fstart_time) return;
+  // A chunk that ends before the start time is dropped; one across it is cut by its output.
+  if (Job.Fstart_time != 0 && ist.next_pts <= Job.Fstart_time) return;
   const TDecodedAudio decoded{format, frame.sample_rate, channels, &frame.ch_layout};
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && ost->encoding_needed)
@@ -354,7 +403,11 @@ bool TTranscodeLoop::DecodeSubtitle(int AIndex, const AVPacket& APacket) {
   FF.av_packet_unref(copy);
   if (ret < 0) return false;
   if (!got) return true;
-  if (Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time)
+  // An event still on screen at the start time is kept for what remains of it.
+  const std::int64_t end = sub.end_display_time == UINT32_MAX
+                               ? ist.pts
+                               : ist.pts + std::int64_t{1000} * sub.end_display_time;
+  if (Job.Fstart_time == 0 || ist.pts >= Job.Fstart_time || end > Job.Fstart_time)
     for (TAVOutputStream* ost : State.ost_table)
       if (ost->source_index == AIndex && ost->encoding_needed)
         encode_subtitle(*ost, ist, sub, APacket.pts);
@@ -404,6 +457,12 @@ void TTranscodeLoop::CopyPacket(TAVOutputStream& AOst, TAVInputStream& AIst,
                                              : FromMicro(AIst.pts, out)) -
               start;
   opkt->duration = FF.av_rescale_q(APacket.duration, in, out);
+  // A subtitle event on screen at the start time: from the start, for what remains of it.
+  if (AOst.enc_ctx->codec_type == AVMEDIA_TYPE_SUBTITLE && opkt->pts != AV_NOPTS_VALUE &&
+      opkt->pts < 0) {
+    opkt->duration += opkt->pts;
+    opkt->pts = opkt->dts = 0;
+  }
   FWriter.write_output_packet(AOst, opkt);
   FF.av_packet_unref(opkt);
   ++AOst.frame_number;

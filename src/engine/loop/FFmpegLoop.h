@@ -21,7 +21,7 @@ struct TOutputRun {
   int work_capacity = 0;                 // audio: samples the work frame holds
   TFramePtr converted;                   // audio: resampler or converter output
   int converted_capacity = 0;
-  bool audio_placed = false;  // audio: the first chunk has set sync_opts
+  bool audio_placed = false;  // audio: the first chunk has set sync_opts (or the sync starts)
   // Join mode: the encoder of this block counts from block_start (encoder time base); its
   // packets move by block_shift (stream time base), set from its first packet.
   std::int64_t block_start = 0;
@@ -39,6 +39,10 @@ struct TInputClock {
   std::int64_t pts = 0;
   std::int64_t next_pts = AV_NOPTS_VALUE;
   std::int64_t pending_pts = AV_NOPTS_VALUE;
+  // Added to every timestamp of a stream that starts late by damage (microseconds), decided at
+  // its first timestamp.
+  std::int64_t late_shift = 0;
+  bool started = false;
 };
 
 // Format of one chunk of decoded audio, interleaved.
@@ -77,6 +81,8 @@ class TTranscodeLoop {
   int Loop();
   // Drains decoders and encoders, writes the trailers, gives the final report, closes codecs.
   void WindDown(int AFile);
+  // After the trailer: the real header of an SWF output of audio alone (SwfHeader.h).
+  void MendSwfHeader(int ASlot);
 
   // FFmpegReading.cpp: one packet (nullptr: drains the stream's decoder); -1 when decoding
   // failed.
@@ -157,6 +163,10 @@ class TTranscodeLoop {
   bool ConvertIntoFifo(TAVOutputStream& AOst, SwrContext* AContext, const std::uint8_t* AData,
                        int ASamples);
   void EncodeFifo(TAVOutputStream& AOst, int ASamples, bool APadToFrame);
+  // The first sample the audio encoder may take (encoder time base): 0, or where the muxer takes
+  // no negative timestamps, the samples the encoder puts in front of the sound (its priming),
+  // which then start at 0 instead of every stream moving later by them.
+  std::int64_t FirstEncodedSample(const TAVOutputStream& AOst);
   const AVFrame* ScaledPicture(TAVOutputStream& AOst, TAVInputStream& AIst,
                                const AVFrame* APicture);
   // FFmpegHooks.cpp

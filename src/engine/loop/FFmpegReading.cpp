@@ -153,7 +153,7 @@ int TTranscodeLoop::ReadInputs() {
 bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
   AVPacket* pkt = FPacket.get();
   TAVInputStream& ist = Job.Finput_streams[AIndex];
-  const TInputClock& clock = FClocks[AIndex];
+  TInputClock& clock = FClocks[AIndex];
   TAVInputFile& in = Job.Finput_files[AFile];
   const AVRational base = ist.st->time_base;
   // Offset and scale of the file's timestamps.
@@ -168,13 +168,41 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
     }
   }
   // Discontinuities of demuxers that declare them move the file's offset. Elsewhere a
-  // timestamp further from the stream's clock than the whole file lasts is damage (a flipped
-  // bit of a packet header), not a gap to fill with hours of repeated pictures: the packet goes
-  // on without timestamps and its stream's clock times it.
+  // timestamp further from the stream's clock than the file lasts from the stream's start is
+  // damage (a flipped bit of a packet header), not a gap to fill with hours of repeated
+  // pictures: the packet goes on without timestamps and its stream's clock times it.
   if (!(in.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
     const std::int64_t threshold = std::llrint(1000000.0 * Job.Fdts_delta_threshold);
+    const std::int64_t streamStart =
+        ist.st->start_time == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ToMicro(ist.st->start_time, base);
+    const std::int64_t length =
+        LengthFromStreamStart(in.ctx->start_time, in.ctx->duration, streamStart, AV_NOPTS_VALUE);
+    // A stream whose first timestamp lies that far from the input's first was stamped late (the
+    // container then counts hours that hold nothing): all its timestamps move back by as much,
+    // so that it keeps its own timing and starts with the input.
+    const std::int64_t first = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (!clock.started && first != AV_NOPTS_VALUE) {
+      clock.started = true;
+      const std::int64_t inputStart = in.ctx->start_time == AV_NOPTS_VALUE
+                                          ? AV_NOPTS_VALUE
+                                          : in.ctx->start_time + Job.Finput_files_ts_offset[AFile];
+      const std::int64_t start = ToMicro(first, base);
+      if (BeyondTheFile(start, inputStart, length, threshold, AV_NOPTS_VALUE)) {
+        clock.late_shift = inputStart - start;
+        EmitMessage(llWarning,
+                    "Input stream #%d.%d: starts at %0.3f s, %0.3f s after the input's first "
+                    "timestamp, further than it lasts from there; it is moved to the input's start",
+                    ist.file_index, ist.st->index, start / 1e6, (start - inputStart) / 1e6);
+      }
+    }
+    if (clock.late_shift != 0) {
+      const std::int64_t shift = FromMicro(clock.late_shift, base);
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += shift;
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
+    }
+    const std::int64_t reference = clock.next_pts;
     const auto beyond = [&](std::int64_t ATimestamp) {
-      return BeyondTheFile(ATimestamp, clock.next_pts, in.ctx->duration, threshold, AV_NOPTS_VALUE);
+      return BeyondTheFile(ATimestamp, reference, length, threshold, AV_NOPTS_VALUE);
     };
     const std::int64_t dts = ToMicro(pkt->dts, base), pts = ToMicro(pkt->pts, base);
     const std::int64_t damaged = beyond(dts) ? dts : beyond(pts) ? pts : AV_NOPTS_VALUE;
@@ -182,8 +210,8 @@ bool TTranscodeLoop::ProcessReadPacket(int AIndex, int AFile) {
       EmitMessage(llWarning,
                   "Input stream #%d.%d: timestamp %0.3f s lies %0.3f s from the stream's %0.3f "
                   "s, further than the file lasts; the packet is timed by its stream",
-                  ist.file_index, ist.st->index, damaged / 1e6, (damaged - clock.next_pts) / 1e6,
-                  clock.next_pts / 1e6);
+                  ist.file_index, ist.st->index, damaged / 1e6, (damaged - reference) / 1e6,
+                  reference / 1e6);
       pkt->dts = pkt->pts = AV_NOPTS_VALUE;
     }
   } else if (pkt->dts != AV_NOPTS_VALUE && clock.next_pts != AV_NOPTS_VALUE) {
@@ -322,17 +350,20 @@ int TTranscodeLoop::DecodeFrames(int AIndex, const AVPacket* APacket) {
   const auto failed = [](int ARet) {
     return ARet < 0 && ARet != AVERROR(EAGAIN) && ARet != AVERROR_EOF;
   };
+  // Before the end of the packets is sent, the frames the decoder has ready are taken: while it
+  // still holds a packet it answers the end with "try again".
+  if (!sent && failed(receive())) return -1;
   int ret = FF.avcodec_send_packet(dec, sent);
-  // The decoder may want its frames taken before it takes the packet: they are handed over, and
-  // the packet is sent again, so that none is lost. A decoder that has none to give cannot take
-  // it.
-  while (ret == AVERROR(EAGAIN) && sent) {
+  // The decoder may want its frames taken before it takes the packet, or the end of the packets:
+  // they are handed over, and the packet or the end is sent again, so that none is lost. A
+  // decoder that has none to give cannot take it.
+  while (ret == AVERROR(EAGAIN)) {
     const int before = frames;
     if (failed(receive()) || frames == before) break;
     ret = FF.avcodec_send_packet(dec, sent);
   }
   if (sent) FF.av_packet_unref(sent);
-  if (failed(ret) || (ret == AVERROR(EAGAIN) && sent)) return -1;
+  if (failed(ret) || ret == AVERROR(EAGAIN)) return -1;
   return failed(receive()) ? -1 : 0;
 }
 
@@ -345,7 +376,11 @@ bool TTranscodeLoop::AdvanceClock(int AIndex, const AVFrame& AFrame) {
     if (size <= 0) return false;
     const int bps = FF.av_get_bytes_per_sample(
         FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(AFrame.format)));
-    clock.pts = clock.next_pts;
+    // The samples' own time: a decoder that holds packets back (frame threads) gives them out
+    // after later packets have moved the clock on, and one that skips an encoder's priming
+    // starts them later than their packet. Samples without a time follow the ones before.
+    clock.pts = AFrame.best_effort_timestamp != AV_NOPTS_VALUE ? AFrame.best_effort_timestamp
+                                                               : clock.next_pts;
     clock.next_pts +=
         1000000LL / bps * size /
         (static_cast<std::int64_t>(AFrame.sample_rate) * AFrame.ch_layout.nb_channels);

@@ -29,7 +29,7 @@ const char* PixelFormatName(AVPixelFormat AFormat) {
 void TTranscodeLoop::prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APicture) {
   ++AIst.frame_number;
   const bool hooks = Job.FOnInputFrameHook || Job.FOnInputVideoHook || Job.Fusing_vhook;
-  if (!Job.Fdo_deinterlace && !hooks) return;
+  if (!AIst.deinterlace && !hooks) return;
   // The decoder may keep the decoded picture as a reference: hooks work on a copy of their own.
   AVFrame* work = FInputPicture.get();
   if (!MakeWritablePicture(work, APicture->width, APicture->height, APicture->format)) {
@@ -37,7 +37,7 @@ void TTranscodeLoop::prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APi
     return;
   }
   bool deinterlaced = false;
-  if (Job.Fdo_deinterlace) {
+  if (AIst.deinterlace) {
     deinterlaced = DeinterlacePicture(APicture->data, APicture->linesize, work->data,
                                       work->linesize, static_cast<AVPixelFormat>(APicture->format),
                                       APicture->width, APicture->height);
@@ -202,6 +202,15 @@ void TTranscodeLoop::encode_subtitle(TAVOutputStream& AOst, TAVInputStream& AIst
                FF.av_rescale_q(ASub.start_display_time, {1, 1000}, AV_TIME_BASE_Q);
     ASub.end_display_time -= ASub.start_display_time;
     ASub.start_display_time = 0;
+    // An event on screen at the start time: from the start, for what remains of it (a DVB
+    // event's second packet has its end already).
+    if (ASub.pts < 0) {
+      const std::int64_t before = (-ASub.pts + 999) / 1000;  // milliseconds
+      if (i == 0 && ASub.end_display_time != UINT32_MAX)
+        ASub.end_display_time =
+            static_cast<std::uint32_t>(std::max<std::int64_t>(ASub.end_display_time - before, 0));
+      ASub.pts = 0;
+    }
     const int size = FF.avcodec_encode_subtitle(enc, buffer.data(), SubtitleBufferSize, &ASub);
     if (size < 0) throw FFmpegException("Subtitle encoding failed");
     AVPacket* pkt = FEncoded.get();

@@ -10,3 +10,11 @@
 // the clock or the file's length is missing (ANoValue) or the length is not positive.
 bool BeyondTheFile(std::int64_t ATimestamp, std::int64_t AStreamClock, std::int64_t AFileLength,
                    std::int64_t AThreshold, std::int64_t ANoValue);
+
+// How long the file lasts from a stream's first timestamp on (all in microseconds): from there
+// to the file's end. A container measures its length from the earliest stream's start, so a
+// stream whose timestamps start hours after the others' (damage) would make every gap in it
+// look possible; from its own start its length is what it really holds. The file's length when
+// the stream's start or the file's start is missing (ANoValue); never below 0.
+std::int64_t LengthFromStreamStart(std::int64_t AFileStart, std::int64_t AFileLength,
+                                   std::int64_t AStreamStart, std::int64_t ANoValue);

@@ -77,5 +77,5 @@ void TPacketWriter::Mux(TAVOutputStream& AOst, AVPacket* APacket) {
     ret = FF.av_interleaved_write_frame(Job.OutputContext(AOst.file_index), APacket);
   }
   if (ret < 0)
-    throw FFmpegException(fkWrite, ffmpeg_error_text("av_interleaved_write_frame()", ret), ret);
+    Job.RaiseMuxerFailure(fkWrite, ffmpeg_error_text("av_interleaved_write_frame()", ret), ret);
 }

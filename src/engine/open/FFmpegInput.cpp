@@ -253,6 +253,7 @@ bool TCustomFFmpeg::add_input_file(const TPathFileName& AFileName) {
 
   if (ic->duration != AV_NOPTS_VALUE && ic->duration > FTotalOutputDuration)
     FTotalOutputDuration = ic->duration;
+  if (ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) FInputDurationEstimated = true;
   Finput_files_ts_offset[file_index] = Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp;
   if (Fverbose >= 0) FF.av_dump_format(ic, file_index, ic->url, 0);
 

@@ -71,9 +71,17 @@ std::string WriteURL(const std::string& AURL, const TSafeOutput& ATarget) {
 
 }  // namespace
 
-std::string OutputIsInputMessage(const TPathFileName& AOutput, const TPathFileName& AInput) {
-  return Format("%s: The output file would overwrite the input file \"%s\"", AOutput.c_str(),
-                AInput.c_str());
+std::string TCustomFFmpeg::NestedRefusal() const {
+  for (const auto& nested : Foutput_nested)
+    if (nested && !nested->Refusal().empty()) return nested->Refusal();
+  return {};
+}
+
+void TCustomFFmpeg::RaiseMuxerFailure(TFailureKind AKind, const std::string& AText,
+                                      int ACode) const {
+  if (const std::string refused = NestedRefusal(); !refused.empty())
+    throw FFmpegException(fkOpenOutput, refused, ACode);
+  throw FFmpegException(AKind, AText, ACode);
 }
 
 TPathFileName TCustomFFmpeg::InputAt(const TPathFileName& AFile) const {
@@ -90,8 +98,9 @@ std::string TCustomFFmpeg::PutOutputInPlace(int ASlot) {
   if (ASlot >= static_cast<int>(Foutput_targets.size())) return {};
   TSafeOutput& target = Foutput_targets[ASlot];
   if (target.Direct()) return {};
-  // Only a complete output goes in place; a failed run's output is removed, as is an empty one.
-  if (!FOutputsComplete || target.WrittenSize() <= 0) {
+  // Only a complete output goes in place; a failed run's output is removed, as is an empty one
+  // and a stopped one that is not to be kept.
+  if (!FOutputsComplete || target.WrittenSize() <= 0 || (FBroken && !Fkeep_stopped)) {
     target.Discard();
     return {};
   }
@@ -126,6 +135,9 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   const std::string url = LibraryURL(AFileName, true, opensName);
   const TPathFileName file = LocalFileOfURL(opensName ? LibraryURL(AFileName, true) : url);
   Foutput_file_names[ASlot] = file.empty() ? AFileName : file;
+  if (const std::string protocol = RefusedWriteProtocol(url); file.empty() && !protocol.empty())
+    return Format("%s: the protocol \"%s\" may not write outputs", AFileName.c_str(),
+                  protocol.c_str());
   if (!file.empty() && Foutput_policy != opFreeName) {
     if (const TPathFileName input = InputAt(file); !input.empty())
       return OutputIsInputMessage(AFileName, input);
@@ -137,6 +149,7 @@ std::string TCustomFFmpeg::OpenOutputIO(int ASlot, const TPathFileName& AFileNam
   }
   TSafeOutput& target = Foutput_targets[ASlot];
   if (!file.empty()) {
+    target.SetReservedNames(Freserved_names);
     if (const int error = target.Prepare(file, Foutput_policy, Foutput_devices))
       return ffmpeg_error_text(AFileName, AVERROR(error));
     Foutput_file_names[ASlot] = target.FileName();
@@ -214,6 +227,7 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
   if (Foutput_targets.size() <= static_cast<std::size_t>(slot)) {
     Foutput_targets.resize(FMaxFiles);
     Foutput_file_names.resize(FMaxFiles);
+    Foutput_nested.resize(FMaxFiles);
   }
   const std::string name = FileNameToUTF8(AFileName);
   AVFormatContext* created = nullptr;
@@ -232,6 +246,8 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
       if (Foutput_files[slot]->pb) CloseOutputIO(slot);
       Foutput_files[slot].reset();
     }
+    oc.reset();
+    Foutput_nested[slot].reset();           // after the context, which refers to it
     Foutput_targets[slot] = TSafeOutput();  // removes its temporary
     Foutput_file_names[slot].clear();
     if (slot < static_cast<int>(Foutput_streams_for_file.size())) {
@@ -245,7 +261,11 @@ int TCustomFFmpeg::add_output_file(const TPathFileName& AFileName, bool AJoin) {
     return failure(ffmpeg_error_text(AFileName, code), code);
   }
   oc->interrupt_callback = LibraryInterruptCB();
-  ServeUnicodeOpens(oc.get());
+  // The files its muxer opens by itself follow this output's rules.
+  Foutput_nested[slot] = std::make_unique<TNestedOutputGuard>(
+      [this](const TPathFileName& AFile) { return InputAt(AFile); }, Foutput_policy,
+      Foutput_devices);
+  ServeUnicodeOpens(oc.get(), Foutput_nested[slot].get());
 
   const AVOutputFormat* muxer = oc->oformat;
   bool video = Fvideo_stream_copy || !Fvideo_codec_name.empty() ||

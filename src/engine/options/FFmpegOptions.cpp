@@ -296,7 +296,11 @@ constexpr TOptionRow OptionRows[] = {
        j.Fpass_logfilename_prefix = v;
        j.FOptions.set_generic_option(n, v);  // libx264's own two-pass prefix; result not needed
      }},
-    {"deinterlace", [](J j, S, S v) { j.Fdo_deinterlace = ParseFlag(v); }},
+    {"deinterlace",
+     [](J j, S, S v) {
+       j.Fdo_deinterlace = ParseFlag(v);
+       j.Fdeinterlace_given = true;
+     }},
     {"psnr", [](J j, S, S v) { j.Fdo_psnr = ParseFlag(v); }},
     {"vstats", StatisticsFile},
     {"vstats_file", [](J j, S, S v) { j.Fvstats_filename = v; }},

@@ -39,22 +39,23 @@ struct TTargetPreset {
   bool ForceStereo;  // 2 channels, otherwise only mono becomes stereo
   float MuxPreload;  // 0: unchanged
   const char* Aspect;
+  bool AspectOfSource;  // the aspect is the nearer of 4:3 and 16:9 to the source's shape
 };
 
 constexpr TTargetPreset TargetPresets[] = {
-    {"vcd", "mpeg1video", "mp2",     "vcd",     "352x288", "352x240", "", "",
-     "15",  "18",         "1150000", "1150000", "1150000", "327680",  "", "224000",
-     44100, "2324",       "1411200", true,      0.44f,     "4:3"},
+    {"vcd", "mpeg1video", "mp2",     "vcd",     "352x288", "352x240", "",   "",
+     "15",  "18",         "1150000", "1150000", "1150000", "327680",  "",   "224000",
+     44100, "2324",       "1411200", true,      0.44f,     "4:3",     false},
     {"svcd", "mpeg2video", "mp2",     "svcd",    "480x576", "480x480", "yuv420p", "yuv420p",
      "15",   "18",         "2040000", "2516000", "0",       "1835008", "1",       "224000",
-     44100,  "2324",       "",        false,     0.0f,      "4:3"},
+     44100,  "2324",       "",        false,     0.0f,      "4:3",     false},
     {"dvd", "mpeg2video", "ac3",      "dvd",     "720x576", "720x480", "yuv420p", "yuv420p",
      "15",  "18",         "6000000",  "9000000", "0",       "1835008", "",        "448000",
-     48000, "2048",       "10080000", false,     0.0f,      "16:9"},
-    {"dv", "", "", "dv", "720x576", "720x480", "yuv420p", "yuv411p", "",   "",   "",
-     "",   "", "", "",   "",        48000,     "",        "",        true, 0.0f, ""},
-    {"dv50", "", "", "dv", "720x576", "720x480", "yuv422p", "yuv422p", "",   "",   "",
-     "",     "", "", "",   "",        48000,     "",        "",        true, 0.0f, ""},
+     48000, "2048",       "10080000", false,     0.0f,      "16:9",    true},
+    {"dv", "", "", "dv", "720x576", "720x480", "yuv420p", "yuv411p", "",   "", "",   "",
+     "",   "", "", "",   48000,     "",        "",        true,      0.0f, "", false},
+    {"dv50", "", "", "dv", "720x576", "720x480", "yuv422p", "yuv422p", "",   "", "",   "",
+     "",     "", "", "",   48000,     "",        "",        true,      0.0f, "", false},
 };
 
 const char* const FrameRates[] = {"25", "30000/1001", "24000/1001"};  // by TNorm
@@ -83,6 +84,23 @@ TNorm AutomaticNorm(const TCustomFFmpeg& AJob, const std::string& ADefaultNorm) 
       return norm;
   }
   return ADefaultNorm == "film" ? nFILM : ADefaultNorm == "ntsc" ? nNTSC : nPAL;
+}
+
+// The nearer of 4:3 and 16:9 to the display shape of the first video input (square pixels where
+// the input names none); AFallback without one.
+const char* NearerAspectOfSource(const TCustomFFmpeg& AJob, const char* AFallback) {
+  for (int i = 0; i < AJob.Fnb_input_streams; ++i) {
+    const AVStream* st = AJob.Finput_streams[i].st;
+    const AVCodecParameters* par = st ? st->codecpar : nullptr;
+    if (!par || par->codec_type != AVMEDIA_TYPE_VIDEO || par->width <= 0 || par->height <= 0)
+      continue;
+    AVRational sar =
+        st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
+    const double shape = static_cast<double>(par->width) * sar.num / (par->height * sar.den);
+    return std::fabs(shape - 4.0 / 3) < std::fabs(shape - 16.0 / 9) ? "4:3" : "16:9";
+  }
+  return AFallback;
 }
 
 void SetIf(TCustomFFmpeg& AJob, const char* AName, const char* AValue) {
@@ -132,8 +150,10 @@ void TCustomFFmpeg::apply_target(const std::string& ATarget, const std::string& 
   if (preset->ForceStereo || Faudio_channels == 1) Faudio_channels = 2;
   if (preset->MuxPreload > 0.0f) Fmux_preload = preset->MuxPreload;
   if (*preset->Aspect && Fframe_aspect_ratio == 0.0f) {
-    SetExtOption("aspect", preset->Aspect);
-    GetLogger().Log(this, llInfo, "Assuming %s for aspect ratio", preset->Aspect);
+    const char* aspect =
+        preset->AspectOfSource ? NearerAspectOfSource(*this, preset->Aspect) : preset->Aspect;
+    SetExtOption("aspect", aspect);
+    GetLogger().Log(this, llInfo, "Assuming %s for aspect ratio", aspect);
   }
 }
 

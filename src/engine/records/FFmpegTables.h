@@ -65,6 +65,7 @@ struct TAVInputStream {
   int is_past_recording_time = 0;
   int decoder_flushed = 0;
   int used = 0;
+  int deinterlace = 0;  // its pictures are deinterlaced before the outputs see them
 };
 
 // Grows the table to ANewCount value-initialised (zeroed) elements; never shrinks it.

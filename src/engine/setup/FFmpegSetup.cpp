@@ -132,6 +132,11 @@ void ReportCodecFrameRate(TCustomFFmpeg& AJob, const TAVInputStream& AIst) {
 
 }  // namespace
 
+std::string WithLibraryError(const std::string& AMessage) {
+  const std::string line = LastLibraryError();
+  return line.empty() ? AMessage : AMessage + " " + line;
+}
+
 void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
   // Step 1: real-time pacing starts now.
   if (Frate_emu)
@@ -198,9 +203,11 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
       if (!decoder)
         Raise(*this, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                             ist.st->codecpar->codec_id, ist.file_index, ist.st->index, kind));
+      ClearLastLibraryError();
       if (FF.avcodec_open2(ist.dec_ctx.get(), decoder, nullptr) < 0)
-        Raise(*this, Format("Error while opening decoder for input stream #%d.%d (%s)",
-                            ist.file_index, ist.st->index, kind));
+        Raise(*this,
+              WithLibraryError(Format("Error while opening decoder for input stream #%d.%d (%s)",
+                                      ist.file_index, ist.st->index, kind)));
       AVCodecContext* context = ist.dec_ctx.get();
       FDecoderList.Insert(&ist, [context] { FF.avcodec_close(context); });
       if (Fverbose >= 0) ReportCodecFrameRate(*this, ist);
@@ -225,12 +232,13 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
           codec->subtitle_header_size = icodec->subtitle_header_size;
         }
         if (FJoinMode) ost.enc_template = CopyEncoderSettings(codec, ost.enc);
+        ClearLastLibraryError();
         if (FF.avcodec_open2(codec, ost.enc, nullptr) < 0)
-          Raise(*this,
-                Format("Error while opening encoder for output stream #%d.%d (%s) - maybe "
-                       "incorrect parameters such as bit_rate, rate, width or height. Please "
-                       "check error log message to find out more detail information.",
-                       ost.file_index, ost.index, KindName(codec)));
+          Raise(*this, WithLibraryError(Format(
+                           "Error while opening encoder for output stream #%d.%d (%s) - maybe "
+                           "incorrect parameters such as bit_rate, rate, width or height. Please "
+                           "check error log message to find out more detail information.",
+                           ost.file_index, ost.index, KindName(codec))));
         ost.codec_id = codec->codec_id;
         FEncoderList.Insert(&ost, [codec] {
           FF.av_freep(&codec->stats_in);
@@ -264,11 +272,14 @@ void TCustomFFmpeg::transcode_setup(TTranscodeState& AState) {
     bool allRtp = true;
     for (int slot = 0; slot < outputs; ++slot) {
       AVFormatContext* oc = OutputContext(slot);
+      ClearLastLibraryError();
       const TFailureStage header(fkWrite, "set-up");
-      if (FF.avformat_write_header(oc, nullptr) < 0)
-        Raise(*this,
-              Format("Could not write header for output file #%d (incorrect codec parameters ?)",
-                     slot));
+      if (const int ret = FF.avformat_write_header(oc, nullptr); ret < 0) {
+        const std::string text = Format(
+            "Could not write header for output file #%d (incorrect codec parameters ?)", slot);
+        GetLogger().Log(this, llError, text);
+        RaiseMuxerFailure(fkWrite, WithLibraryError(text), ret);
+      }
       allRtp = allRtp && std::strcmp(oc->oformat->name, "rtp") == 0;
     }
     for (TAVOutputStream* ost : AState.ost_table) ReopenBitstreamFilters(*ost);

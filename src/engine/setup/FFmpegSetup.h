@@ -36,5 +36,10 @@ void SetupStreamParameters(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputS
 // Pass one: creates the statistics file; pass two: reads it into the encoder's stats_in.
 void open_pass_log(TCustomFFmpeg& AJob, int AIndex, TAVOutputStream& AOst, AVCodecContext* ACodec);
 
+// The message of a failed library call followed by the line the libraries logged last at error
+// level since ClearLastLibraryError (FFLog.h), when there is one: the reason in their own words,
+// whatever the log shows.
+std::string WithLibraryError(const std::string& AMessage);
+
 // Metadata maps, the global metadata copy, chapter maps and automatic chapters.
 void CopyMetadataAndChapters(TCustomFFmpeg& AJob);

@@ -3,11 +3,13 @@
 #include <climits>
 #include <cmath>
 
+#include "FFLog.h"
 #include "TextFormat.h"
 #include "open/FFmpegFormatPick.h"
 #include "options/FFmpegStreamOptions.h"
 #include "setup/FFmpegSetup.h"
 #include "setup/FFmpegVideoFilter.h"
+#include "setup/PixelAspect.h"
 
 namespace {
 
@@ -94,6 +96,41 @@ void SetupCopy(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst,
   }
 }
 
+// No aspect asked: the output keeps the source's display shape by its sample aspect. An output
+// that keeps none shows the pixels of an anamorphic source square, at its display width.
+void KeepDisplayShape(const AVFormatContext* AOutput, TAVOutputStream& AOst,
+                      const TAVInputStream& AIst) {
+  AVCodecContext* codec = AOst.enc_ctx.get();
+  const AVCodecContext* icodec = AIst.dec_ctx.get();
+  const AVRational source = SourceSampleAspect(AIst);
+  if (source.num && !KeepsPixelAspect(AOutput->oformat->name, codec->codec_id) &&
+      source.num != source.den)
+    codec->width = DisplayWidth(source, icodec->width, icodec->height, codec->height);
+  codec->sample_aspect_ratio =
+      KeptSampleAspect(source, icodec->width, icodec->height, codec->width, codec->height);
+  AOst.st->sample_aspect_ratio = codec->sample_aspect_ratio;
+}
+
+// Pictures of fields from two moments (an interlaced source) are deinterlaced for an output of
+// whole pictures, unless "deinterlace" was given; "deinterlace" deinterlaces every source.
+void ChooseDeinterlacing(TCustomFFmpeg& AJob, const TAVOutputStream& AOst, TAVInputStream& AIst) {
+  if (AJob.Fdo_deinterlace) {
+    AIst.deinterlace = 1;
+    return;
+  }
+  const AVFieldOrder order = AIst.st->codecpar->field_order;
+  const bool interlaced =
+      order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
+  const bool fieldsOut =
+      AOst.enc_ctx->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+  if (AJob.Fdeinterlace_given || !interlaced || fieldsOut || AIst.deinterlace) return;
+  AIst.deinterlace = 1;
+  GetLogger().Log(&AJob, llInfo,
+                  "Input stream #%d.%d is interlaced: its pictures are deinterlaced for output "
+                  "stream #%d.%d, which is progressive (\"deinterlace=0\" keeps the fields)",
+                  AIst.file_index, AIst.st->index, AOst.file_index, AOst.index);
+}
+
 void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
   const AVCodecContext* icodec = AIst.dec_ctx.get();
@@ -108,6 +145,8 @@ void SetupVideoEncoding(TCustomFFmpeg& AJob, TAVOutputStream& AOst, TAVInputStre
     codec->width = icodec->width;
     codec->height = icodec->height;
   }
+  if (AOst.frame_aspect_ratio == 0.0f) KeepDisplayShape(oc, AOst, AIst);
+  ChooseDeinterlacing(AJob, AOst, AIst);
   AOst.video_resample = codec->width != icodec->width || codec->height != icodec->height ||
                         codec->pix_fmt != icodec->pix_fmt;
   if (AOst.video_resample) codec->bits_per_raw_sample = AJob.Fframe_bits_per_raw_sample;

@@ -3,6 +3,7 @@
 #include "setup/FFmpegVideoFilter.h"
 
 #include "filters/FFmpegFilterPipeline.h"
+#include "setup/PixelAspect.h"
 
 int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext* codec = AOst.enc_ctx.get();
@@ -12,8 +13,7 @@ int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputSt
   source.Height = icodec->height;
   source.Format = icodec->pix_fmt;
   source.TimeBase = {1, 1000000};
-  source.SampleAspect =
-      AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio : icodec->sample_aspect_ratio;
+  source.SampleAspect = SourceSampleAspect(AIst);
   AOst.graph = NewVideoFilterPipeline();
   const int ret = AOst.graph->Build(ASender, AOst.avfilter, source, codec->width, codec->height,
                                     codec->pix_fmt, AOst.sws_flags);
@@ -24,10 +24,12 @@ int build_video_filter_graph(TObject* ASender, TAVOutputStream& AOst, TAVInputSt
   const TVideoGeometry output = AOst.graph->Output();
   codec->width = output.Width;
   codec->height = output.Height;
-  codec->sample_aspect_ratio =
-      AOst.frame_aspect_ratio != 0.0f
-          ? FF.av_d2q(AOst.frame_aspect_ratio * codec->height / codec->width, 255)
-          : output.SampleAspect;
+  // Without an aspect asked, pictures of an unknown one keep the shape set-up gave them.
+  if (AOst.frame_aspect_ratio != 0.0f)
+    codec->sample_aspect_ratio =
+        FF.av_d2q(AOst.frame_aspect_ratio * codec->height / codec->width, 255);
+  else if (output.SampleAspect.num)
+    codec->sample_aspect_ratio = output.SampleAspect;
   AOst.st->sample_aspect_ratio = codec->sample_aspect_ratio;
   return 0;
 }

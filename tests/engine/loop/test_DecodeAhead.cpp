@@ -14,6 +14,7 @@
 
 #include "EngineMediaSupport.h"
 #include "FFDecode.h"
+#include "loop/DecodeAhead.h"
 #include "options/FFmpegOptionText.h"
 
 namespace {
@@ -152,15 +153,18 @@ void ExpectSamePackets(const std::vector<TPacketRead>& AActual,
 
 class DecodeAhead : public MediaTest {
  protected:
-  // Makes a job of the input and the output with its options and video filters.
+  // Makes a job of the input and the output with its options and video filters; AInputOptions
+  // come before the input.
   void Prepare(TFixture AInput, const std::string& AOptions, const std::string& AFilters,
-               const std::string& AOutput, bool AAhead) {
+               const std::string& AOutput, bool AAhead, const std::string& AInputOptions = "") {
     Job = std::make_unique<TCustomFFmpeg>(4);
-    Job->FDecodeAhead = AAhead;
-    ASSERT_TRUE(Job->add_input_file(FixturePath(AInput))) << Job->LastErrMsg();
-    ApplyOptionLines(AOptions, true, [this](const std::string& n, const std::string& v) {
+    Job->FDecodeAhead = AAhead ? daAlways : daNever;
+    const auto set = [this](const std::string& n, const std::string& v) {
       Job->SetExtOption(n, v);
-    });
+    };
+    ApplyOptionLines(AInputOptions, true, set);
+    ASSERT_TRUE(Job->add_input_file(FixturePath(AInput))) << Job->LastErrMsg();
+    ApplyOptionLines(AOptions, true, set);
     if (!AFilters.empty()) Job->SetExtOption("vf", AFilters);
     ASSERT_GE(Job->add_output_file(AOutput, false), 0) << Job->LastErrMsg();
   }
@@ -326,6 +330,81 @@ TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
       Job.reset();  // the worker ends before the library's entries are restored
     }
     ExpectSamePackets(written[1], written[0]);
+  }
+}
+
+TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRunsBesideIt) {
+  const TCodecRun video{true, ctCaller}, videoSlices{true, ctSlice}, videoFrames{true, ctFrame},
+      x264{true, ctOwn}, audio{false, ctCaller}, audioFrames{false, ctFrame};
+  const struct {
+    const char* Name;
+    TDecodeAheadFacts Facts;
+    bool Pays;
+  } cases[] = {
+      {"one thread each, two cores", {2, {video, audio}, {video, audio}}, true},
+      {"one core", {1, {video, audio}, {video, audio}}, false},
+      {"slice threads on both sides", {2, {videoSlices, audio}, {videoSlices, audio}}, true},
+      {"a decoder with frame threads", {4, {videoFrames, audio}, {videoSlices, audio}}, false},
+      {"x264 with its own threads", {4, {video, audio}, {x264, audio}}, false},
+      {"an encoder with frame threads", {2, {video}, {videoFrames}}, false},
+      {"audio alone", {2, {audio}, {audio}}, false},
+      {"audio with frame threads beside a video decoder", {2, {video, audioFrames}, {video}}, true},
+      {"one of two video decoders on the loop's thread",
+       {2, {videoFrames, video}, {video, video}},
+       true},
+      {"one of two video encoders beside the loop", {2, {video}, {video, x264}}, false},
+      {"nothing decoded", {2, {}, {video}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeAheadPays(c.Facts), c.Pays) << c.Name;
+}
+
+TEST(DecodeAheadRule, ThreadingOfAnOpenCodec) {
+  const struct {
+    int Type, Count;
+    bool Own;
+    TCodecThreading Threading;
+  } cases[] = {
+      {0, 1, false, ctCaller},
+      {0, 0, false, ctCaller},  // a codec without threads
+      {FF_THREAD_FRAME, 1, false, ctCaller},
+      {FF_THREAD_FRAME, 3, false, ctFrame},
+      {FF_THREAD_SLICE, 2, false, ctSlice},
+      {FF_THREAD_FRAME | FF_THREAD_SLICE, 2, false, ctFrame},
+      {0, 0, true, ctOwn},  // libx264, automatic
+      {0, 4, true, ctOwn},
+      {0, 1, true, ctCaller},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ThreadingOf(c.Type, c.Count, c.Own), c.Threading)
+        << c.Type << " " << c.Count << " " << c.Own;
+}
+
+// By default the job decodes ahead where its codecs leave a core idle: not for H.264 decoded on
+// frame threads, but with one thread per codec, and for RealVideo, whose decoder has no threads.
+TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
+  if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
+  const struct {
+    TFixture Input;
+    const char* Threads;  // for decoders and encoders
+    const char* Options;
+    const char* Output;
+    bool Apart;
+  } cases[] = {
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", false},
+      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", true},
+      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", false},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    Prepare(c.Input, std::string(c.Threads) + "\n" + c.Options, "", Out(c.Output), false,
+            c.Threads);
+    if (HasFatalFailure()) return;
+    Job->FDecodeAhead = daWherePays;
+    TCodecCalls calls;
+    Job->StartConvert(false);
+    ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    EXPECT_EQ(calls.DecodedApart(), c.Apart);
   }
 }
 

@@ -146,6 +146,22 @@ TEST(AudioSync, FifoAndRatesEnterTheDelta) {
   EXPECT_EQ(AudioSyncOpts(2.0, 44100, 100), 88100);
 }
 
+// The decoded samples that cover samples at the encoder's rate, rounded up so that none of them
+// is left before the first one.
+TEST(AudioSync, DecodedSamplesBeforeCoverTheEncodersSamples) {
+  const struct {
+    std::int64_t EncSamples;
+    int DecRate, EncRate;
+    std::int64_t Decoded;
+  } cases[] = {
+      {-500, 44100, 44100, 0},   {0, 44100, 44100, 0}, {1105, 44100, 44100, 1105},
+      {1024, 44100, 48000, 941}, {1, 48000, 44100, 2}, {1024, 22050, 44100, 512},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodedSamplesBefore(c.EncSamples, c.DecRate, c.EncRate), c.Decoded)
+        << c.EncSamples << " at " << c.EncRate << " from " << c.DecRate;
+}
+
 TEST(AudioSync, ReformatPairsAreUnique) {
   std::set<int> keys;
   for (int e = 0; e < AV_SAMPLE_FMT_NB; ++e)
@@ -219,6 +235,27 @@ TEST(InputTimestamps, BeyondTheFile) {
   for (const TCase& c : cases)
     EXPECT_EQ(BeyondTheFile(c.Timestamp, c.Clock, c.Length, 10 * s, none), c.Beyond)
         << c.Timestamp << " " << c.Clock << " " << c.Length;
+}
+
+TEST(InputTimestamps, LengthFromStreamStart) {
+  const std::int64_t none = AV_NOPTS_VALUE, s = 1000000, h = 3600 * s;
+  struct TCase {
+    std::int64_t FileStart, FileLength, StreamStart, Length;
+  } cases[] = {
+      {0, 4 * s, 0, 4 * s},                                // the streams start together
+      {0, 173 * h + 2 * s, 173 * h, 2 * s},                // a stream 173 hours late: its 2 s
+      {0, 173 * h + 2 * s, 0, 173 * h + 2 * s},            // the early stream: the whole file
+      {10 * s, 2 * h, 40 * 60 * s + 10 * s, 80 * 60 * s},  // subtitles from minute 40
+      {0, 4 * s, 6 * s, 0},                                // past the end: nothing
+      {0, 4 * s, -2 * s, 4 * s},                           // before the start: the file's
+      {none, 4 * s, 2 * s, 4 * s},                         // missing values: the file's
+      {0, 4 * s, none, 4 * s},
+      {0, none, 2 * s, none},
+      {INT64_MIN + 1, INT64_MAX, INT64_MAX, 0},  // no overflow
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LengthFromStreamStart(c.FileStart, c.FileLength, c.StreamStart, none), c.Length)
+        << c.FileStart << " " << c.FileLength << " " << c.StreamStart;
 }
 
 // ---- volume and interleaving ---------------------------------------------------------------

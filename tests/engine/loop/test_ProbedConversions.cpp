@@ -7,106 +7,15 @@
 #include <functional>
 
 #include "EngineMediaSupport.h"
+#include "OutputRead.h"
 #include "options/FFmpegOptionText.h"
 
 namespace {
 
-struct TEvent {
-  double Start, End;  // seconds
-  bool operator==(const TEvent&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& AOut, const TEvent& AEvent) {
-  return AOut << "[" << AEvent.Start << ", " << AEvent.End << "]";
-}
-
-// One stream of an output file as read back: its codec and every packet's timing.
-struct TStreamRead {
-  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
-  std::string Codec;   // the codec's name ("ass", "subrip", "mp3")
-  std::string Header;  // extradata as text
-  std::int64_t BitRate = 0;
-  std::vector<double> Pts;     // seconds, in file order
-  std::vector<TEvent> Events;  // packet start and end
-};
-
-struct TFileRead {
-  std::string Format;
-  double Seconds = -1;
-  std::vector<TStreamRead> Streams;
-
-  const TStreamRead* First(AVMediaType AKind) const {
-    for (const TStreamRead& s : Streams)
-      if (s.Kind == AKind) return &s;
-    return nullptr;
-  }
-};
-
-TFileRead ReadOutput(const std::string& AFile) {
-  TFileRead file;
-  AVFormatContext* opened = nullptr;
-  if (FF.avformat_open_input(&opened, AFile.c_str(), nullptr, nullptr) < 0) {
-    ADD_FAILURE() << "cannot open " << AFile;
-    return file;
-  }
-  const TInputFormatPtr ic(opened);
-  if (FF.avformat_find_stream_info(ic.get(), nullptr) < 0) ADD_FAILURE() << "no stream info";
-  file.Format = ic->iformat->name;
-  file.Seconds = ic->duration == AV_NOPTS_VALUE ? -1 : ic->duration / 1e6;
-  for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    const AVCodecParameters* par = ic->streams[i]->codecpar;
-    TStreamRead s;
-    s.Kind = par->codec_type;
-    const AVCodecDescriptor* descriptor = FF.avcodec_descriptor_get(par->codec_id);
-    s.Codec = descriptor ? descriptor->name : "";
-    if (par->extradata)
-      s.Header.assign(reinterpret_cast<const char*>(par->extradata), par->extradata_size);
-    s.BitRate = par->bit_rate;
-    file.Streams.push_back(s);
-  }
-  const TPacketPtr pkt(FF.av_packet_alloc());
-  while (FF.av_read_frame(ic.get(), pkt.get()) >= 0) {
-    const AVStream* st = ic->streams[pkt->stream_index];
-    TStreamRead& s = file.Streams.at(pkt->stream_index);
-    const double base = av_q2d(st->time_base);
-    if (pkt->pts != AV_NOPTS_VALUE) {
-      s.Pts.push_back(pkt->pts * base);
-      s.Events.push_back({pkt->pts * base, (pkt->pts + pkt->duration) * base});
-    }
-    FF.av_packet_unref(pkt.get());
-  }
-  return file;
-}
-
-// Rounded to milliseconds, as containers keep them.
-std::vector<TEvent> Rounded(const std::vector<TEvent>& AEvents) {
-  std::vector<TEvent> result;
-  for (const TEvent& e : AEvents)
-    result.push_back({std::round(e.Start * 1000) / 1000, std::round(e.End * 1000) / 1000});
-  return result;
-}
-
 class ProbedConversions : public MediaTest {
  protected:
-  // Runs one job on this thread: the input, the output's option text, the output. False with a
-  // test failure when the job could not be set up or failed.
   bool Convert(TFixture AInput, const std::string& AOptions, const std::string& AOutput) {
-    Job = std::make_unique<TCustomFFmpeg>(4);
-    const auto set = [this](const std::string& n, const std::string& v) {
-      Job->SetExtOption(n, v);
-    };
-    if (!Job->add_input_file(FixturePath(AInput))) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    ApplyOptionLines(AOptions, true, set);
-    if (Job->add_output_file(AOutput, false) < 0) {
-      ADD_FAILURE() << Job->LastErrMsg();
-      return false;
-    }
-    Job->StartConvert(false);
-    EXPECT_FALSE(Job->FatalException()) << Job->FatalMessage();
-    return !Job->FatalException();
+    return ConvertOnThisThread(AInput, "", AOptions, AOutput);
   }
 };
 
@@ -119,11 +28,12 @@ double InputSeconds(TFixture AInput) {
   return ic->duration / 1e6;
 }
 
-// The input's events from a start time on, moved as the start time moves every stream.
+// The input's events from a start time on, moved as the start time moves every stream; an event
+// on screen at the start time is kept from it.
 std::vector<TEvent> EventsFrom(const std::vector<TEvent>& AEvents, double AStart) {
   std::vector<TEvent> result;
   for (const TEvent& e : AEvents)
-    if (e.Start >= AStart) result.push_back({e.Start - AStart, e.End - AStart});
+    if (e.End > AStart) result.push_back({std::max(e.Start, AStart) - AStart, e.End - AStart});
   return Rounded(result);
 }
 
@@ -174,7 +84,7 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
   ASSERT_EQ(events.size(), 2u);
   const std::vector<TEvent> eventsFrom1s =
       EventsFrom(source.First(AVMEDIA_TYPE_SUBTITLE)->Events, 1);
-  ASSERT_EQ(eventsFrom1s.size(), 1u);
+  ASSERT_EQ(eventsFrom1s.size(), 2u);  // the first one shortened
   const TCase cases[] = {
       // Text subtitles re-encoded keep their header and every event's start and end; a start
       // time moves them like the copy.
@@ -222,6 +132,17 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
          EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()),
                      jumpSeconds * 25, 2);
          EXPECT_TRUE(AC.Warned("further than the file lasts"));
+       }},
+      // A stream whose timestamps start 173 hours in, in a file of two seconds: its pictures
+      // are the file's two seconds, not 173 hours of the first one repeated.
+      {"video starting at 173 hours into AVI", fxLateVideo, "vcodec=mpeg4\nacodec=libmp3lame",
+       "late.avi",
+       [](const TConverted& AC) {
+         const double seconds = FixtureFacts(fxLateVideo).Seconds;
+         EXPECT_NEAR(AC.Out.Seconds, seconds, 0.5);
+         ASSERT_NE(AC.Out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+         EXPECT_NEAR(static_cast<double>(AC.Out.First(AVMEDIA_TYPE_VIDEO)->Pts.size()), seconds * 5,
+                     2);
        }},
       {"timestamp jump into Matroska", fxRealMediaTimestampJump, "vcodec=mpeg4\nacodec=libvorbis",
        "jump.mkv",
