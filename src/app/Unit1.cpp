@@ -35,6 +35,7 @@
 #include "Glyphs.h"
 #include "HelpCommand.h"
 #include "HelpFile.h"
+#include "LibraryURL.h"
 #include "LogWindow.h"
 #include "MainThread.h"
 #include "OpenDialogFilter.h"
@@ -431,11 +432,15 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
   TRowRecord row;
   row.Input = AFileName;
   // In the probe worker; the window serves its events until the answer has come (the answer is a
-  // main-thread call, which wakes the wait also where no waker posts it to the event loop).
-  const TProbeAnswer probe = FProbeWorker.Probe(AFileName, [] {
-    WaitForMainThreadCalls(std::chrono::milliseconds(10));
-    QCoreApplication::processEvents();
-  });
+  // main-thread call, which wakes the wait also where no waker posts it to the event loop). A
+  // pipe, FIFO or device is probed here, where a stop signal ends the wait for a FIFO's writer.
+  const TProbeAnswer probe = IsStreamFile(AFileName)
+                                 ? TProbeAnswer{ProbeFactsOf(FFDecoder, AFileName),
+                                                {fkOpenInput, 0, "probe", FFDecoder.LastErrMsg()}}
+                                 : FProbeWorker.Probe(AFileName, [] {
+                                     WaitForMainThreadCalls(std::chrono::milliseconds(10));
+                                     QCoreApplication::processEvents();
+                                   });
   if (!probe.Facts.Opened) {
     // The row is added all the same; its Status and its reason tell that the file cannot be read.
     row.Status = rsError;

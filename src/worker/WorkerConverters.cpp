@@ -6,6 +6,7 @@
 
 #include "FFEncodeText.h"
 #include "FFLog.h"
+#include "LibraryURL.h"
 #include "MainThread.h"
 #include "OutputPath.h"
 #include "RowStatus.h"
@@ -16,6 +17,10 @@
 std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder) {
   if (AEncoder.Preview() || AEncoder.PreviewBitmap()) return "the preview";
   if (AEncoder.HandlesJobEvents()) return "a handler of the conversion's pictures, sound or input";
+  // What this process's standard input, a FIFO or a device gives is read here, where a stop
+  // also ends the wait for a FIFO's writer.
+  for (const TPathFileName& input : AOrder.Inputs)
+    if (IsStreamFile(input)) return "an input that is a stream (a pipe, FIFO or device)";
   if (const auto* text = std::get_if<TOptionTextOrder>(&AOrder.Request))
     for (const std::string* options : {&text->InputOptions, &text->OutputOptions})
       for (const TOptionLine& line : ParseOptionText(*options))
@@ -50,6 +55,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
 
   TRowStart Prepare(const TRowOrder& AOrder) override {
     FRetired.reset();
+    FRetiredSpare.reset();
     const std::string reason = InProcessReason(AOrder, FOwner.FFirst);
     FInProcessRow = !reason.empty();
     if (FInProcessRow) {
@@ -63,11 +69,26 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FLateExpected.reset();
     FTaskTold = false;
     FStopping = false;
-    FLink = std::make_unique<TWorkerLink>(
-        WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
-        [this](const TFrame& AFrame) { Message(AFrame); },
-        [this](const TWorkerExit& AExit) { Exited(AExit); });
+    const TWorkerSetup setup = WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox);
+    const std::string key = SpareKey(setup);
+    if (FSpare && FSpare->Key == key) {
+      // The worker started ahead: its process runs and its libraries are loaded.
+      FLink = std::move(FSpare->Link);
+      FSpare->Route->Active = true;
+      FLink->SetPaused(false);
+    } else {
+      FLink = NewWorker(setup, key, true).Link;
+    }
+    FSpare.reset();
     FLink->Send(MessageFrame(wmConvert, AOrder));
+    // The next row's worker starts now, while this one prepares and converts, so that the next
+    // row does not wait for a process to start and load its libraries. One that cannot start is
+    // no fault of this row: the next row starts its own, and fails when that cannot start.
+    try {
+      FSpare = NewWorker(setup, key, false);
+    } catch (const std::exception&) {
+      FSpare.reset();
+    }
     // The worker prepares the row (the probe, the request, the output's name); this thread waits
     // for its answer alone, so that no other notice enters the runner meanwhile, and the runner
     // learns what the output needs (its name, its size) before the row starts. A worker slower
@@ -139,6 +160,50 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
 
  private:
+  // Whose a worker's messages and end are: the slot's row's once it was given the row; before,
+  // it is the spare, whose log lines are the program's and whose end drops it.
+  struct TRoute {
+    bool Active = false;
+  };
+  struct TWorker {
+    std::unique_ptr<TWorkerLink> Link;
+    std::shared_ptr<TRoute> Route;
+    std::string Key;  // what it was started with (SpareKey)
+  };
+
+  // A spare serves a row only when the row's worker would be started the same way: its settings
+  // and its environment.
+  static std::string SpareKey(const TWorkerSetup& ASetup) {
+    std::string key = WireBytes(ASetup);
+    for (const std::string& entry : WorkerEnvironment()) key += '\0' + entry;
+    return key;
+  }
+
+  // Starts a worker, for the slot's row (AActive) or as the spare; raises when it cannot start.
+  TWorker NewWorker(const TWorkerSetup& ASetup, const std::string& AKey, bool AActive) {
+    TWorker worker{nullptr, std::make_shared<TRoute>(TRoute{AActive}), AKey};
+    worker.Link = std::make_unique<TWorkerLink>(
+        ASetup, FOwner.FWatchdog,
+        [this, route = worker.Route](const TFrame& AFrame) {
+          if (route->Active)
+            Message(AFrame);
+          else if (AFrame.Type == wmLog)
+            LogWorkerLine(AFrame);
+        },
+        [this, route = worker.Route](const TWorkerExit& AExit) {
+          if (route->Active) {
+            Exited(AExit);
+          } else if (FSpare && FSpare->Route == route) {
+            // The link goes once its last call has returned.
+            FRetiredSpare = std::move(FSpare->Link);
+            FSpare.reset();
+          }
+        });
+    // Waiting for its request is no hang.
+    if (!AActive) worker.Link->SetPaused(true);
+    return worker;
+  }
+
   // The output's name as the worker prepared it: its temporary is named after it (a free "-N"
   // name, or one an earlier run left).
   void Prepared(const TWorkerPrepared& APrepared) {
@@ -220,8 +285,10 @@ class TWorkerConverters::TSlot : public TRowConverter {
   const int FIndex;
   TRowConverter& FInProcess;
   bool FInProcessRow = false;
-  std::unique_ptr<TWorkerLink> FLink;     // the worker of the row, until it is gone
-  std::unique_ptr<TWorkerLink> FRetired;  // the last row's, kept until the next row
+  std::unique_ptr<TWorkerLink> FLink;          // the worker of the row, until it is gone
+  std::unique_ptr<TWorkerLink> FRetired;       // the last row's, kept until the next row
+  std::optional<TWorker> FSpare;               // the next row's worker, started ahead
+  std::unique_ptr<TWorkerLink> FRetiredSpare;  // a spare that ended, kept until the next row
   TPathFileName FOutputName;
   std::optional<TOutputExpectation> FLateExpected;  // told by an answer that came late
   TFailure FLastError;

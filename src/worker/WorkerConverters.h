@@ -5,8 +5,9 @@
 // fault)", kind crash) and its temporary output is removed; one silent for longer than the
 // watchdog's time is ended and its row fails ("The conversion stopped responding", kind hang).
 // Pause, Resume and Stop reach the workers. A row that needs what cannot cross to another process
-// (a handler that runs inside the job, the preview, a loadable frame hook) converts in this
-// process on the in-process slots, and the log says so.
+// (a handler that runs inside the job, the preview, a loadable frame hook, a stream as input)
+// converts in this process on the in-process slots, and the log says so. Each slot starts its
+// next row's worker ahead (a spare), so that a row does not wait for a process to start.
 #pragma once
 
 #include <chrono>

@@ -20,8 +20,20 @@ extern char** environ;
 
 namespace {
 
-// The environment of a worker: the program's, with the test library of VORANDEL_WORKER_PRELOAD
-// preloaded.
+std::vector<char*> Pointers(std::vector<std::string>& ATexts) {
+  std::vector<char*> pointers;
+  for (std::string& text : ATexts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void Fail(const std::string& AWhat, int AError) {
+  throw Exception("The worker process could not be started: " + AWhat + ": " +
+                  std::strerror(AError));
+}
+
+}  // namespace
+
 std::vector<std::string> WorkerEnvironment() {
   std::vector<std::string> entries;
   const char* preload = std::getenv("VORANDEL_WORKER_PRELOAD");
@@ -36,20 +48,6 @@ std::vector<std::string> WorkerEnvironment() {
   if (!preloads.empty()) entries.push_back("LD_PRELOAD=" + preloads);
   return entries;
 }
-
-std::vector<char*> Pointers(std::vector<std::string>& ATexts) {
-  std::vector<char*> pointers;
-  for (std::string& text : ATexts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-[[noreturn]] void Fail(const std::string& AWhat, int AError) {
-  throw Exception("The worker process could not be started: " + AWhat + ": " +
-                  std::strerror(AError));
-}
-
-}  // namespace
 
 TPathFileName WorkerProgram() {
   const TPathFileName beside = IncludeTrailingPathDelimiter(ProgramFolder()) + "vorandel-worker";

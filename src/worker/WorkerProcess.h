@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FileSystem.h"
 #include "WorkerChannel.h"
@@ -23,6 +24,10 @@ struct TWorkerProcess {
   pid_t Pid = -1;
   std::unique_ptr<TWorkerChannel> Channel;  // the program's end
 };
+
+// The environment a worker starts with: the program's, with the library of
+// VORANDEL_WORKER_PRELOAD preloaded.
+std::vector<std::string> WorkerEnvironment();
 
 // Starts a worker. A library named by VORANDEL_WORKER_PRELOAD is preloaded into it (and only
 // into it). Raises with the reason when it cannot be started. Only the main thread starts

@@ -216,6 +216,9 @@ int RunWorker(int argc, char** argv) {
   // The worker ends with its program, also when that was before this line.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != ParentOf(argc, argv)) return 1;
+  // A stop signal is the program's to act on: a batch system that cancels a job sends it to every
+  // process of the job, and the program then stops its workers (their files finished and kept).
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) ::signal(stop, SIG_IGN);
   SetMainThread();
   TWorkerChannel channel(cWorkerChannelFile);
   const std::optional<TWorkerSetup> setup = Receive<TWorkerSetup>(channel, wmSetup);

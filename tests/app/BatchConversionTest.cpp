@@ -612,12 +612,11 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   EXPECT_EQ(Drive().StatusReason(1), "");
   EXPECT_NE(Drive().StatusReason(3), "");
   EXPECT_GE(most, 2) << "two rows converted at once";
-  // Each row that took a slot ended once (the two that fail are prepared in their workers and
-  // end through the same notice), the short second one while the long first one converted.
-  ASSERT_EQ(endOrder.size(), 6u);
+  // Each started row ended once, the short second one while the long first one converted.
+  ASSERT_EQ(endOrder.size(), 4u);
   EXPECT_EQ(endOrder.front(), 1) << ::testing::PrintToString(endOrder);
   std::sort(endOrder.begin(), endOrder.end());
-  EXPECT_EQ(endOrder, (std::vector{0, 1, 2, 3, 5, 6}));
+  EXPECT_EQ(endOrder, (std::vector{0, 1, 2, 6}));
   EXPECT_FALSE(clearedWhileConverting);
   EXPECT_FALSE(progressElsewhere);
   EXPECT_FALSE(barWentBack);

@@ -28,10 +28,12 @@ recipe_file convert-parallel.sh >convert-parallel.sh
 sh convert-parallel.sh >run-1.out 2>&1 &
 RUN_PID=$!
 wait_for 120 "task 1 converting in05" compgen -G "out/.in05.mp4.*.part"
-# The temporary's name holds the PID of the process writing it.
+# The temporary's name holds the PID of the process writing it: the worker process, whose parent
+# is the task's vorandel-cli.
 part="$(compgen -G "out/.in05.mp4.*.part")"
-child="${part%.part}"
-child="${child##*.}"
+writer="${part%.part}"
+writer="${writer##*.}"
+child="$(awk '/^PPid:/ { print $2 }' "/proc/$writer/status")"
 tr '\0' ' ' <"/proc/$child/cmdline" | grep -q -- '--shard 1/4' ||
   fail "process $child writing $part is not task 1: $(tr '\0' ' ' <"/proc/$child/cmdline")"
 kill -KILL "$child"

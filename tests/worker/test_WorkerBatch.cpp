@@ -261,14 +261,37 @@ TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
   }
 }
 
+// Each slot starts its next row's worker ahead (a spare), and a row takes it only when the row's
+// own worker would start the same way: faults put into the environment after the spare started
+// reach the next batch's worker on the same slots.
+TEST_F(WorkerBatch, ASpareStartedInAnotherEnvironmentServesNoRow) {
+  const TPathFileName first = CopyAs(fxAviMpeg4Mp3, "first.avi");
+  const TPathFileName crash = CopyAs(fxAviMpeg4Mp3, "crash.avi");
+  NewBatch(true, {first});
+  FRunner->Start(AviSource(), 1, true);
+  RunToEnd();
+  EXPECT_EQ(Statuses(), TTexts{"Done"});
+  SetWorkerFaults("segv:crash.avi");
+  FRunner.reset();
+  FRunner = std::make_unique<TBatchRunner>(*FWorkers, FProbe, *this);
+  TRowRecord row;
+  row.Input = crash;
+  FRunner->Rows().push_back(row);
+  FRunner->Start(AviSource(), 1, true);
+  RunToEnd();
+  EXPECT_EQ(Statuses(), TTexts{"Fail"});
+  EXPECT_EQ(Row(0).Reason(),
+            "The conversion process ended unexpectedly (signal 11, Segmentation fault)");
+}
+
 // A worker that hangs is ended by the watchdog and its row fails; the time the batch is paused
 // does not count, so a paused worker, paused longer than the watchdog's time, is not ended.
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   const TPathFileName paused = GeneratedAvi("paused.avi", 8);
   const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
-  // The worker stops a second after it opened the file, while its row converts; the watchdog's
+  // The worker stops 2.5 s after it opened the file, while its row converts; the watchdog's
   // time is longer than a worker takes to start on a busy machine.
-  SetWorkerFaults("hang@1000:hang.avi", 3000);
+  SetWorkerFaults("hang@2500:hang.avi", 3000);
   NewBatch(true, {paused, hangs});
   FRunner->Start(AviSource(), 2, true);
   ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
