@@ -68,6 +68,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FOutput.clear();
     FLateExpected.reset();
     FTaskTold = false;
+    FEndTold = false;
     FStopping = false;
     const TWorkerSetup setup = WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox);
     const std::string key = SpareKey(setup);
@@ -242,6 +243,12 @@ class TWorkerConverters::TSlot : public TRowConverter {
           FOutput = end->Output;
           FTaskTold = !end->Task.has_value() || FTaskTold;
           if (end->Task) Tell(*end->Task);
+          if (end->Task && end->Task->Finished) {
+            // Its file is in place: the slot takes the next row while the process ends.
+            FEndTold = true;
+            FRetired = std::move(FLink);
+            Tell(TTerminateInfo{-1, true, false, {}});
+          }
         }
         break;
       default:
@@ -260,6 +267,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
 
   void Exited(const TWorkerExit& AExit) {
+    if (FEndTold) return;
     // What it left half-written goes (also the empty temporary of a row stopped before it
     // started); an output it put in place stays.
     RemoveStaleTemporaries(FOutputName);
@@ -295,6 +303,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
   TPathFileName FOutput;
   bool FTaskTold = false;  // the task's notice was given
   bool FStopping = false;  // the row was asked to stop
+  bool FEndTold = false;   // its final notice was given before its process ended
 };
 
 TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)

@@ -288,9 +288,9 @@ TEST_F(WorkerBatch, ASpareStartedInAnotherEnvironmentServesNoRow) {
 // does not count, so a paused worker, paused longer than the watchdog's time, is not ended.
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   const TPathFileName paused = GeneratedAvi("paused.avi", 8);
-  const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
-  // The worker stops 2.5 s after it opened the file, while its row converts; the watchdog's
-  // time is longer than a worker takes to start on a busy machine.
+  const TPathFileName hangs = GeneratedAvi("hang.avi", 20);
+  // The worker stops 2.5 s after it opened the file, while its row converts (paused by then);
+  // the watchdog's time is longer than a worker takes to start on a busy machine.
   SetWorkerFaults("hang@2500:hang.avi", 3000);
   NewBatch(true, {paused, hangs});
   FRunner->Start(AviSource(), 2, true);
