@@ -501,6 +501,9 @@ TEST_F(CliOptionTextCheck, TheOutputCheckMeasuresThePieceAskedFor) {
        "seg%d.ts", "", -1},
       {"the md5 muxer", "-i cut.mkv --options f=md5", "cut.md5", "", -1},
       {"the null muxer", "-i cut.mkv --options f=null", "nothing", "", -1},
+      {"headerless G.726",
+       "-i whole.mkv --options 'vn<CRLF>acodec=g726<CRLF>ar=8000<CRLF>ac=1<CRLF>f=g726'",
+       "whole.g726", "", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
