@@ -107,7 +107,7 @@ void WireFields(A& AArchive, TTerminateInfo& ARecord) {
 }
 template <class A>
 void WireFields(A& AArchive, TOutputExpectation& ARecord) {
-  AArchive(ARecord.Video, ARecord.Audio, ARecord.Duration, ARecord.Bytes);
+  AArchive(ARecord.Video, ARecord.Audio, ARecord.Duration, ARecord.Bytes, ARecord.Probed);
 }
 template <class A>
 void WireFields(A& AArchive, TProbeFacts& ARecord) {
