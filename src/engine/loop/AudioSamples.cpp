@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Operations on decoded audio samples: interleaving planar data and the volume per format.
+// Operations on decoded audio samples: interleaving planar data, moving along and prefixing
+// silence to planes of samples, and the volume per format.
 #include "loop/AudioSamples.h"
 
 #include <algorithm>
@@ -54,6 +55,25 @@ void InterleaveSamples(const std::uint8_t* const* APlanes, int AChannels, int AS
   }
 }
 
+void SkipSamples(const std::uint8_t** APlanes, int APlaneCount, int ASamples, int AStride) {
+  for (int p = 0; p < APlaneCount; ++p)
+    APlanes[p] += static_cast<std::ptrdiff_t>(ASamples) * AStride;
+}
+
+void PrependSilence(const std::uint8_t** APlanes, int APlaneCount, int ASamples, int ASilence,
+                    int AStride, AVSampleFormat AFormat, std::vector<std::uint8_t>& ABuffer) {
+  const std::size_t silence = static_cast<std::size_t>(ASilence) * AStride;
+  const std::size_t plane = silence + static_cast<std::size_t>(ASamples) * AStride;
+  ABuffer.resize(plane * APlaneCount);
+  const int fill = AFormat == AV_SAMPLE_FMT_U8 || AFormat == AV_SAMPLE_FMT_U8P ? 0x80 : 0;
+  for (int p = 0; p < APlaneCount; ++p) {
+    std::uint8_t* to = ABuffer.data() + plane * p;
+    std::memset(to, fill, silence);
+    std::memcpy(to + silence, APlanes[p], plane - silence);
+    APlanes[p] = to;
+  }
+}
+
 void ApplyVolume(std::uint8_t* AData, int ASize, AVSampleFormat AFormat, int AVolume) {
   if (AVolume == 256) return;
   const std::int64_t v = AVolume;
@@ -79,6 +99,6 @@ void ApplyVolume(std::uint8_t* AData, int ASize, AVSampleFormat AFormat, int AVo
       ScaleEach<double>(AData, ASize, [v](double s) { return s * v / 256.0; });
       break;
     default:
-      break;  // planar data is interleaved before it gets here
+      break;  // planar formats come plane by plane as their packed ones
   }
 }

@@ -3,10 +3,10 @@
 // silence or drift compensation, the encoder FIFO and the encoding of whole frames.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include "FFLog.h"
 #include "TextFormat.h"
+#include "loop/AudioSamples.h"
 #include "loop/AudioSync.h"
 #include "loop/FFmpegLoop.h"
 
@@ -69,15 +69,14 @@ void ReserveFrame(AVFrame* AFrame, int& ACapacity, const AVCodecContext* AEnc, i
 }  // namespace
 
 bool TTranscodeLoop::ConvertIntoFifo(TAVOutputStream& AOst, SwrContext* AContext,
-                                     const std::uint8_t* AData, int ASamples) {
+                                     const std::uint8_t* const* APlanes, int ASamples) {
   TOutputRun& run = RunOf(AOst);
   const int out = FF.swr_get_out_samples(AContext, ASamples);
   if (out < 0) return false;
   if (out == 0) return true;
   ReserveFrame(run.converted.get(), run.converted_capacity, AOst.enc_ctx.get(), out);
-  const std::uint8_t* in[] = {AData};
-  const int converted =
-      FF.swr_convert(AContext, run.converted->extended_data, out, AData ? in : nullptr, ASamples);
+  const int converted = FF.swr_convert(AContext, run.converted->extended_data, out,
+                                       const_cast<const std::uint8_t**>(APlanes), ASamples);
   if (converted < 0) return false;
   if (converted > 0 && FF.av_audio_fifo_write(
                            AOst.fifo.get(), reinterpret_cast<void**>(run.converted->extended_data),
@@ -87,37 +86,48 @@ bool TTranscodeLoop::ConvertIntoFifo(TAVOutputStream& AOst, SwrContext* AContext
 }
 
 void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
-                                  const std::uint8_t* ASamples, int ASize,
+                                  const std::uint8_t* const* APlanes, int ASamples,
                                   const TDecodedAudio& ADec) {
   AVCodecContext* enc = AOst.enc_ctx.get();
   const int isize = FF.av_get_bytes_per_sample(ADec.format);
   const int osize = FF.av_get_bytes_per_sample(enc->sample_fmt);
   const int enc_channels = enc->ch_layout.nb_channels;
+  // The chunk's planes, moved along here by what the sync drops; bytes of one sample in a plane
+  // and in all channels.
+  const bool planar = FF.av_sample_fmt_is_planar(ADec.format);
+  const int planes = planar ? ADec.channels : 1;
+  const int stride = planar ? isize : isize * ADec.channels;
+  const int frameBytes = isize * ADec.channels;
+  FChunkPlanes.assign(APlanes, APlanes + planes);
+  const std::uint8_t** chunk = FChunkPlanes.data();
+  int samples = ASamples;
 
   // Work sizes of the chunk, as the encoder will see it.
-  const std::int64_t in_samples = (ASize + isize * ADec.channels - 1) / (isize * ADec.channels);
   std::int64_t out_samples =
-      (in_samples * enc->sample_rate + ADec.sample_rate) / ADec.sample_rate * 2 + 10000;
+      (std::int64_t{samples} * enc->sample_rate + ADec.sample_rate) / ADec.sample_rate * 2 + 10000;
   out_samples = std::max<std::int64_t>(out_samples, enc->frame_size);
   if (out_samples * osize * enc_channels > INT_MAX)
     throw FFmpegException("Buffer sizes too large in do_audio_out");
 
-  // Resampler, rebuilt when the decoder's output changes.
+  // Resampler, rebuilt when the decoder's output changes (also between the planar and the packed
+  // form of a format, which the resampler reads differently; the log names the packed forms).
   if (enc_channels != ADec.channels) AOst.audio_resample = 1;
   const AVSampleFormat stored = FF.av_get_packed_sample_fmt(AOst.resample_sample_fmt);
-  const bool changed = stored != ADec.format || AOst.resample_channels != ADec.channels ||
+  const AVSampleFormat packed = FF.av_get_packed_sample_fmt(ADec.format);
+  const bool changed = AOst.resample_sample_fmt != ADec.format ||
+                       AOst.resample_channels != ADec.channels ||
                        AOst.resample_sample_rate != ADec.sample_rate;
   if ((AOst.audio_resample && !AOst.resample) || changed) {
     if (changed) {
       if (AOst.resample_sample_fmt != AV_SAMPLE_FMT_NONE &&
           (AOst.resample_channels != ADec.channels ||
-           AOst.resample_sample_rate != ADec.sample_rate || stored != ADec.format))
+           AOst.resample_sample_rate != ADec.sample_rate || stored != packed))
         GetLogger().Log(&Job, llInfo,
                         "Input stream #%d.%d frame changed from rate:%d fmt:%s ch:%d to rate:%d "
                         "fmt:%s ch:%d",
                         AIst.file_index, AIst.st->index, AOst.resample_sample_rate,
                         SampleFormatName(stored), AOst.resample_channels, ADec.sample_rate,
-                        SampleFormatName(ADec.format), ADec.channels);
+                        SampleFormatName(packed), ADec.channels);
       AOst.resample_sample_fmt = ADec.format;
       AOst.resample_channels = ADec.channels;
       AOst.resample_sample_rate = ADec.sample_rate;
@@ -130,7 +140,7 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
       AOst.audio_resample = 0;
     } else if (AOst.audio_resample || ADec.channels != enc_channels ||
                ADec.sample_rate != enc->sample_rate) {
-      if (ADec.format != AV_SAMPLE_FMT_S16)
+      if (packed != AV_SAMPLE_FMT_S16)
         GetLogger().Log(&Job, llWarning,
                         "Warning, using s16 intermediate sample format for resampling");
       AOst.audio_resample = 1;
@@ -176,7 +186,7 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
     in.DecBytesPerSample = isize;
     in.IsStart = AIst.is_start != 0;
     in.DriftThreshold = Job.Faudio_drift_threshold;
-    in.ChunkBytes = ASize;
+    in.ChunkBytes = samples * frameBytes;
     const TAudioSyncDecision d = AudioSyncDecision(in);
     switch (d.Action) {
       case saNone:
@@ -190,20 +200,18 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
           FF.swr_set_compensation(AOst.resample.get(), d.Compensation, enc->sample_rate);
         break;
       case saDrop:
-        ASamples += d.DropBytes;
-        ASize -= d.DropBytes;
+        SkipSamples(chunk, planes, d.DropBytes / frameBytes, stride);
+        samples -= d.DropBytes / frameBytes;
         if (Job.Fverbose > 2)
           GetLogger().Log(&Job, llVerbose, "discarding %d audio samples",
                           static_cast<int>(-d.Delta));
-        if (ASize <= 0) return;
+        if (samples <= 0) return;
         AIst.is_start = 0;
         break;
       case saSilence:
-        Finput_tmp.resize(static_cast<std::size_t>(d.SilenceBytes) + ASize);
-        std::memset(Finput_tmp.data(), ADec.format == AV_SAMPLE_FMT_U8 ? 0x80 : 0, d.SilenceBytes);
-        std::memcpy(Finput_tmp.data() + d.SilenceBytes, ASamples, ASize);
-        ASamples = Finput_tmp.data();
-        ASize += d.SilenceBytes;
+        PrependSilence(chunk, planes, samples, d.SilenceBytes / frameBytes, stride, ADec.format,
+                       Finput_tmp);
+        samples += d.SilenceBytes / frameBytes;
         AIst.is_start = 0;
         if (Job.Fverbose > 2)
           GetLogger().Log(&Job, llVerbose, "adding %d audio samples of silence",
@@ -219,29 +227,28 @@ void TTranscodeLoop::do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst,
     const std::int64_t placed = AudioSyncOpts(sync_time, enc->sample_rate, fifo_samples);
     const std::int64_t early =
         DecodedSamplesBefore(first - placed, ADec.sample_rate, enc->sample_rate);
-    const std::int64_t chunk = ASize / (isize * ADec.channels);
-    if (early >= chunk) return;
-    ASamples += early * isize * ADec.channels;
-    ASize -= static_cast<int>(early * isize * ADec.channels);
+    if (early >= samples) return;
+    SkipSamples(chunk, planes, static_cast<int>(early), stride);
+    samples -= static_cast<int>(early);
     AOst.sync_opts =
         placed + std::llround(static_cast<double>(early) * enc->sample_rate / ADec.sample_rate);
     run.audio_placed = true;
   }
 
   // Into the FIFO, in the encoder's format.
-  const int samples = ASize / (isize * ADec.channels);
   if (AOst.audio_resample) {
-    if (!ConvertIntoFifo(AOst, AOst.resample.get(), ASamples, samples))
+    if (!ConvertIntoFifo(AOst, AOst.resample.get(), chunk, samples))
       throw FFmpegException("Audio resampling failed");
   } else if (ADec.format != enc->sample_fmt) {
-    if (!ConvertIntoFifo(AOst, AOst.reformat_ctx.get(), ASamples, samples)) {
+    if (!ConvertIntoFifo(AOst, AOst.reformat_ctx.get(), chunk, samples)) {
       if (Job.Fexit_on_error) throw FFmpegException("av_audio_convert() failed");
       GetLogger().Log(&Job, llError, "av_audio_convert() failed");
       return;
     }
   } else {
-    void* planes[] = {const_cast<std::uint8_t*>(ASamples)};
-    if (FF.av_audio_fifo_write(AOst.fifo.get(), planes, samples) < samples)
+    if (FF.av_audio_fifo_write(AOst.fifo.get(),
+                               reinterpret_cast<void**>(const_cast<std::uint8_t**>(chunk)),
+                               samples) < samples)
       throw FFmpegException("av_fifo_realloc2() failed");
   }
 

@@ -321,32 +321,43 @@ void TTranscodeLoop::MendSwfHeader(int ASlot) {
 
 void TTranscodeLoop::OutputAudio(const TInputEvent& AEvent) {
   TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
-  const AVFrame& frame = *AEvent.Frame;
-  const AVSampleFormat format =
-      FF.av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame.format));
+  AVFrame& frame = *AEvent.Frame;
+  // The samples go on as decoded, planar or packed: the resampler, the converter and the FIFO
+  // take either. Only the audio hook sees them interleaved.
+  const auto decodedFormat = static_cast<AVSampleFormat>(frame.format);
+  const AVSampleFormat format = FF.av_get_packed_sample_fmt(decodedFormat);
+  const bool planar = FF.av_sample_fmt_is_planar(decodedFormat);
   const int bps = FF.av_get_bytes_per_sample(format);
   const int channels = frame.ch_layout.nb_channels;
   const int size = PackedAudioBytes(frame);
-  if (static_cast<int>(Fsamples.size()) < size) Fsamples.resize(std::max(size, 192000));
-  if (FF.av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format)))
-    InterleaveSamples(frame.extended_data, channels, frame.nb_samples, bps, Fsamples.data());
-  else
-    std::memcpy(Fsamples.data(), frame.extended_data[0], size);
   ist.pts = AEvent.Pts;
   ist.next_pts = AEvent.NextPts;
-  if (Job.FOnAudioHook)
-    Job.FOnAudioHook(&Job, ist.pts, Fsamples.data(), size, frame.sample_rate, channels, format);
-  if (Job.Faudio_volume != 256) ApplyVolume(Fsamples.data(), size, format, Job.Faudio_volume);
+  if (Job.FOnAudioHook) {
+    const std::uint8_t* interleaved = frame.extended_data[0];
+    if (planar) {
+      if (static_cast<int>(Fsamples.size()) < size) Fsamples.resize(std::max(size, 192000));
+      InterleaveSamples(frame.extended_data, channels, frame.nb_samples, bps, Fsamples.data());
+      interleaved = Fsamples.data();
+    }
+    Job.FOnAudioHook(&Job, ist.pts, interleaved, size, frame.sample_rate, channels, format);
+  }
+  if (Job.Faudio_volume != 256) {
+    if (FF.av_frame_make_writable(&frame) < 0)
+      throw FFmpegException("Out of memory in do_audio_out");
+    const int planes = planar ? channels : 1;
+    for (int p = 0; p < planes; ++p)
+      ApplyVolume(frame.extended_data[p], size / planes, format, Job.Faudio_volume);
+  }
   if (Job.Frate_emu) {
     const std::int64_t ahead = ist.pts - (FF.av_gettime() - ist.start);
     if (ahead > 1000) FF.av_usleep(static_cast<unsigned>(ahead / 1000 * 1000));
   }
   // A chunk that ends before the start time is dropped; one across it is cut by its output.
   if (Job.Fstart_time != 0 && ist.next_pts <= Job.Fstart_time) return;
-  const TDecodedAudio decoded{format, frame.sample_rate, channels, &frame.ch_layout};
+  const TDecodedAudio decoded{decodedFormat, frame.sample_rate, channels, &frame.ch_layout};
   for (TAVOutputStream* ost : State.ost_table)
     if (ost->source_index == AEvent.Index && ost->encoding_needed)
-      do_audio_out(*ost, ist, Fsamples.data(), size, decoded);
+      do_audio_out(*ost, ist, frame.extended_data, frame.nb_samples, decoded);
 }
 
 void TTranscodeLoop::OutputVideo(const TInputEvent& AEvent) {

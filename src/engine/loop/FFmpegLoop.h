@@ -45,9 +45,9 @@ struct TInputClock {
   bool started = false;
 };
 
-// Format of one chunk of decoded audio, interleaved.
+// Format of one chunk of decoded audio, as the decoder gave it.
 struct TDecodedAudio {
-  AVSampleFormat format;  // packed
+  AVSampleFormat format;  // planar (a plane per channel) or packed (one plane)
   int sample_rate;
   int channels;
   const AVChannelLayout* layout;
@@ -90,8 +90,9 @@ class TTranscodeLoop {
   // FFmpegProgress.cpp
   void report_progress(bool AIsLast, int AFile);
   // FFmpegAudio.cpp
-  void do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst, const std::uint8_t* ASamples,
-                    int ASize, const TDecodedAudio& AFormat);
+  // APlanes: the chunk's planes as decoded, ASamples samples each.
+  void do_audio_out(TAVOutputStream& AOst, TAVInputStream& AIst, const std::uint8_t* const* APlanes,
+                    int ASamples, const TDecodedAudio& AFormat);
   void flush_audio(TAVOutputStream& AOst);
   // FFmpegVideo.cpp
   void prepare_decoded_picture(TAVInputStream& AIst, AVFrame*& APicture);
@@ -158,10 +159,10 @@ class TTranscodeLoop {
   bool DecodeSubtitle(int AIndex, const AVPacket& APacket);
   void FlushOutputs(int AIndex);
   void FilterAndEncode(TAVOutputStream& AOst, TAVInputStream& AIst, AVFrame* AFrame);
-  // Converts the samples through the context into the output stream's FIFO; false when the
-  // context failed.
-  bool ConvertIntoFifo(TAVOutputStream& AOst, SwrContext* AContext, const std::uint8_t* AData,
-                       int ASamples);
+  // Converts the samples (planes as the context takes them; none: what it still holds) through
+  // the context into the output stream's FIFO; false when the context failed.
+  bool ConvertIntoFifo(TAVOutputStream& AOst, SwrContext* AContext,
+                       const std::uint8_t* const* APlanes, int ASamples);
   void EncodeFifo(TAVOutputStream& AOst, int ASamples, bool APadToFrame);
   // The first sample the audio encoder may take (encoder time base): 0, or where the muxer takes
   // no negative timestamps, the samples the encoder puts in front of the sound (its priming),
@@ -203,8 +204,9 @@ class TTranscodeLoop {
   TFramePtr FFiltered;                  // frames from filter graphs
   TFramePtr FInputPicture;             // decoded picture deinterlaced or copied for the input hooks
   TFramePtr FOutputPicture;            // picture to encode copied for the output hooks
-  std::vector<std::uint8_t> Fsamples;  // decoded audio, interleaved
-  std::vector<std::uint8_t> Finput_tmp;  // a chunk preceded by inserted silence
+  std::vector<std::uint8_t> Fsamples;  // decoded audio interleaved for the audio hook
+  std::vector<const std::uint8_t*> FChunkPlanes;  // where the chunk of an output starts
+  std::vector<std::uint8_t> Finput_tmp;           // a chunk preceded by inserted silence
   std::int64_t FLastReport = 0;
   bool FPacketFailed = false;  // the subtitle decoder refused the packet being output
 };

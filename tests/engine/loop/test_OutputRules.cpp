@@ -304,4 +304,32 @@ TEST(Volume, InterleavesPlanes) {
   }
 }
 
+TEST(Samples, SilenceAndSkipMovePlanesAlike) {
+  // Two planes of three 2-byte samples and one packed plane of 8-bit samples: silence comes
+  // before the samples of every plane (0x80 for unsigned 8-bit), a skip moves every plane on.
+  struct TCase {
+    AVSampleFormat Format;
+    int Stride;
+    std::vector<std::vector<std::uint8_t>> Planes;
+    std::uint8_t Fill;
+  } cases[] = {
+      {AV_SAMPLE_FMT_S16P, 2, {{1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 15, 16}}, 0},
+      {AV_SAMPLE_FMT_U8, 1, {{1, 2, 3}}, 0x80},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const int planes = static_cast<int>(c.Planes.size());
+    std::vector<const std::uint8_t*> at;
+    for (const auto& p : c.Planes) at.push_back(p.data());
+    std::vector<std::uint8_t> buffer;
+    PrependSilence(at.data(), planes, 3, 2, c.Stride, c.Format, buffer);
+    SkipSamples(at.data(), planes, 1, c.Stride);
+    for (int p = 0; p < planes; ++p) {
+      std::vector<std::uint8_t> expected(c.Stride, c.Fill);  // one of two silent samples left
+      expected.insert(expected.end(), c.Planes[p].begin(), c.Planes[p].end());
+      EXPECT_EQ(std::vector<std::uint8_t>(at[p], at[p] + expected.size()), expected) << p;
+    }
+  }
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions whose outputs were once wrong, each output read back for what was wrong: text
 // subtitles re-encoded (header, each event's start and end, a start time), bit rates, a DV target,
-// audio timestamps of an input with an irregular clock, a packet timestamp far out of range.
+// audio timestamps of an input with an irregular clock, a packet timestamp far out of range; the
+// sound of every path through the audio output decoded again.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "EngineMediaSupport.h"
+#include "FFDecode.h"
 #include "OutputRead.h"
 #include "options/FFmpegOptionText.h"
 
@@ -159,6 +161,163 @@ TEST_F(ProbedConversions, OutputsHoldWhatTheInputHas) {
     TConverted converted{ReadOutput(out), Lines(llWarning)};
     converted.Warnings.erase(converted.Warnings.begin(), converted.Warnings.begin() + before);
     c.Check(converted);
+  }
+}
+
+// The sound of a file decoded by the probe at the file's own rate and channels, interleaved.
+struct TSound {
+  int Rate = 0, Channels = 0;
+  std::vector<std::int16_t> Samples;
+
+  std::size_t Length() const { return Channels ? Samples.size() / Channels : 0; }
+  std::int16_t At(std::size_t ASample, int AChannel) const {
+    return Samples[ASample * Channels + AChannel];
+  }
+  // Seconds before the first sample of channel AChannel louder than a tenth of the tone.
+  double Lead(int AChannel) const {
+    for (std::size_t i = 0; i < Length(); ++i)
+      if (std::abs(At(i, AChannel)) > 1000) return static_cast<double>(i) / Rate;
+    return -1;
+  }
+  // Root mean square of channel AChannel from ASeconds on.
+  double Rms(int AChannel, double ASeconds) const {
+    double sum = 0;
+    const auto first = static_cast<std::size_t>(ASeconds * Rate);
+    for (std::size_t i = first; i < Length(); ++i)
+      sum += static_cast<double>(At(i, AChannel)) * At(i, AChannel);
+    return Length() > first ? std::sqrt(sum / static_cast<double>(Length() - first)) : 0;
+  }
+  // Root mean square of the difference of the first two channels.
+  double Difference() const {
+    double sum = 0;
+    for (std::size_t i = 0; i < Length(); ++i) {
+      const double d = At(i, 0) - At(i, 1);
+      sum += d * d;
+    }
+    return Length() ? std::sqrt(sum / static_cast<double>(Length())) : 0;
+  }
+};
+
+TSound ReadSound(const std::string& AFile) {
+  TSound sound;
+  TFFDecoder probe;
+  if (!probe.LoadFile(AFile)) {
+    ADD_FAILURE() << probe.LastErrMsg();
+    return sound;
+  }
+  sound.Rate = probe.FirstAudioStreamInfo().SampleRate;
+  sound.Channels = probe.FirstAudioStreamInfo().Channels;
+  probe.SetDesireAudioChannels(sound.Channels);
+  probe.SetDesireAudioSampleRate(sound.Rate);
+  while (probe.DecodeAudio()) {
+    const auto* first = reinterpret_cast<const std::int16_t*>(probe.WaveInfo().Buffer);
+    sound.Samples.insert(sound.Samples.end(), first, first + probe.WaveInfo().Size / 2);
+  }
+  return sound;
+}
+
+// Every way through the audio output: planar and packed decoders, the converter, the resampler,
+// none of them, a volume, silence before a late start, samples cut off before a start time. The
+// sources' tone is the same in every channel at a third of full scale, so a channel scaled,
+// padded or cut apart from the others shows as channels that differ, a wrong level or a wrong
+// start.
+TEST_F(ProbedConversions, SoundKeepsItsLevelChannelsAndPlace) {
+  const struct {
+    const char* What;
+    TFixture Input;
+    const char* InputOptions;
+    const char* Options;
+    const char* Output;
+    int Rate, Channels;
+    double Level;    // of the tone, against the source's
+    double Lead;     // seconds of silence before it
+    double Seconds;  // of the output
+  } cases[] = {
+      {"planar AAC converted to packed s16", fxMp4H264Aac, "", "vn=1\nacodec=pcm_s16le", "aac.wav",
+       44100, 2, 1, 0, 2},
+      {"and its volume doubled", fxMp4H264Aac, "", "vn=1\nacodec=pcm_s16le\nvol=512", "aac-vol.wav",
+       44100, 2, 2, 0, 2},
+      {"planar AAC into a planar encoder, no converter", fxMp4H264Aac, "",
+       "vn=1\nacodec=aac\nvol=512", "aac-vol.mkv", 44100, 2, 2, 0, 2},
+      {"planar AC-3 resampled to 44.1 kHz", fxRealMediaRv10Ac3, "",
+       "vn=1\nacodec=pcm_s16le\nar=44100", "ac3.wav", 44100, 2, 1, 0, 2},
+      {"stereo mixed down to mono", fxMp3, "", "acodec=pcm_s16le\nac=1", "mono.wav", 44100, 1, 1, 0,
+       2},
+      {"packed mono spread over two channels", fxWav, "", "acodec=mp2\nac=2\nar=44100", "wav.mp2",
+       44100, 2, std::sqrt(0.5), 0, 1},
+      {"silence before a late start", fxMp3, "itsoffset=0.5", "acodec=pcm_s16le\nasync=1",
+       "late.wav", 44100, 2, 1, 0.5, 2.5},
+      {"silence before a late start, resampled", fxMp3, "itsoffset=0.5",
+       "acodec=pcm_s16le\nasync=1\nar=22050", "late-22k.wav", 22050, 2, 1, 0.5, 2.5},
+      {"silence before a late start, planar encoder", fxMp3, "itsoffset=0.5",
+       "acodec=libvorbis\nasync=1", "late.ogg", 44100, 2, 1, 0.5, 2.5},
+      {"samples before the start time cut off", fxMp3, "", "acodec=pcm_s16le\nss=0.3", "cut.wav",
+       44100, 2, 1, 0, 1.7},
+      {"samples before the sync clock dropped", fxMp3, "itsoffset=-0.3",
+       "acodec=pcm_s16le\nasync=1", "dropped.wav", 44100, 2, 1, 0, 1.7},
+  };
+  const double tone = 0.3 * 32767 / std::sqrt(2.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string out = Out(c.Output);
+    if (!ConvertOnThisThread(c.Input, c.InputOptions, c.Options, out)) continue;
+    const TSound sound = ReadSound(out);
+    ASSERT_EQ(sound.Rate, c.Rate);
+    ASSERT_EQ(sound.Channels, c.Channels);
+    EXPECT_NEAR(static_cast<double>(sound.Length()) / sound.Rate, c.Seconds, 0.08);
+    for (int channel = 0; channel < c.Channels; ++channel) {
+      SCOPED_TRACE(channel);
+      EXPECT_NEAR(sound.Lead(channel), c.Lead, 0.03);
+      EXPECT_NEAR(sound.Rms(channel, c.Lead + 0.1), c.Level * tone, 0.07 * c.Level * tone);
+    }
+    if (c.Channels == 2) {
+      EXPECT_LT(sound.Difference(), 0.02 * tone);
+    }
+  }
+}
+
+// The audio hook sees each chunk interleaved in the packed form of the decoder's format, from
+// planar decoders too, before the volume.
+TEST_F(ProbedConversions, TheAudioHookSeesInterleavedSamples) {
+  for (const TFixture input : {fxMp4H264Aac, fxWav}) {
+    const TFixtureFacts& facts = FixtureFacts(input);
+    SCOPED_TRACE(facts.FileName);
+    std::vector<float> samples;  // interleaved, full scale 1
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+    int channels = 0;
+    Job = std::make_unique<TCustomFFmpeg>(4);
+    Job->SetOnAudioHook([&](TObject*, std::int64_t, const std::uint8_t* ASample, int ASize, int,
+                            int AChannels, AVSampleFormat AFormat) {
+      format = AFormat;
+      channels = AChannels;
+      if (AFormat == AV_SAMPLE_FMT_FLT) {
+        const auto* f = reinterpret_cast<const float*>(ASample);
+        samples.insert(samples.end(), f, f + ASize / 4);
+      } else if (AFormat == AV_SAMPLE_FMT_S16) {
+        const auto* s = reinterpret_cast<const std::int16_t*>(ASample);
+        for (int i = 0; i < ASize / 2; ++i) samples.push_back(s[i] / 32767.0f);
+      }
+    });
+    ASSERT_TRUE(Job->add_input_file(FixturePath(input))) << Job->LastErrMsg();
+    ApplyOptionLines(
+        "vn=1\nacodec=pcm_s16le\nvol=512", true,
+        [this](const std::string& n, const std::string& v) { Job->SetExtOption(n, v); });
+    ASSERT_GE(Job->add_output_file(Out("hook.wav"), false), 0) << Job->LastErrMsg();
+    Job->StartConvert(false);
+    ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+    EXPECT_EQ(format, input == fxWav ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT);
+    ASSERT_EQ(channels, facts.Channels);
+    const std::size_t length = samples.size() / channels;
+    EXPECT_NEAR(static_cast<double>(length) / facts.SampleRate, facts.Seconds, 0.05);
+    double sum = 0, difference = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      sum += samples[i * channels] * samples[i * channels];
+      const double d = samples[i * channels] - samples[i * channels + channels - 1];
+      difference += d * d;
+    }
+    const double tone = 0.3 / std::sqrt(2.0);
+    EXPECT_NEAR(std::sqrt(sum / length), tone, 0.07 * tone);  // the volume comes after
+    EXPECT_LT(std::sqrt(difference / length), 0.01 * tone);
   }
 }
 
