@@ -201,6 +201,7 @@ void TForm1::CreateControls() {
   ConnectOutputSettings();
   ConnectBatchController();
   ConnectCommands();
+  ConnectPause();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
