@@ -37,6 +37,7 @@
 #include "LogWindow.h"
 #include "OpenDialogFilter.h"
 #include "PathText.h"
+#include "RowPictures.h"
 #include "UIFont.h"
 #include "VolumeSteps.h"
 #include "options/FFmpegValues.h"
@@ -126,6 +127,8 @@ void TForm1::CreateForm4() {
 
 TForm1::~TForm1() {
   FTearingDown.emplace();
+  // Its worker's log lines still reach the book while it ends.
+  delete FRowPictures;
   // The log router outlives the window; its lines go nowhere from now on.
   GetLogger().SetOnLog(nullptr);
   // The log window follows the book, which goes before the window's children.
@@ -202,6 +205,7 @@ void TForm1::CreateControls() {
   ConnectBatchController();
   ConnectCommands();
   ConnectPause();
+  ConnectRowPictures();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

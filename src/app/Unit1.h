@@ -39,6 +39,7 @@ class QToolButton;
 class TAboutBox;
 class TFileListModel;
 class TLogWindow;
+class TRowPictures;
 
 class TForm1 : public QMainWindow, private TBatchNotices {
   Q_OBJECT
@@ -191,6 +192,10 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // The command's text and state, and its button, as the batch is.
   void ShowPauseState();
 
+  // ---- Pictures of the files (Unit1Pictures.cpp) ----
+  // The file name's tooltip: the file's streams and a picture of it, made off the GUI thread.
+  void ConnectRowPictures();
+
   // Engaged when the window is destroyed; declared first, so it ends last: the waits of the parts
   // below as they end (an encoder's notices) must not paint this window or run its timers.
   std::optional<TEventPumpPause> FTearingDown;
@@ -204,6 +209,8 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   TBatchCounts BatchCounts;          // how the rows of the last batch ended
   TLogBook LogBook;
   TLogWindow* LogWindow = nullptr;  // made when first shown
+  // The pictures of the list's files; ended first when the window goes.
+  TRowPictures* FRowPictures = nullptr;
 
   // The media probe of the add flow and of the batch's requests and output checks.
   TFFDecoder FFDecoder;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FileListModel.h"
+#include "RowPictures.h"
 #include "Unit1.h"
 
 class TForm1Driver {
@@ -87,6 +88,10 @@ class TForm1Driver {
   void TimerConvertAgainTimer() { F.TimerConvertAgainTimer(); }
   void ShowLog1Click() { F.ShowLog1Click(); }
   void PauseResume1Click() { F.PauseResume1Click(); }
+  // Whether the picture of the row's file is made.
+  bool RowPicturesReady(int ARow) const {
+    return F.FRowPictures->Ready(F.InputOf(F.FBatch.Rows()[ARow]));
+  }
   bool DropFiles(const std::vector<TPathFileName>& APaths) { return F.DropFiles(APaths); }
   void AddLogLine(TLogLevel ALevel, const std::string& AText) { F.AddLogLine(ALevel, AText); }
 
