@@ -21,14 +21,15 @@ QString Escaped(const std::string& AText) {
 
 }  // namespace
 
-QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, bool AReady,
+QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, TRowTipState AState,
                        const QByteArray& APNG, QSize APictureSize,
                        const std::vector<std::string>& ALines) {
   QString text;
   if (!AReason.isEmpty()) text += "<p>" + AReason.toHtmlEscaped() + "</p>";
   text +=
       "<p><b>" + QFileInfo(QString::fromStdString(AFile)).fileName().toHtmlEscaped() + "</b></p>";
-  if (!AReady) return text + "<p>Reading the file\u2026</p>";
+  if (AState == tsReading) return text + "<p>Reading the file\u2026</p>";
+  if (AState == tsLines) text += "<p>Making the picture\u2026</p>";
   if (!APNG.isEmpty())
     text += QString("<p><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
                 .arg(QString::fromLatin1(APNG.toBase64()))
@@ -71,6 +72,11 @@ TRowPictures::~TRowPictures() {
   FWorker.join();
 }
 
+bool TRowPictures::Ready(const TPathFileName& AFile) const {
+  const auto made = FMade.find(AFile);
+  return made != FMade.end() && made->second.Whole;
+}
+
 void TRowPictures::Request(const TPathFileName& AFile, bool AFirst) {
   if (AFile.empty() || Ready(AFile)) return;
   const bool asked = !FAsked.insert(AFile).second;
@@ -109,7 +115,14 @@ void TRowPictures::Run() {
             std::lock_guard lock(FLock);
             return !FEnd;
           },
-          preview);
+          preview,
+          [this, &file](const TFilePreview& ALines) {
+            TMade lines;
+            lines.Lines = ALines.Lines;
+            QMetaObject::invokeMethod(
+                this, [this, file, lines] { Made(file, lines); }, Qt::QueuedConnection);
+          });
+      made.Whole = true;
       if (preview.HasPicture) {
         const QImage image = BitmapToImage(preview.Picture);
         QBuffer buffer(&made.PNG);
@@ -120,6 +133,7 @@ void TRowPictures::Run() {
       made.Lines = preview.Lines;
       if (!preview.HasPicture && !preview.Error.empty()) made.Lines.push_back(preview.Error);
     } catch (const std::exception& e) {
+      made.Whole = true;
       made.Lines = {e.what()};
     }
     // Dropped when the list's pictures are gone before it arrives.
@@ -131,7 +145,9 @@ void TRowPictures::Run() {
 }
 
 void TRowPictures::Made(const TPathFileName& AFile, const TMade& AMade) {
-  FMade[AFile] = AMade;
+  TMade& kept = FMade[AFile];
+  if (kept.Whole) return;
+  kept = AMade;
   // The open tooltip of the row shows it at once.
   if (FTipRow >= 0 && QToolTip::isVisible() && FRowFile(FTipRow) == AFile)
     QToolTip::showText(FTipPlace, ToolTipOf(FTipRow), FView.viewport());
@@ -143,10 +159,10 @@ QString TRowPictures::ToolTipOf(int ARow) {
   const auto made = FMade.find(file);
   if (made == FMade.end()) {
     Request(file, true);
-    return RowToolTipText(reason, file, false, {}, {}, {});
+    return RowToolTipText(reason, file, tsReading, {}, {}, {});
   }
-  return RowToolTipText(reason, file, true, made->second.PNG, made->second.PictureSize,
-                        made->second.Lines);
+  return RowToolTipText(reason, file, made->second.Whole ? tsMade : tsLines, made->second.PNG,
+                        made->second.PictureSize, made->second.Lines);
 }
 
 bool TRowPictures::eventFilter(QObject* AObject, QEvent* AEvent) {

@@ -26,10 +26,15 @@ class QTableView;
 // The side of the pictures that knows no widget: what makes a preview and the tooltip's text.
 // The square a picture is fitted into.
 inline constexpr int cRowPictureBox = 320;
+// How far a file's preview is.
+enum TRowTipState {
+  tsReading,  // nothing known yet: "Reading the file…"
+  tsLines,    // its lines, the picture being made: "Making the picture…" in its place
+  tsMade,     // its lines and its picture, if it has one
+};
 // The tooltip's rich text: the reason of a failed row (when there is one), the file's name, its
-// picture as an embedded PNG image (APNG empty: none) of the size given, and its lines; before
-// the preview is made, AReady false, "Reading the file…" instead of both.
-QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, bool AReady,
+// picture as an embedded PNG image (APNG empty: none) of the size given, and its lines.
+QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, TRowTipState AState,
                        const QByteArray& APNG, QSize APictureSize,
                        const std::vector<std::string>& ALines);
 
@@ -39,9 +44,9 @@ class TRowPictures : public QObject {
  public:
   // How a file's preview is made, on the worker thread: MakeFilePreview fitted to cRowPictureBox
   // in this process (a worker process may make it later). AGoOn turns false when the list no
-  // longer waits for it.
+  // longer waits for it; ALinesKnown shows the lines before the picture is made.
   using TMaker = std::function<void(const TPathFileName& AFile, const std::function<bool()>& AGoOn,
-                                    TFilePreview& APreview)>;
+                                    TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown)>;
   // The file of a row of the view's model; empty when there is none.
   using TRowFile = std::function<TPathFileName(int ARow)>;
 
@@ -55,8 +60,8 @@ class TRowPictures : public QObject {
   // Asks for the file's preview, unless it is made or asked for already; AFirst puts it before
   // every other file still waiting.
   void Request(const TPathFileName& AFile, bool AFirst);
-  // Whether the file's preview is made.
-  bool Ready(const TPathFileName& AFile) const { return FMade.count(AFile) != 0; }
+  // Whether the file's preview is made, its picture too.
+  bool Ready(const TPathFileName& AFile) const;
   // The row's tooltip now; asks for the file first when it is not made.
   QString ToolTipOf(int ARow);
 
@@ -65,7 +70,8 @@ class TRowPictures : public QObject {
 
  private:
   struct TMade {
-    QByteArray PNG;  // empty: no picture
+    bool Whole = false;  // false: the lines only, the picture being made
+    QByteArray PNG;      // empty: no picture
     QSize PictureSize;
     std::vector<std::string> Lines;
   };
@@ -76,7 +82,7 @@ class TRowPictures : public QObject {
   int FColumn;
   TRowFile FRowFile;
   TMaker FMaker;
-  // GUI thread: the previews made, and the files asked for.
+  // GUI thread: the previews made (or their lines), and the files asked for.
   std::map<TPathFileName, TMade> FMade;
   std::set<TPathFileName> FAsked;
   // The row whose tooltip is open, and where.

@@ -12,7 +12,8 @@ void TForm1::ConnectRowPictures() {
       [this](int ARow) {
         return ARow >= 0 && ARow < RowCount() ? InputOf(FBatch.Rows()[ARow]) : TPathFileName();
       },
-      [](const TPathFileName& AFile, const std::function<bool()>& AGoOn, TFilePreview& APreview) {
-        MakeFilePreview(AFile, cRowPictureBox, AGoOn, APreview);
+      [](const TPathFileName& AFile, const std::function<bool()>& AGoOn, TFilePreview& APreview,
+         const TPreviewLinesKnown& ALinesKnown) {
+        MakeFilePreview(AFile, cRowPictureBox, AGoOn, APreview, ALinesKnown);
       });
 }

@@ -63,7 +63,7 @@ bool DisplayBitmap(TFFDecoder& AProbe, TBitmap& ABitmap, std::string& AError, in
 }
 
 void MakeFilePreview(const TPathFileName& AFile, int ABox, const std::function<bool()>& AGoOn,
-                     TFilePreview& APreview) {
+                     TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown) {
   TFFDecoder probe(nullptr);
   APreview.Opened = APreview.HasPicture = false;
   APreview.Lines.clear();
@@ -81,6 +81,7 @@ void MakeFilePreview(const TPathFileName& AFile, int ABox, const std::function<b
     AppendMetadataLines(APreview.Lines, context->metadata, "");
     return;
   }
+  if (ALinesKnown) ALinesKnown(APreview);
   const std::int64_t at = duration > 0 ? duration / 100 * cPreviewAtPercent : 0;
   if (!DecodePictureAt(probe, -1, at, AGoOn) ||
       !DisplayBitmap(probe, APreview.Picture, APreview.Error, ABox)) {

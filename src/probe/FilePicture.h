@@ -50,7 +50,11 @@ struct TFilePreview {
 // The picture's share of the file's length.
 inline constexpr int cPreviewAtPercent = 10;
 
+// Called with the preview once its lines are known and its picture is still to be decoded.
+using TPreviewLinesKnown = std::function<void(const TFilePreview& APreview)>;
+
 // Opens the file with a probe of its own and fills APreview; the picture fits a square of ABox
-// pixels. AGoOn as for DecodePictureAt. Loads nothing: the libraries must be loaded.
+// pixels. AGoOn as for DecodePictureAt; ALinesKnown, when given, tells the lines before the
+// picture is decoded. Loads nothing: the libraries must be loaded.
 void MakeFilePreview(const TPathFileName& AFile, int ABox, const std::function<bool()>& AGoOn,
-                     TFilePreview& APreview);
+                     TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown = nullptr);

@@ -94,12 +94,14 @@ TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
   std::atomic<int> making{0};
   auto* pictures = new TRowPictures(
       view, 0, [&model](int ARow) { return model.item(ARow)->text().toStdString(); },
-      [&](const TPathFileName&, const std::function<bool()>& AGoOn, TFilePreview& APreview) {
+      [&](const TPathFileName&, const std::function<bool()>& AGoOn, TFilePreview& APreview,
+          const TPreviewLinesKnown& ALinesKnown) {
         ++making;
-        std::unique_lock wait(lock);
-        while (!release && AGoOn()) changed.wait_for(wait, std::chrono::milliseconds(5));
         APreview.Opened = true;
         APreview.Lines = {"Stream #0, 1/25: Video: test"};
+        ALinesKnown(APreview);
+        std::unique_lock wait(lock);
+        while (!release && AGoOn()) changed.wait_for(wait, std::chrono::milliseconds(5));
         APreview.HasPicture = true;
         APreview.Picture.SetSize(8, 4);
       });
@@ -107,7 +109,16 @@ TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
   model.appendRow(new QStandardItem("/nowhere/second.avi"));
   ASSERT_TRUE(RunEventsUntil([&] { return making == 1; }, std::chrono::seconds(10)));
 
-  // The worker is held in the first file: the second row's tooltip comes at once, without it.
+  // The worker is held in the first file's picture: its streams show at once, and the second
+  // row's tooltip comes at once without anything of it.
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        Hover(view, 0, 0);
+        return QToolTip::text().contains("Video: test");
+      },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(QToolTip::text().contains("Making the picture"));
+  EXPECT_FALSE(pictures->Ready("/nowhere/first.avi"));
   Hover(view, 1, 0);
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_TRUE(QToolTip::text().contains("second.avi"));

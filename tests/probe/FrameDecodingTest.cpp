@@ -449,7 +449,14 @@ TEST_F(FrameDecoding, APreviewOfEachKindOfFile) {
   const auto always = [] { return true; };
 
   TFilePreview preview;
-  MakeFilePreview(path, 320, always, preview);
+  std::vector<std::vector<std::string>> linesFirst;
+  const auto linesKnown = [&](const TFilePreview& ALines) {
+    EXPECT_FALSE(ALines.HasPicture);
+    linesFirst.push_back(ALines.Lines);
+  };
+  MakeFilePreview(path, 320, always, preview, linesKnown);
+  ASSERT_EQ(linesFirst.size(), 1u) << "the lines are told before the picture is made";
+  EXPECT_EQ(linesFirst[0], preview.Lines);
   EXPECT_TRUE(preview.Opened);
   ASSERT_TRUE(preview.HasPicture) << preview.Error;
   EXPECT_EQ(preview.Picture.Width(), 320);
@@ -460,7 +467,8 @@ TEST_F(FrameDecoding, APreviewOfEachKindOfFile) {
   EXPECT_EQ(preview.Lines[0], "Duration: 00:00:30.000");
   EXPECT_NE(preview.Lines[1].find("Video: mpeg4"), std::string::npos) << preview.Lines[1];
 
-  MakeFilePreview(FixturePath(fxMp3), 320, always, preview);
+  MakeFilePreview(FixturePath(fxMp3), 320, always, preview, linesKnown);
+  EXPECT_EQ(linesFirst.size(), 1u) << "an audio file's preview is whole with its lines";
   EXPECT_TRUE(preview.Opened);
   EXPECT_FALSE(preview.HasPicture);
   const auto has = [&preview](const std::string& APart) {
