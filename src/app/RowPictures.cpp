@@ -55,6 +55,7 @@ TRowPictures::TRowPictures(QTableView& AView, int AColumn, TRowFile ARowFile, TM
 }
 
 TRowPictures::~TRowPictures() {
+  FAlive.reset();
   {
     std::lock_guard lock(FLock);
     FEnd = true;
@@ -119,8 +120,7 @@ void TRowPictures::Run() {
           [this, &file](const TFilePreview& ALines) {
             TMade lines;
             lines.Lines = ALines.Lines;
-            QMetaObject::invokeMethod(
-                this, [this, file, lines] { Made(file, lines); }, Qt::QueuedConnection);
+            Post(file, lines);
           });
       made.Whole = true;
       if (preview.HasPicture) {
@@ -136,12 +136,18 @@ void TRowPictures::Run() {
       made.Whole = true;
       made.Lines = {e.what()};
     }
-    // Dropped when the list's pictures are gone before it arrives.
-    QMetaObject::invokeMethod(
-        this, [this, file, made] { Made(file, made); }, Qt::QueuedConnection);
+    Post(file, made);
   }
   std::lock_guard lock(FLock);
   FEnded = true;
+}
+
+void TRowPictures::Post(const TPathFileName& AFile, const TMade& AMade) {
+  // The main thread's call queue, which the GUI's event loop serves; dropped when the list's
+  // pictures are gone before it runs (both on the main thread).
+  PostToMainThread([this, alive = FAliveSeen, AFile, AMade] {
+    if (alive.lock()) Made(AFile, AMade);
+  });
 }
 
 void TRowPictures::Made(const TPathFileName& AFile, const TMade& AMade) {

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -76,6 +77,8 @@ class TRowPictures : public QObject {
     std::vector<std::string> Lines;
   };
   void Run();
+  // Worker: hands what was made to the main thread, where Made takes it.
+  void Post(const TPathFileName& AFile, const TMade& AMade);
   void Made(const TPathFileName& AFile, const TMade& AMade);
 
   QTableView& FView;
@@ -94,5 +97,8 @@ class TRowPictures : public QObject {
   std::deque<TPathFileName> FQueue;
   bool FEnd = false;
   bool FEnded = false;
+  // Held while the pictures live: a result that reaches the main thread after them is dropped.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  const std::weak_ptr<int> FAliveSeen{FAlive};  // the worker's view of it, never changed
   std::thread FWorker;
 };

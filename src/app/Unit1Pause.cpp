@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's Pause: File > Pause (Ctrl+P), and the same command on a button at the status bar's
-// right end while a batch runs. It pauses every converting file through the batch runner (its
-// converters wait, its clocks stand still, no further row starts) and resumes them; the status
-// bar and the title say "Paused" meanwhile. Stop works from the paused state as from any other.
+// right end while a batch runs; without a batch it does nothing. It pauses every converting file
+// through the batch runner (its converters wait, its clocks stand still, no further row starts) and
+// resumes them; the status bar and the title say "Paused" meanwhile. Stop works from the paused
+// state as from any other.
 #include <QAction>
 #include <QMenu>
 #include <QStatusBar>
@@ -39,7 +40,7 @@ void TForm1::PauseResume1Click() {
 }
 
 void TForm1::ShowPauseState() {
-  PauseResume1->setEnabled(FBatch.Active());
+  // The entry stays enabled, as Stop does, and does nothing without a batch.
   PauseResume1->setText(FBatch.Paused() ? CommandResume : CommandPause);
   ButtonPause->setVisible(FBatch.Active());
 }

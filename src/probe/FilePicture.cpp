@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "FFDecode.h"
 #include "PictureFiles.h"
@@ -64,10 +65,17 @@ bool DisplayBitmap(TFFDecoder& AProbe, TBitmap& ABitmap, std::string& AError, in
 
 void MakeFilePreview(const TPathFileName& AFile, int ABox, const std::function<bool()>& AGoOn,
                      TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown) {
-  TFFDecoder probe(nullptr);
   APreview.Opened = APreview.HasPicture = false;
   APreview.Lines.clear();
   APreview.Error.clear();
+  // A pipe or a device is left alone: reading it would wait for a writer, and take bytes the
+  // conversion needs.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(AFile, error)) {
+    APreview.Error = cNotARegularFile;
+    return;
+  }
+  TFFDecoder probe(nullptr);
   if (!probe.LoadFile(AFile)) {
     APreview.Error = probe.LastErrMsg();
     return;

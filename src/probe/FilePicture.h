@@ -47,14 +47,18 @@ struct TFilePreview {
   TBitmap Picture;
   std::string Error;  // why there is no picture (a file with video), or the probe's message
 };
+// Why a file that is not a regular one (a pipe, a device) has no preview.
+inline constexpr const char* cNotARegularFile =
+    "Not a regular file: it is read by its conversion alone";
 // The picture's share of the file's length.
 inline constexpr int cPreviewAtPercent = 10;
 
 // Called with the preview once its lines are known and its picture is still to be decoded.
 using TPreviewLinesKnown = std::function<void(const TFilePreview& APreview)>;
 
-// Opens the file with a probe of its own and fills APreview; the picture fits a square of ABox
-// pixels. AGoOn as for DecodePictureAt; ALinesKnown, when given, tells the lines before the
-// picture is decoded. Loads nothing: the libraries must be loaded.
+// Opens the file with a probe of its own and fills APreview (a file that is not a regular one is
+// not opened); the picture fits a square of ABox pixels. AGoOn as for DecodePictureAt; ALinesKnown,
+// when given, tells the lines before the picture is decoded. Loads nothing: the libraries must be
+// loaded.
 void MakeFilePreview(const TPathFileName& AFile, int ABox, const std::function<bool()>& AGoOn,
                      TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown = nullptr);

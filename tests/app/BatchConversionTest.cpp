@@ -826,10 +826,13 @@ TEST_F(TBatchConversionTest, PauseAndResumeTwoAtOnceThenStopFromPaused) {
   AddFiles({first, second, FixturePath(fxAviMpeg4Mp3)});
   EXPECT_EQ(Drive().PauseResume1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   EXPECT_TRUE(Drive().File1->actions().contains(Drive().PauseResume1));
-  EXPECT_FALSE(Drive().PauseResume1->isEnabled()) << "no batch, nothing to pause";
+  // No batch, nothing to pause.
   EXPECT_FALSE(Drive().ButtonPause->isVisible());
+  Drive().PauseResume1->trigger();
+  EXPECT_FALSE(Drive().Batch.Paused());
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
+  EXPECT_EQ(Form().windowTitle(), "Vorandel");
   Drive().ButtonConvertClick();
-  EXPECT_TRUE(Drive().PauseResume1->isEnabled());
   EXPECT_TRUE(Drive().ButtonPause->isVisible());
   const auto both = [this] {
     const std::vector<TRowRecord>& rows = Drive().Batch.Rows();
@@ -897,7 +900,7 @@ TEST_F(TBatchConversionTest, PauseAndResumeTwoAtOnceThenStopFromPaused) {
   EXPECT_EQ(RowsConverting(), 0);
   EXPECT_FALSE(Drive().ConversionRunning());
   EXPECT_TRUE(LockState().Unlocked);
-  EXPECT_FALSE(Drive().PauseResume1->isEnabled());
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
   EXPECT_FALSE(Drive().ButtonPause->isVisible());
   EXPECT_EQ(Form().windowTitle(), "Vorandel");
   EXPECT_EQ(Drive().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");

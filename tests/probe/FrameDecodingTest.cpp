@@ -2,15 +2,20 @@
 // Picture decoding and seeking of the probe on generated media: every picture to the end, the
 // end of the stream, seeks, steps by frames and key frames, still images, deinterlacing, the
 // current picture as a bitmap, and a file's preview with its picture in display size.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "Deinterlace.h"
@@ -485,6 +490,25 @@ TEST_F(FrameDecoding, APreviewOfEachKindOfFile) {
   EXPECT_FALSE(preview.HasPicture);
   EXPECT_FALSE(preview.Error.empty());
   std::remove(path.c_str());
+
+  // A pipe is not opened: that would wait for a writer and take the conversion's bytes. Should it
+  // wait, a writer comes and goes seconds later, so that the test fails instead of hanging.
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 50 && !returned; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (returned) return;
+    const int file = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file >= 0) ::close(file);
+  });
+  MakeFilePreview(fifo, 320, always, preview);
+  returned = true;
+  writer.join();
+  std::remove(fifo.c_str());
+  EXPECT_FALSE(preview.Opened);
+  EXPECT_EQ(preview.Error, cNotARegularFile);
 }
 
 }  // namespace
