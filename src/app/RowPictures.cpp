@@ -143,9 +143,10 @@ void TRowPictures::Run() {
 }
 
 void TRowPictures::Post(const TPathFileName& AFile, const TMade& AMade) {
-  // The main thread's call queue, which the GUI's event loop serves; dropped when the list's
-  // pictures are gone before it runs (both on the main thread).
-  PostToMainThread([this, alive = FAliveSeen, AFile, AMade] {
+  // Through the main thread's call queue, which the GUI's event loop serves, waiting until it
+  // ran: the worker's next step then follows it, as the encoders' deliveries do. Dropped while
+  // the list's pictures end (they serve the calls meanwhile).
+  CallInMainThread([this, alive = FAliveSeen, &AFile, &AMade] {
     if (alive.lock()) Made(AFile, AMade);
   });
 }

@@ -77,7 +77,7 @@ class TRowPictures : public QObject {
     std::vector<std::string> Lines;
   };
   void Run();
-  // Worker: hands what was made to the main thread, where Made takes it.
+  // Worker: hands what was made to the main thread, where Made takes it, and waits for it.
   void Post(const TPathFileName& AFile, const TMade& AMade);
   void Made(const TPathFileName& AFile, const TMade& AMade);
 
