@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark: how well the window's batch time left holds on a mixed batch (long and short video
 // files, audio files, a file that fails at once), one at a time and 2 at once: every 100 ms the
-// time left the window shows is compared with the real time left, known once the batch ended.
+// time left the window shows is compared with the real time left, known once the batch ended;
+// from a fifth of the batch on, and over its last fifth alone.
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -100,6 +101,20 @@ std::vector<double> Errors(const TBatchRecord& ARecord, double AFromShare) {
   return errors;
 }
 
+// The largest difference, in seconds, between the shown and the real time left from AFromShare of
+// the batch on (near its end, where a share of a few seconds left says little); a time left not
+// shown counts as the whole real time left.
+double WorstSeconds(const TBatchRecord& ARecord, double AFromShare) {
+  double worst = 0;
+  for (const TSample& sample : ARecord.Samples) {
+    const std::int64_t real = ARecord.End - sample.At;
+    if (sample.At < ARecord.End * AFromShare || real <= 0) continue;
+    const std::int64_t off = sample.Shown ? std::abs(*sample.Shown - real) : real;
+    worst = std::max(worst, off / 1e6);
+  }
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +148,10 @@ int main(int argc, char** argv) {
 
   std::printf("%zu files (113 s of video in 6, 2 audio files, 1 unreadable), preset \"%s\"\n",
               inputs.size(), cPreset);
-  std::printf("%-12s %6s %8s %10s %10s %10s %8s\n", "batch", "run", "length", "median err",
-              "90 % err", "worst err", "in 25 %");
+  std::printf("%-12s %6s %8s %10s %10s %10s %8s %12s %12s\n", "batch", "run", "length",
+              "median err", "90 % err", "worst err", "in 25 %", "last 20 %", "last 20 %");
+  std::printf("%-12s %6s %8s %10s %10s %10s %8s %12s %12s\n", "", "", "", "", "", "", "",
+              "median err", "worst off");
   bool allDone = true;
   for (int atOnce : {1, 2}) {
     for (int run = 0; run < runs; ++run) {
@@ -146,10 +163,12 @@ int main(int argc, char** argv) {
       if (errors.empty()) continue;
       const auto within =
           std::count_if(errors.begin(), errors.end(), [](double AError) { return AError <= 0.25; });
-      std::printf("%-12s %6d %7.1fs %9.1f%% %9.1f%% %9.1f%% %7.0f%%\n",
+      const std::vector<double> end = Errors(record, 0.8);
+      std::printf("%-12s %6d %7.1fs %9.1f%% %9.1f%% %9.1f%% %7.0f%% %11.1f%% %11.1fs\n",
                   atOnce == 1 ? "one at once" : "two at once", run + 1, record.End / 1e6,
                   100 * errors[errors.size() / 2], 100 * errors[errors.size() * 9 / 10],
-                  100 * errors.back(), 100.0 * within / errors.size());
+                  100 * errors.back(), 100.0 * within / errors.size(),
+                  end.empty() ? 0.0 : 100 * end[end.size() / 2], WorstSeconds(record, 0.8));
     }
   }
   std::error_code ignored;

@@ -9,6 +9,11 @@ constexpr const char* CaptionInformation = "Information";
 constexpr const char* CaptionConfirmation = "Confirmation";
 // The status bar's first panel while no batch runs.
 constexpr const char* StatusReady = "Ready";
+// The batch's status bar panel and the window title begin with it while the batch is paused.
+constexpr const char* StatusPaused = "Paused";
+// The command that pauses a batch, and resumes it once paused.
+constexpr const char* CommandPause = "&Pause";
+constexpr const char* CommandResume = "&Resume";
 
 constexpr const char* MsgLibrariesMissing =
     "Some files are missing. Please re-install this software";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AppTexts.h"
 #include "ConversionProgress.h"
 
 namespace {
@@ -110,6 +111,14 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 
 // ---- Texts --------------------------------------------------------------------------------------
 
+namespace {
+
+std::string PausedPrefix(const TBatchView& AView) {
+  return AView.Paused ? std::string(StatusPaused) + " \u00b7 " : std::string();
+}
+
+}  // namespace
+
 std::string TimeLeftText(std::int64_t ATime) {
   const std::int64_t seconds = (std::max<std::int64_t>(ATime, 0) + cSecond - 1) / cSecond;
   char text[32];
@@ -132,14 +141,15 @@ std::string FileOfText(const TBatchView& AView) {
 }
 
 std::string BatchPanelText(const TBatchView& AView, std::optional<std::int64_t> ARowTimeLeft) {
-  std::string text = "Batch " + std::to_string(AView.Percent) + "%";
+  std::string text = PausedPrefix(AView) + "Batch " + std::to_string(AView.Percent) + "%";
   if (AView.TimeLeft) text += " \u00b7 " + TimeLeftText(*AView.TimeLeft) + " left";
   if (ARowTimeLeft) text += " (file " + TimeLeftText(*ARowTimeLeft) + ")";
   return text;
 }
 
 std::string BatchTitleText(const TBatchView& AView, const std::string& AApplicationTitle) {
-  std::string text = std::to_string(AView.Percent) + "% \u00b7 " + FileOfText(AView);
+  std::string text =
+      PausedPrefix(AView) + std::to_string(AView.Percent) + "% \u00b7 " + FileOfText(AView);
   if (AView.TimeLeft) text += " \u00b7 " + TimeLeftText(*AView.TimeLeft) + " left";
   return text + " - " + AApplicationTitle;
 }

@@ -48,6 +48,8 @@ struct TBatchView {
   std::optional<std::int64_t> TimeLeft;  // of the whole batch
   // The places (from 1, in order) of the rows converting, when more than one converts.
   std::vector<int> FileNumbers = {};
+  // The user paused the batch: its texts say so, and its times stand still.
+  bool Paused = false;
 };
 
 // The batch's view. AStarted lists the rows the batch has started, in order; ARunning those of
@@ -70,9 +72,10 @@ std::string TimeLeftText(std::int64_t ATime);
 // convert.
 std::string FileOfText(const TBatchView& AView);
 // The status bar's batch panel: "Batch 43% · 1:05 left (file 0:12)", the times that are not known
-// left out.
+// left out; "Paused · Batch 43% · ..." while paused.
 std::string BatchPanelText(const TBatchView& AView, std::optional<std::int64_t> ARowTimeLeft);
-// The window title while converting: "43% · File 2 of 5 · 1:05 left - Vorandel".
+// The window title while converting: "43% · File 2 of 5 · 1:05 left - Vorandel"; "Paused · 43% ·
+// ..." while paused.
 std::string BatchTitleText(const TBatchView& AView, const std::string& AApplicationTitle);
 
 // How the rows of a batch ended.

@@ -20,6 +20,7 @@ TRunnerBatchView RunnerBatchViewAt(const TBatchRunner& ABatch, std::int64_t ANow
   }
   TRunnerBatchView view;
   view.View = BatchViewOf(rows, ABatch.StartedRows(), running, ABatch.BatchClock().Elapsed(ANow));
+  view.View.Paused = ABatch.Paused();
   if (running.size() == 1) view.RowTimeLeft = running.front().TimeLeft;
   return view;
 }

@@ -40,6 +40,7 @@
 #include "MainThread.h"
 #include "OpenDialogFilter.h"
 #include "PathText.h"
+#include "RowPictures.h"
 #include "UIFont.h"
 #include "VolumeSteps.h"
 #include "options/FFmpegValues.h"
@@ -130,6 +131,8 @@ void TForm1::CreateForm4() {
 
 TForm1::~TForm1() {
   FTearingDown.emplace();
+  // Its worker's log lines still reach the book while it ends.
+  delete FRowPictures;
   // The log router outlives the window; its lines go nowhere from now on.
   GetLogger().SetOnLog(nullptr);
   // The log window follows the book, which goes before the window's children.
@@ -205,6 +208,8 @@ void TForm1::CreateControls() {
   ConnectOutputSettings();
   ConnectBatchController();
   ConnectCommands();
+  ConnectPause();
+  ConnectRowPictures();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -40,6 +40,7 @@ class QToolButton;
 class TAboutBox;
 class TFileListModel;
 class TLogWindow;
+class TRowPictures;
 
 class TForm1 : public QMainWindow, private TBatchNotices {
   Q_OBJECT
@@ -184,6 +185,18 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // A line of the log window, at the time of day now.
   void AddLogLine(TLogLevel ALevel, const std::string& AText);
 
+  // ---- Pause (Unit1Pause.cpp) ----
+  // File > Pause (Ctrl+P) and its button in the status bar, shown while a batch runs.
+  void ConnectPause();
+  // Pauses every converting file of the batch, or resumes them.
+  void PauseResume1Click();
+  // The command's text and state, and its button, as the batch is.
+  void ShowPauseState();
+
+  // ---- Pictures of the files (Unit1Pictures.cpp) ----
+  // The file name's tooltip: the file's streams and a picture of it, made off the GUI thread.
+  void ConnectRowPictures();
+
   // Engaged when the window is destroyed; declared first, so it ends last: the waits of the parts
   // below as they end (an encoder's notices) must not paint this window or run its timers.
   std::optional<TEventPumpPause> FTearingDown;
@@ -197,6 +210,8 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   TBatchCounts BatchCounts;          // how the rows of the last batch ended
   TLogBook LogBook;
   TLogWindow* LogWindow = nullptr;  // made when first shown
+  // The pictures of the list's files; ended first when the window goes.
+  TRowPictures* FRowPictures = nullptr;
 
   // The media probe of the batch's output checks and of the rows converted in this process.
   TFFDecoder FFDecoder;
@@ -268,6 +283,10 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   QAction* ClearAllItems1;
   QAction* StopKey;    // Esc: the Stop button
   QAction* RemoveKey;  // Delete in the list: the Remove button
+
+  // File > Pause / Resume (Ctrl+P), and the same on a button in the status bar while a batch runs.
+  QAction* PauseResume1;
+  QToolButton* ButtonPause;
 
   QTimer* TimerConvertAgain;  // 100 ms, steps the batch from row to row
   TAboutBox* AboutBox;

@@ -92,12 +92,13 @@ void TForm1::ButtonStopSmallClick() {
 void TForm1::ButtonStopConvertClick() {
   if (FBatch.ConversionRunning()) {
     // The conversions wait while the question is open, and no further row starts; its time does
-    // not count.
+    // not count. A batch the user paused stays paused after "No".
+    const bool paused = FBatch.Paused();
     FBatch.Pause();
     TimerConvertAgain->stop();
     if (!Dialogs().AskConfirmation(MsgStopAllConversions)) {
       TimerConvertAgain->start();
-      FBatch.Resume();
+      if (!paused) FBatch.Resume();
       return;
     }
   }

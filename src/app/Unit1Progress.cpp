@@ -22,6 +22,7 @@ constexpr int cBatchPanel = 3;
 void TForm1::BatchStarted() {
   BatchCounts = {};
   SetStatusPanelText(cBatchPanel, std::string());
+  ShowPauseState();
 }
 
 void TForm1::ShowBatchView() {
@@ -38,6 +39,7 @@ void TForm1::BatchEnded(bool ACompleted) {
   SetStatusPanelText(0, StatusReady);
   SetStatusPanelText(cBatchPanel, summary);
   setWindowTitle(ApplicationTitle);
+  ShowPauseState();
   if (!ACompleted) return;
   TimerConvertAgain->stop();
   if (!isActiveWindow())

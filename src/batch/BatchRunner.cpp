@@ -44,6 +44,8 @@ TBatchStep TBatchRunner::Step() {
   // A slot delivers a row's notice and its final one together, so once it has no row any more
   // it is done with it and free for the next.
   const TBatchStep step = NextBatchStep(FState, FAtOnce);
+  // A paused batch starts no row: the converters would run it while the others wait.
+  if (step == bsNextRow && Paused()) return bsWait;
   switch (step) {
     case bsWait:
       break;
@@ -166,7 +168,6 @@ void TBatchRunner::ConvertListRow() {
   record.Converting = true;
   record.Current = record.Total = 0;
   record.Clock.Start(SteadyNow());
-  if (FBatchClock.Paused()) record.Clock.Pause(SteadyNow());
   NoteStarted(row);
   FNotices.RowStarted(row);
   try {

@@ -57,12 +57,14 @@ class TBatchRunner {
   // first Step starts the first row.
   void Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs);
   // What a tick of the window's timer, or a turn of the command line's loop, does: nothing while
-  // as many rows convert as may (or the batch waits for Stop), the next rows while a slot is
-  // free, or the end of the batch once the last row was handled and none converts.
+  // as many rows convert as may (or the batch waits for Stop, or is paused), the next rows while
+  // a slot is free, or the end of the batch once the last row was handled and none converts.
   TBatchStep Step();
-  // The converting rows wait (the stop question is open); their time does not count.
+  // The converting rows wait (the stop question is open, or the user paused the batch) and no
+  // further row starts; their time does not count.
   void Pause();
   void Resume();
+  bool Paused() const { return FActive && FBatchClock.Paused(); }
   // The one stop path: no further row starts, the converting rows stop, each ending "Abort"
   // before this returns, and the batch ends.
   void Stop();

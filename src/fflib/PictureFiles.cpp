@@ -2,8 +2,17 @@
 // Bitmaps for picture files: scaled to another size, and encoded as PNG by the libraries.
 #include "PictureFiles.h"
 
+#include <algorithm>
+
 #include "FFOwners.h"
 #include "FFUtils.h"
+
+namespace {
+
+// How far past a picture's last row the scaler's vector code may read.
+constexpr std::size_t cScalerReadPadding = 64;
+
+}  // namespace
 
 bool ScaleBitmap(const TBitmap& ASource, int AWidth, int AHeight, TBitmap& AResult,
                  std::string& AError) {
@@ -17,8 +26,13 @@ bool ScaleBitmap(const TBitmap& ASource, int AWidth, int AHeight, TBitmap& AResu
     return false;
   }
   // Both bitmaps keep their rows bottom-up; scaling the memory as it lies turns the picture
-  // upside down and back.
-  const std::uint8_t* from[4] = {ASource.ScanLine(ASource.Height() - 1)};
+  // upside down and back. The scaler's vector code reads a little past the last row, where the
+  // bitmap's memory may end (a large picture's memory ends at a page of its own): it reads a
+  // copy with room after it.
+  const std::size_t size = static_cast<std::size_t>(ASource.RowSize()) * ASource.Height();
+  std::vector<std::uint8_t> source(size + ASource.RowSize() + cScalerReadPadding);
+  std::copy(ASource.Bits(), ASource.Bits() + size, source.begin());
+  const std::uint8_t* from[4] = {source.data()};
   const int fromStride[4] = {ASource.RowSize()};
   std::uint8_t* to[4] = {AResult.ScanLine(AHeight - 1)};
   const int toStride[4] = {AResult.RowSize()};

@@ -887,4 +887,99 @@ TEST_F(TBatchConversionTest, TheWindowPaintsWhileTwoConversionsStop) {
       << "the stop took " << stopTook << " ms with " << recorder.Paints() << " paints";
 }
 
+// Pause with two files converting at once (Ctrl+P, File > Pause, the status bar's button): both
+// encoders wait, their progress and the batch's working time stand still, the status bar and the
+// title say "Paused", "No" to the Stop question leaves the batch paused; Resume lets both go on;
+// Stop from the paused state ends both "Abort" while the window goes on painting.
+TEST_F(TBatchConversionTest, PauseAndResumeTwoAtOnceThenStopFromPaused) {
+  TQtMainThreadWaker waker;
+  ConvertTwoAtOnce();
+  const TPathFileName first = GeneratedAvi("first.avi", 40);
+  const TPathFileName second = (FInput / "second.avi").string();
+  fs::copy_file(first, second);
+  AddFiles({first, second, FixturePath(fxAviMpeg4Mp3)});
+  EXPECT_EQ(Drive().PauseResume1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_TRUE(Drive().File1->actions().contains(Drive().PauseResume1));
+  // No batch, nothing to pause.
+  EXPECT_FALSE(Drive().ButtonPause->isVisible());
+  Drive().PauseResume1->trigger();
+  EXPECT_FALSE(Drive().Batch.Paused());
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
+  EXPECT_EQ(Form().windowTitle(), "Vorandel");
+  Drive().ButtonConvertClick();
+  EXPECT_TRUE(Drive().ButtonPause->isVisible());
+  const auto both = [this] {
+    const std::vector<TRowRecord>& rows = Drive().Batch.Rows();
+    return rows[0].Converting && rows[1].Converting && rows[0].Current > 0 && rows[1].Current > 0;
+  };
+  RunUntil(both);
+  ASSERT_EQ(RowsConverting(), 2);
+
+  const auto progress = [this] {
+    const std::vector<TRowRecord>& rows = Drive().Batch.Rows();
+    return std::vector<std::int64_t>{rows[0].Current, rows[1].Current};
+  };
+  Drive().ButtonPause->click();
+  EXPECT_TRUE(Drive().Encoders.At(0).Paused());
+  EXPECT_TRUE(Drive().Encoders.At(1).Paused());
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Resume");
+  EXPECT_TRUE(Drive().StatusPanelText(3).starts_with("Paused \u00b7 Batch "))
+      << Drive().StatusPanelText(3);
+  EXPECT_TRUE(Form().windowTitle().startsWith("Paused \u00b7 "))
+      << Form().windowTitle().toStdString();
+  // A progress notice on its way may still come; then nothing moves.
+  ServeEventsFor(std::chrono::milliseconds(300));
+  const std::vector<std::int64_t> atPause = progress();
+  const std::vector<std::string> statusesAtPause = Statuses();
+  const std::int64_t workedAtPause = Drive().Batch.BatchClock().Elapsed(SteadyNow());
+  ServeEventsFor(std::chrono::milliseconds(1500));
+  EXPECT_EQ(progress(), atPause);
+  EXPECT_EQ(Statuses(), statusesAtPause);
+  EXPECT_EQ(Drive().Batch.BatchClock().Elapsed(SteadyNow()), workedAtPause);
+  EXPECT_EQ(Drive().Batch.StartedRows(), (std::vector{0, 1}));
+
+  // "No" to Stop: still paused.
+  FDialogs.ConfirmAnswer = false;
+  Drive().ButtonStopSmall->click();
+  EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
+  ServeEventsFor(std::chrono::milliseconds(500));
+  EXPECT_TRUE(Drive().Batch.Paused());
+  EXPECT_TRUE(Drive().Encoders.At(0).Paused());
+  EXPECT_EQ(progress(), atPause);
+
+  // Resumed (the menu's command): both go on, the clock with them.
+  Drive().PauseResume1->trigger();
+  EXPECT_FALSE(Drive().Batch.Paused());
+  EXPECT_FALSE(Drive().Encoders.At(0).Paused());
+  EXPECT_FALSE(Drive().Encoders.At(1).Paused());
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
+  EXPECT_FALSE(Drive().StatusPanelText(3).starts_with("Paused"));
+  EXPECT_FALSE(Form().windowTitle().startsWith("Paused"));
+  RunUntil([&] {
+    const std::vector<std::int64_t> now = progress();
+    return now[0] > atPause[0] && now[1] > atPause[1];
+  });
+  EXPECT_GT(Drive().Batch.BatchClock().Elapsed(SteadyNow()), workedAtPause);
+
+  // Paused again, then stopped: both end "Abort", the window paints on and is unlocked.
+  Drive().PauseResume1Click();
+  ASSERT_TRUE(Drive().Batch.Paused());
+  TPaintRecorder recorder(*Drive().ListView1->viewport());
+  FDialogs.ConfirmAnswer = true;
+  recorder.Record();
+  Drive().ButtonStopSmall->click();
+  ServeEventsFor(std::chrono::milliseconds(100));
+  recorder.End();
+  EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort", ""}));
+  EXPECT_EQ(RowsConverting(), 0);
+  EXPECT_FALSE(Drive().ConversionRunning());
+  EXPECT_TRUE(LockState().Unlocked);
+  EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
+  EXPECT_FALSE(Drive().ButtonPause->isVisible());
+  EXPECT_EQ(Form().windowTitle(), "Vorandel");
+  EXPECT_EQ(Drive().StatusPanelText(3), "Done 0 \u00b7 Fail 0 \u00b7 Abort 2");
+  EXPECT_LE(recorder.LongestGap(), 100);
+  EXPECT_EQ(OutputNames(), (TTexts{"first.avi", "second.avi"}));
+}
+
 }  // namespace

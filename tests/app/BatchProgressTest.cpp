@@ -293,6 +293,11 @@ TEST(BatchProgress, Texts) {
   EXPECT_EQ(BatchPanelText(view, std::nullopt), "Batch 43%");
   EXPECT_EQ(BatchTitleText(view, "Vorandel"), "43% \u00b7 File 2 of 5 - Vorandel");
   EXPECT_EQ(BatchCountsText({3, 1, 0}), "Done 3 \u00b7 Fail 1 \u00b7 Abort 0");
+  view.Paused = true;
+  view.TimeLeft = 65 * S;
+  EXPECT_EQ(BatchPanelText(view, std::nullopt), "Paused \u00b7 Batch 43% \u00b7 1:05 left");
+  EXPECT_EQ(BatchTitleText(view, "Vorandel"),
+            "Paused \u00b7 43% \u00b7 File 2 of 5 \u00b7 1:05 left - Vorandel");
 }
 
 }  // namespace
@@ -316,7 +321,25 @@ struct TWorst {
   double Error = 0;
   std::int64_t At = 0, Shown = 0, Real = 0;
 };
-TWorst WorstError(const std::vector<TSimRow>& ARows, int AAtOnce, double AFromShare) {
+// The user pauses the batch for a while: the rows stand still, no row starts, and the clocks
+// of the batch and of its rows leave the time out.
+struct TSimPause {
+  std::int64_t At = -1;  // working time of the batch when it pauses; -1: never
+  std::int64_t Length = 0;
+};
+// The working time that a clock started at AStart (wall time) has counted at ANow (wall time) over
+// the pause, read from a TActiveClock paused and resumed as the window's clocks are.
+std::int64_t ActiveElapsed(std::int64_t AStart, std::int64_t ANow, const TSimPause& APause) {
+  TActiveClock clock;
+  clock.Start(AStart);
+  if (APause.At >= AStart && ANow >= APause.At) {
+    clock.Pause(APause.At);
+    if (ANow >= APause.At + APause.Length) clock.Resume(APause.At + APause.Length);
+  }
+  return clock.Elapsed(ANow);
+}
+TWorst WorstError(const std::vector<TSimRow>& ARows, int AAtOnce, double AFromShare,
+                  const TSimPause& APause = {}, std::vector<TLeft>* AShownDuringPause = nullptr) {
   const int count = static_cast<int>(ARows.size());
   std::vector<std::int64_t> start(count), end(count);
   std::vector<std::int64_t> slotFree(AAtOnce, 0);
@@ -331,8 +354,20 @@ TWorst WorstError(const std::vector<TSimRow>& ARows, int AAtOnce, double AFromSh
   }
   const std::int64_t finish = *std::max_element(end.begin(), end.end());
   TWorst worst;
-  for (std::int64_t now = static_cast<std::int64_t>(finish * AFromShare); now < finish;
-       now += S / 10) {
+  // Working time to wall time: what starts at or after the pause starts after it.
+  const auto wallOf = [&APause](std::int64_t ATime) {
+    return APause.At >= 0 && ATime >= APause.At ? ATime + APause.Length : ATime;
+  };
+  const std::int64_t wallFinish = wallOf(finish);
+  // The errors count from the share on; what a pause shows counts wherever the pause is.
+  const auto from = static_cast<std::int64_t>(wallFinish * AFromShare);
+  for (std::int64_t wall = APause.At >= 0 ? std::min(from, APause.At) : from; wall < wallFinish;
+       wall += S / 10) {
+    // The batch's working time: it stands still while paused.
+    const bool paused = APause.At >= 0 && wall >= APause.At && wall < APause.At + APause.Length;
+    const std::int64_t now = paused                                ? APause.At
+                             : wall >= APause.At && APause.At >= 0 ? wall - APause.Length
+                                                                   : wall;
     std::vector<TBatchRow> rows;
     std::vector<int> started;
     std::vector<TRunningRow> running;
@@ -351,10 +386,13 @@ TWorst WorstError(const std::vector<TSimRow>& ARows, int AAtOnce, double AFromSh
       if (start[row] > now) continue;
       started.push_back(row);
       if (!ended)
-        running.push_back(
-            {row, current, sim.Duration, SettledTimeLeft(now - start[row], current, sim.Duration)});
+        running.push_back({row, current, sim.Duration,
+                           SettledTimeLeft(ActiveElapsed(wallOf(start[row]), wall, APause), current,
+                                           sim.Duration)});
     }
-    const TBatchView view = BatchViewOf(rows, started, running, now);
+    const TBatchView view = BatchViewOf(rows, started, running, ActiveElapsed(0, wall, APause));
+    if (paused && AShownDuringPause) AShownDuringPause->push_back(view.TimeLeft);
+    if (wall < from) continue;
     const std::int64_t shown = view.TimeLeft.value_or(-1);  // nothing shown: wholly wrong
     const double error = view.TimeLeft ? std::abs(static_cast<double>(shown - (finish - now))) /
                                              static_cast<double>(finish - now)
@@ -413,6 +451,34 @@ TEST(BatchProgress, TheBatchTimeLeftHoldsOverMixedBatches) {
     const TWorst worst = WorstError(c.Rows, c.AtOnce, 0.2);
     EXPECT_LE(worst.Error, 0.25) << "at " << worst.At << " us: " << worst.Shown << " shown, "
                                  << worst.Real << " real";
+  }
+}
+
+// A pause keeps the estimate: while the batch is paused its time left stands still (the clocks
+// leave the pause out and nothing converts), and after it the estimate holds as well as without
+// one. Pauses in a long row, between rows, and with two at once.
+TEST(BatchProgress, APauseKeepsTheBatchTimeLeft) {
+  const std::vector<TSimRow> mixed = {{5 * S, 6.0},  {60 * S, 5.0}, {3 * S, 6.5, true},
+                                      {20 * S, 5.5}, {8 * S, 6.0},  {40 * S, 5.2}};
+  const struct {
+    const char* Name;
+    int AtOnce;
+    TSimPause Pause;
+  } cases[] = {
+      {"a minute's pause inside the long row", 1, {10 * S, 60 * S}},
+      // The second row ends at 13.43 s: the third (failing at once) and fourth start after it.
+      {"a short pause between rows", 1, {2 * cStartUp + 5 * S / 6 + 12 * S, 3 * S}},
+      {"a long pause with two at once", 2, {12 * S, 300 * S}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TLeft> shown;
+    const TWorst worst = WorstError(mixed, c.AtOnce, 0.2, c.Pause, &shown);
+    EXPECT_LE(worst.Error, 0.25) << "at " << worst.At << " us: " << worst.Shown << " shown, "
+                                 << worst.Real << " real";
+    ASSERT_GE(shown.size(), 10u);
+    ASSERT_TRUE(shown.front().has_value());
+    for (const TLeft& left : shown) EXPECT_EQ(left, shown.front());
   }
 }
 

@@ -2,10 +2,13 @@
 // Renders what the window shows about a batch into PNG files, to look at under a real X server
 // at several scales (scripts/screenshot-feedback):
 //   vorandel_feedback_screenshots FOLDER
-// FOLDER/during.png: the window while the first file converts; after.png: the window after the
-// batch, with its summary and failed rows; log.png: the log window with the failed rows' reasons.
+// FOLDER/during.png: the window while the first file converts; paused.png: the batch paused;
+// after.png: the window after the batch, with its summary and failed rows; log.png: the log window
+// with the failed rows' reasons; tooltip.png: the tooltip of a row's file name with its picture.
 // The settings are kept in a temporary folder, so the user's own stay untouched.
 #include <QApplication>
+#include <QHelpEvent>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -64,6 +67,11 @@ int main(int argc, char** argv) {
               return status.ends_with("%") || status == "Done";
             }) &&
             SaveWidgetPicture(form, output / "during.png");
+  // Paused a moment, long enough to be drawn, then resumed.
+  window.PauseResume1Click();
+  ok = ok && RunUntil([&] { return form.windowTitle().startsWith("Paused"); }) &&
+       SaveWidgetPicture(form, output / "paused.png");
+  window.PauseResume1Click();
   ok = ok && RunUntil([&] {
          return !window.ConversionRunning() && !window.TimerConvertAgain->isActive();
        });
@@ -71,5 +79,19 @@ int main(int argc, char** argv) {
   window.ShowLog1Click();
   ok =
       ok && window.LogWindow != nullptr && SaveWidgetPicture(*window.LogWindow, output / "log.png");
+  window.LogWindow->hide();
+  // The first row's file name hovered once its picture is made.
+  ok = ok && RunUntil([&] { return window.RowPicturesReady(0); });
+  const QPoint place =
+      window.ListView1->visualRect(window.ListView1->model()->index(0, lcFileName)).center();
+  QHelpEvent hover(QEvent::ToolTip, place, window.ListView1->viewport()->mapToGlobal(place));
+  QApplication::sendEvent(window.ListView1->viewport(), &hover);
+  QWidget* tip = nullptr;
+  ok = ok && RunUntil([&] {
+         for (QWidget* widget : QApplication::topLevelWidgets())
+           if (widget->objectName() == "qtooltip_label" && widget->isVisible()) tip = widget;
+         return tip != nullptr;
+       });
+  ok = ok && SaveWidgetPicture(*tip, output / "tooltip.png");
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -164,7 +164,7 @@ TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
   for (QAction* action : Form().menuBar()->actions()) top.push_back(shown(action));
   EXPECT_EQ(top, (TCells{"File", "Options", "Help"}));
   EXPECT_EQ(texts(Drive().File1),
-            (TCells{"Add Files", "Open Output Folder", "-", "Convert", "-", "Exit"}));
+            (TCells{"Add Files", "Open Output Folder", "-", "Convert", "Pause", "-", "Exit"}));
   EXPECT_EQ(texts(Drive().Options1), (TCells{"Set Additional Options", "Show Log"}));
   EXPECT_EQ(texts(Drive().Help1), (TCells{"Open Help File", "-", "Visit Ombrix Website", "About"}));
   EXPECT_EQ(texts(Drive().PopupListView1), (TCells{"Check All Items", "Uncheck All Items", "-",
@@ -180,9 +180,10 @@ TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
   }
   // The entries show their keys.
   const std::pair<QAction*, const char*> keys[] = {
-      {Drive().AddFiles1, "Ctrl+O"}, {Drive().Convert1, "Ctrl+Return"},
-      {Drive().Exit1, "Ctrl+Q"},     {Drive().OpenHelpFile1, "F1"},
-      {Drive().ShowLog1, "Ctrl+L"},  {Drive().DeleteSelectedItem1, "Del"}};
+      {Drive().AddFiles1, "Ctrl+O"},   {Drive().Convert1, "Ctrl+Return"},
+      {Drive().Exit1, "Ctrl+Q"},       {Drive().OpenHelpFile1, "F1"},
+      {Drive().ShowLog1, "Ctrl+L"},    {Drive().DeleteSelectedItem1, "Del"},
+      {Drive().PauseResume1, "Ctrl+P"}};
   for (const auto& [action, key] : keys)
     EXPECT_EQ(action->shortcut().toString().toStdString(), key) << shown(action);
   EXPECT_EQ(Drive().ListView1->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FileListModel.h"
+#include "RowPictures.h"
 #include "Unit1.h"
 
 class TForm1Driver {
@@ -59,6 +60,8 @@ class TForm1Driver {
         UncheckAllItems1(AForm.UncheckAllItems1),
         DeleteSelectedItem1(AForm.DeleteSelectedItem1),
         ClearAllItems1(AForm.ClearAllItems1),
+        PauseResume1(AForm.PauseResume1),
+        ButtonPause(AForm.ButtonPause),
         TimerConvertAgain(AForm.TimerConvertAgain),
         AboutBox(AForm.AboutBox),
         Form4(AForm.Form4),
@@ -86,6 +89,11 @@ class TForm1Driver {
   void ButtonConvertClick() { F.ButtonConvertClick(); }
   void TimerConvertAgainTimer() { F.TimerConvertAgainTimer(); }
   void ShowLog1Click() { F.ShowLog1Click(); }
+  void PauseResume1Click() { F.PauseResume1Click(); }
+  // Whether the picture of the row's file is made.
+  bool RowPicturesReady(int ARow) const {
+    return F.FRowPictures->Ready(F.InputOf(F.FBatch.Rows()[ARow]));
+  }
   bool DropFiles(const std::vector<TPathFileName>& APaths) { return F.DropFiles(APaths); }
   void AddLogLine(TLogLevel ALevel, const std::string& AText) { F.AddLogLine(ALevel, AText); }
 
@@ -198,6 +206,8 @@ class TForm1Driver {
   QAction* const UncheckAllItems1;
   QAction* const DeleteSelectedItem1;
   QAction* const ClearAllItems1;
+  QAction* const PauseResume1;
+  QToolButton* const ButtonPause;
   QTimer* const TimerConvertAgain;
   TAboutBox* const AboutBox;
   TForm4* const& Form4;

@@ -524,6 +524,26 @@ TEST_F(BatchRunner, StopInEachState) {
             (TTexts{"reached 0", "begins 0", "libraries missing", "batch stopped"}));
 }
 
+// A paused batch starts no further row, even with a slot free (the row before it ended as the
+// pause came): the converters would run it while the others wait. Resumed, it goes on to its end.
+TEST_F(BatchRunner, APausedBatchStartsNoRow) {
+  AddRows({FixturePath(fxWav), FixturePath(fxAviMpeg4Mp3)});
+  FRunner->Start(AviSource(true), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return FRunner->Rows()[0].Status == rsDone; }));
+  FRunner->Pause();
+  EXPECT_TRUE(FRunner->Paused());
+  for (int step = 0; step < 5; ++step) EXPECT_EQ(FRunner->Step(), bsWait);
+  WaitForMainThreadCalls(std::chrono::milliseconds(50));
+  EXPECT_EQ(FRunner->Step(), bsWait);
+  EXPECT_EQ(FRunner->StartedRows(), (std::vector{0}));
+  EXPECT_EQ(Statuses(), (TTexts{"Done", ""}));
+  FRunner->Resume();
+  EXPECT_FALSE(FRunner->Paused());
+  RunToEnd();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"}));
+  EXPECT_EQ(FNotices.All().back(), "batch completed");
+}
+
 // A slot whose start raises fails its row with the reason, and the batch goes on: no notice of
 // the stopped task reaches the row, which ends once.
 TEST_F(BatchRunner, AFailureWhileStartingFailsTheRowOnly) {

@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Picture decoding and seeking of the probe on generated media: every picture to the end, the
-// end of the stream, seeks, steps by frames and key frames, still images, deinterlacing and the
-// current picture as a bitmap.
+// end of the stream, seeks, steps by frames and key frames, still images, deinterlacing, the
+// current picture as a bitmap, and a file's preview with its picture in display size.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "Deinterlace.h"
 #include "Exceptions.h"
+#include "FilePicture.h"
 #include "Fixtures.h"
 #include "MediaWriter.h"
 #include "PictureFiles.h"
@@ -399,6 +406,109 @@ TEST_F(FrameDecoding, APictureTheDeinterlacerCannotTakeIsKeptAsDecoded) {
   EXPECT_TRUE(log.Has(llError, "deinterlacing failed."));
   EXPECT_FALSE(probe.Deinterlace());
   std::remove(path.c_str());
+}
+
+// The size a picture is shown in: the sample aspect honoured, fitted into the box with the aspect
+// kept, never enlarged, never below a pixel; no picture without a coded size.
+TEST(FilePicture, TheDisplaySizeFittedIntoTheBox) {
+  const struct {
+    const char* Name;
+    int Width, Height;
+    double Aspect;
+    int Box;
+    TPictureSize Size;
+  } cases[] = {
+      {"anamorphic PAL widescreen", 720, 576, 16.0 / 9, 320, {320, 180}},
+      {"anamorphic, its display size without a box", 720, 576, 16.0 / 9, 0, {1024, 576}},
+      {"square pixels", 640, 480, 4.0 / 3, 320, {320, 240}},
+      {"portrait", 1080, 1920, 9.0 / 16, 320, {180, 320}},
+      {"tall pixels make a narrower picture", 400, 300, 2.0 / 3, 320, {200, 300}},
+      {"tiny: never enlarged", 16, 12, 4.0 / 3, 320, {16, 12}},
+      {"tiny anamorphic: widened only", 10, 10, 2.0, 320, {20, 10}},
+      {"unknown aspect: the coded size", 640, 360, -1, 320, {320, 180}},
+      {"an aspect that is no number", 640, 360, std::nan(""), 320, {320, 180}},
+      {"a sliver keeps a pixel", 4000, 2, 2000.0, 320, {320, 1}},
+      {"audio only: no picture", -1, -1, -1, 320, {0, 0}},
+      {"no height: no picture", 320, 0, 4.0 / 3, 320, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPictureSize size = FittedDisplaySize(c.Width, c.Height, c.Aspect, c.Box);
+    EXPECT_EQ(size.Width, c.Size.Width);
+    EXPECT_EQ(size.Height, c.Size.Height);
+  }
+}
+
+// A file's preview, as the list's tooltip shows it: a video's picture at a tenth of its length in
+// display size fitted into the box, and its streams; an audio file's tags; an unreadable file's
+// message.
+TEST_F(FrameDecoding, APreviewOfEachKindOfFile) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("vorandel-preview-" + std::to_string(::getpid()) + ".avi"))
+                               .string();
+  // 30 s of a colour per second, pixels twice as wide as high: 400x150 as shown.
+  TVideoSpec video{"mpeg4", 200, 150, {5, 1}, AV_PIX_FMT_YUV420P, {}};
+  video.ColourPerSecond = true;
+  video.SampleAspect = AVRational{2, 1};
+  WriteMedia(path, {"avi", video, std::nullopt, 30, {}});
+  const auto always = [] { return true; };
+
+  TFilePreview preview;
+  std::vector<std::vector<std::string>> linesFirst;
+  const auto linesKnown = [&](const TFilePreview& ALines) {
+    EXPECT_FALSE(ALines.HasPicture);
+    linesFirst.push_back(ALines.Lines);
+  };
+  MakeFilePreview(path, 320, always, preview, linesKnown);
+  ASSERT_EQ(linesFirst.size(), 1u) << "the lines are told before the picture is made";
+  EXPECT_EQ(linesFirst[0], preview.Lines);
+  EXPECT_TRUE(preview.Opened);
+  ASSERT_TRUE(preview.HasPicture) << preview.Error;
+  EXPECT_EQ(preview.Picture.Width(), 320);
+  EXPECT_EQ(preview.Picture.Height(), 120);
+  // At 3 s, a tenth of 30 s: that second's colour, not the first picture's.
+  ExpectColour(PixelOf(preview.Picture.ScanLine(60), 160, 3), ColourOfSecond(3));
+  ASSERT_GE(preview.Lines.size(), 2u);
+  EXPECT_EQ(preview.Lines[0], "Duration: 00:00:30.000");
+  EXPECT_NE(preview.Lines[1].find("Video: mpeg4"), std::string::npos) << preview.Lines[1];
+
+  MakeFilePreview(FixturePath(fxMp3), 320, always, preview, linesKnown);
+  EXPECT_EQ(linesFirst.size(), 1u) << "an audio file's preview is whole with its lines";
+  EXPECT_TRUE(preview.Opened);
+  EXPECT_FALSE(preview.HasPicture);
+  const auto has = [&preview](const std::string& APart) {
+    return std::any_of(preview.Lines.begin(), preview.Lines.end(), [&](const std::string& ALine) {
+      return ALine.find(APart) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("Audio: mp3"));
+  EXPECT_TRUE(has("Tone"));
+  EXPECT_TRUE(has("Vorandel tests"));
+
+  MakeFilePreview(FixturePath(fxTextAsRm), 320, always, preview);
+  EXPECT_FALSE(preview.Opened);
+  EXPECT_FALSE(preview.HasPicture);
+  EXPECT_FALSE(preview.Error.empty());
+  std::remove(path.c_str());
+
+  // A pipe is not opened: that would wait for a writer and take the conversion's bytes. Should it
+  // wait, a writer comes and goes seconds later, so that the test fails instead of hanging.
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 50 && !returned; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (returned) return;
+    const int file = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file >= 0) ::close(file);
+  });
+  MakeFilePreview(fifo, 320, always, preview);
+  returned = true;
+  writer.join();
+  std::remove(fifo.c_str());
+  EXPECT_FALSE(preview.Opened);
+  EXPECT_EQ(preview.Error, cNotARegularFile);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "CliOptions.h"
 #include "CliUsage.h"
 #include "FFDecode.h"
+#include "FilePicture.h"
 #include "PictureFiles.h"
 #include "SafeOutput.h"
 #include "StopSignals.h"
@@ -91,47 +92,6 @@ TCliParse ParseFrameArgs(const TCommandArgs& AArgs, TFrameArgs& AResult, std::st
   return AError.empty() ? cpArguments : cpError;
 }
 
-// Decodes up to the first picture whose time reaches AAt: from the start when that is the first
-// picture already, else from the key frame at or before AAt. A still image gives its one
-// picture again and again: a picture that is not a new one is the picture at any later time.
-// False with the probe's message, or on a stop signal.
-bool DecodePictureAt(TFFDecoder& AProbe, int AStream, std::int64_t AAt) {
-  if (!AProbe.Decode(AStream)) return false;
-  const auto early = [&] {
-    const std::int64_t pts = AProbe.FrameInfo().PTS;
-    return pts != AV_NOPTS_VALUE && pts < AAt;
-  };
-  if (!early()) return true;
-  // A file that cannot seek is decoded on from where it is.
-  if (AProbe.Seek(AAt, {sfBackward}) && !AProbe.Decode(AStream)) return false;
-  while (early()) {
-    const TFrameInfo& before = AProbe.FrameInfo();
-    const std::int64_t pts = before.PTS, position = before.Position;
-    if (StopSignal() || !AProbe.Decode(AStream)) return false;
-    if (AProbe.FrameInfo().PTS == pts && AProbe.FrameInfo().Position == position) return true;
-  }
-  return true;
-}
-
-// The current picture in its display size: the width stretched by the sample aspect.
-bool DisplayBitmap(TFFDecoder& AProbe, TBitmap& ABitmap, std::string& AError) {
-  TBitmap coded;
-  if (!AProbe.CopyToBitmap(coded)) {
-    AError = AProbe.LastErrMsg();
-    return false;
-  }
-  TVideoStreamInfo info;
-  AProbe.GetVideoStreamInfo(AProbe.FrameInfo().StreamIndex, info);
-  int width = coded.Width();
-  if (std::isfinite(info.AspectRatio) && info.AspectRatio > 0)
-    width = std::max(1, static_cast<int>(std::lround(coded.Height() * info.AspectRatio)));
-  if (width == coded.Width()) {
-    ABitmap.Assign(coded);
-    return true;
-  }
-  return ScaleBitmap(coded, width, coded.Height(), ABitmap, AError);
-}
-
 }  // namespace
 
 int RunFrameCommand(const TCommandArgs& AArgs) {
@@ -164,7 +124,7 @@ int RunFrameCommand(const TCommandArgs& AArgs) {
     CliError() << probe.LastErrMsg() << "\n";
     return ExitFailure;
   }
-  if (!DecodePictureAt(probe, args.Stream, args.At)) {
+  if (!DecodePictureAt(probe, args.Stream, args.At, [] { return !StopSignal(); })) {
     CliError() << input << ": no picture at " << Format("%.3f", args.At / 1000000.0)
                << " s: " << probe.LastErrMsg() << "\n";
     return ExitFailure;

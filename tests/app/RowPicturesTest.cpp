@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures of the file list: the file name's tooltip shows the file's streams at once and its
+// picture (in display size, fitted into 320 pixels) once the worker made it, an audio file's tags,
+// and the GUI thread never waits for a picture being made.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolTip>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Fixtures.h"
+#include "QtMainThread.h"
+#include "RowPictures.h"
+#include "WindowFixture.h"
+
+namespace {
+
+// The picture embedded in a tooltip's text; a null image without one.
+QImage PictureOf(const QString& ATip) {
+  const QRegularExpressionMatch match =
+      QRegularExpression("data:image/png;base64,([A-Za-z0-9+/=]+)").match(ATip);
+  if (!match.hasMatch()) return {};
+  return QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+}
+
+// Hovers the cell as the user does: the view's viewport gets the tooltip event.
+void Hover(QTableView& AView, int ARow, int AColumn) {
+  const QPoint place = AView.visualRect(AView.model()->index(ARow, AColumn)).center();
+  QHelpEvent event(QEvent::ToolTip, place, AView.viewport()->mapToGlobal(place));
+  QApplication::sendEvent(AView.viewport(), &event);
+}
+
+class TRowPicturesTest : public TWindowFixture {};
+
+TEST_F(TRowPicturesTest, TheFileNamesTooltipShowsItsStreamsAndItsPicture) {
+  TQtMainThreadWaker waker;
+  Form().show();
+  FDialogs.FilesToOpen = {FixturePath(fxAnamorphic), FixturePath(fxMp3)};
+  Drive().ButtonAddFileClick();
+  ASSERT_EQ(Drive().RowCount(), 2);
+  QTableView& view = *Drive().ListView1;
+
+  // Every added row is asked for; hovering the first shows its tooltip, the picture once made.
+  Hover(view, 0, lcFileName);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains("anamorphic.mpg"));
+  ASSERT_TRUE(
+      RunEventsUntil([] { return QToolTip::text().contains("<img"); }, std::chrono::seconds(60)))
+      << "the open tooltip was not shown again with the picture: "
+      << QToolTip::text().toStdString();
+  const QString tip = QToolTip::text();
+  EXPECT_TRUE(tip.contains("Video: mpeg2video")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("Audio: mp2")) << tip.toStdString();
+  // 720x576 with pixels of 64:45 is 1024x576 as shown: 320x180 in the tooltip.
+  const QImage picture = PictureOf(tip);
+  EXPECT_EQ(picture.size(), QSize(320, 180));
+  EXPECT_TRUE(tip.contains("width=\"320\" height=\"180\""));
+
+  // The audio file: its streams and tags, no picture.
+  RunEventsUntil([&] { return Drive().RowPicturesReady(1); }, std::chrono::seconds(60));
+  Hover(view, 1, lcFileName);
+  const QString audio = QToolTip::text();
+  EXPECT_TRUE(audio.contains("Audio: mp3")) << audio.toStdString();
+  EXPECT_TRUE(audio.contains("Tone")) << audio.toStdString();
+  EXPECT_FALSE(audio.contains("<img"));
+
+  // Another column keeps its own tooltip (none for a row without a failure).
+  QToolTip::hideText();
+  ASSERT_TRUE(RunEventsUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(5)));
+  Hover(view, 1, lcStatus);
+  ServeEventsFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+}
+
+// A maker that waits until the test lets it go (or the list stops waiting): the GUI thread
+// shows the tooltip meanwhile, and the pictures end while it waits.
+TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
+  TQtMainThreadWaker waker;
+  QStandardItemModel model(0, 1);
+  QTableView view;
+  view.setModel(&model);
+  view.resize(400, 200);
+  view.show();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  std::atomic<int> making{0};
+  auto* pictures = new TRowPictures(
+      view, 0, [&model](int ARow) { return model.item(ARow)->text().toStdString(); },
+      [&](const TPathFileName&, const std::function<bool()>& AGoOn, TFilePreview& APreview,
+          const TPreviewLinesKnown& ALinesKnown) {
+        ++making;
+        APreview.Opened = true;
+        APreview.Lines = {"Stream #0, 1/25: Video: test"};
+        ALinesKnown(APreview);
+        std::unique_lock wait(lock);
+        while (!release && AGoOn()) changed.wait_for(wait, std::chrono::milliseconds(5));
+        APreview.HasPicture = true;
+        APreview.Picture.SetSize(8, 4);
+      });
+  model.appendRow(new QStandardItem("/nowhere/first.avi"));
+  model.appendRow(new QStandardItem("/nowhere/second.avi"));
+  ASSERT_TRUE(RunEventsUntil([&] { return making == 1; }, std::chrono::seconds(10)));
+
+  // The worker is held in the first file's picture: its streams show at once, and the second
+  // row's tooltip comes at once without anything of it.
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        Hover(view, 0, 0);
+        return QToolTip::text().contains("Video: test");
+      },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(QToolTip::text().contains("Making the picture"));
+  EXPECT_FALSE(pictures->Ready("/nowhere/first.avi"));
+  Hover(view, 1, 0);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains("second.avi"));
+  EXPECT_TRUE(QToolTip::text().contains("Reading the file"));
+  EXPECT_EQ(making, 1);
+  {
+    std::lock_guard hold(lock);
+    release = true;
+  }
+  changed.notify_all();
+  // The hovered row was put first: it is made next, and its open tooltip shows it.
+  ASSERT_TRUE(RunEventsUntil([&] { return PictureOf(QToolTip::text()).size() == QSize(8, 4); },
+                             std::chrono::seconds(10)))
+      << QToolTip::text().toStdString();
+  EXPECT_TRUE(pictures->Ready("/nowhere/second.avi"));
+  QToolTip::hideText();
+
+  // Ending while a file is being made: the maker is told to stop and the end does not hang.
+  {
+    std::lock_guard hold(lock);
+    release = false;
+  }
+  model.appendRow(new QStandardItem("/nowhere/third.avi"));
+  ASSERT_TRUE(RunEventsUntil([&] { return making == 3; }, std::chrono::seconds(10)));
+  delete pictures;
+}
+
+}  // namespace
