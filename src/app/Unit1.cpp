@@ -207,6 +207,7 @@ void TForm1::CreateControls() {
 void TForm1::CreateFileList(QWidget* AClient) {
   ListView1 = new QTableView(AClient);
   FFileList = new TFileListModel(FBatch.Rows(), ListView1);
+  connect(FFileList, &TFileListModel::CheckChanged, this, [this] { SaveQueue(); });
   ListView1->setModel(FFileList);
   ListView1->setGeometry(8, 66, 772, 189);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -388,6 +389,7 @@ void TForm1::ButtonAddFileClick() {
   });
   TFlagScope inProgress(AddFileInProgress);
   AddFilesToList();
+  SaveQueue();
 }
 
 void TForm1::AddFilesToList() {
@@ -408,6 +410,7 @@ void TForm1::AddStartupFiles(const std::vector<TPathFileName>& AFiles) {
   if (FBatch.ConversionRunning() || AddFileInProgress) return;
   TFlagScope inProgress(AddFileInProgress);
   AppendProbedRows(AFiles);
+  SaveQueue();
 }
 
 void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
@@ -456,20 +459,25 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
 void TForm1::DeleteSelectedItem1Click() {
   if (AddFileInProgress) return;
   const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
-  if (!selected.isEmpty()) FFileList->RemoveRow(selected.first().row());
+  if (selected.isEmpty()) return;
+  FFileList->RemoveRow(selected.first().row());
+  SaveQueue();
 }
 
 void TForm1::ClearAllItems1Click() {
   if (AddFileInProgress || FBatch.ConversionRunning()) return;
   FFileList->Clear();
+  SaveQueue();
 }
 
 void TForm1::CheckAllItems1Click() {
   FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = true; });
+  SaveQueue();
 }
 
 void TForm1::UncheckAllItems1Click() {
   FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = false; });
+  SaveQueue();
 }
 
 void TForm1::ButtonBrowseForFolderClick() {

@@ -54,6 +54,11 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // The files named on the command line: appended as the add flow appends the files chosen in
   // the open dialog. Ignored while a batch converts or files are being added.
   void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
+  // The list of the last session, kept in the queue file: when that session ended with rows not
+  // yet converted (a crash, a kill), asks whether to restore them. From now on the list is kept
+  // in the queue file (Unit1Queue.cpp). Called once the window is shown, before the files named
+  // on the command line are added.
+  void RestoreLastSession();
 
  protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -166,6 +171,12 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // The window closes: the settings are saved.
   void FormClose();
 
+  // ---- The queue file (Unit1Queue.cpp) ----
+  // Writes the list as the queue file, whole: when rows are added, removed, checked, started or
+  // ended, never for progress. Nothing before RestoreLastSession, or when the file of the last
+  // session could be neither read nor set aside.
+  void SaveQueue();
+
   // ---- Progress, reasons, the log and the added commands (Unit1Progress.cpp,
   // Unit1Commands.cpp) ----
   void ConnectCommands();
@@ -272,6 +283,9 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   bool FExitRequested = false;
   TPathFileName FHelpFile;
   TPathFileName FBrowseFolderName;
+  // The queue file the list is kept in; empty while it is not kept.
+  TPathFileName FQueueFile;
+  bool FQueueWriteFailed = false;  // the log told that a write failed; it tells once
   // The three panels, then the batch's progress and summary.
   QLabel* FStatusPanels[4];
 };

@@ -177,6 +177,9 @@ TRequestSource TForm1::RequestSource() {
             order.Inputs = {InputOf(ARow)};
             order.Request = preset;
             order.Overwrite = Form4 != nullptr && Form4->Overwrite();
+            // What a restored list's earlier session left of the row.
+            order.DoneEarlier = ARow.DoneEarlier;
+            order.OwnEarlier = ARow.OwnEarlier;
             return order;
           }};
 }
@@ -196,6 +199,7 @@ void TForm1::RowBegins(int ARow) {
 }
 
 void TForm1::RowStarted(int) {
+  SaveQueue();
   ShowBatchView();
 }
 
@@ -213,10 +217,16 @@ void TForm1::RowProgress(int ARow, const TProgressInfo& AInfo) {
 
 void TForm1::RowEnded(int ARow) {
   FFileList->RowChanged(ARow);
+  SaveQueue();
   const TRowRecord& row = FBatch.Rows()[ARow];
   switch (row.Status) {
     case rsDone:
       ++BatchCounts.Done;
+      break;
+    case rsSkipped:
+      // Converted by an earlier session: its output is there as it was written.
+      ++BatchCounts.Done;
+      AddLogLine(llInfo, ReasonLine(row.Input, "converted before, into " + row.Output));
       break;
     case rsAbort:
       ++BatchCounts.Abort;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,13 @@ struct TRowRecord {
   TActiveClock Clock;
   std::int64_t Current = 0;
   std::int64_t Total = 0;
+  // When its conversion last started, seconds since the epoch (UTC); 0 before.
+  std::time_t Started = 0;
+  // What an earlier session left of the row (a restored list), used by its next conversion
+  // only: its output, still there as that session wrote it (the row is passed over, "Skipped"),
+  // or the file of a conversion that session did not finish (replaced instead of numbered).
+  TPathFileName DoneEarlier;
+  TPathFileName OwnEarlier;
 
   // The reason its status tells (the message of its failure); empty when none.
   std::string Reason() const { return Failure ? Failure->Message : std::string(); }

@@ -7,13 +7,19 @@
 namespace {
 
 // Indexed by TFailureKind.
-constexpr std::array<std::string_view, fkNoSpace + 1> cKindNames{
-    "internal",    "libraries", "option",       "request", "no-audio",  "open-input",
-    "open-output", "codec",     "setup",        "decode",  "transcode", "encode",
-    "write",       "stopped",   "output-check", "no-space"};
+constexpr std::array<std::string_view, fkInterrupted + 1> cKindNames{
+    "internal",    "libraries", "option",       "request",  "no-audio",   "open-input",
+    "open-output", "codec",     "setup",        "decode",   "transcode",  "encode",
+    "write",       "stopped",   "output-check", "no-space", "interrupted"};
 
 }  // namespace
 
 std::string_view FailureKindName(TFailureKind AKind) {
   return cKindNames[AKind];
+}
+
+std::optional<TFailureKind> FailureKindOfName(std::string_view AName) {
+  for (std::size_t kind = 0; kind < cKindNames.size(); ++kind)
+    if (cKindNames[kind] == AName) return static_cast<TFailureKind>(kind);
+  return std::nullopt;
 }

@@ -91,8 +91,15 @@ TEST(Failure, KindsHaveStableNames) {
                {fkWrite, "write"},
                {fkStopped, "stopped"},
                {fkOutputCheck, "output-check"},
-               {fkNoSpace, "no-space"}};
-  for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);
+               {fkNoSpace, "no-space"},
+               {fkInterrupted, "interrupted"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureKindName(c.Kind), c.Name);
+    // A record file reads the kind back from its name.
+    EXPECT_EQ(FailureKindOfName(c.Name), c.Kind) << c.Name;
+  }
+  EXPECT_EQ(FailureKindOfName("Interrupted"), std::nullopt);
+  EXPECT_EQ(FailureKindOfName(""), std::nullopt);
 }
 
 }  // namespace
