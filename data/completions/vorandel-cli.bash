@@ -79,7 +79,7 @@ _vorandel_cli()
                     ;;
             esac
             options="--preset -o --if-exists --overwrite --files-from -0 --journal --resume
-                --stopped --progress --jobs --shard -i --input-options --options --log-level -h
+                --stopped --keep-tree --progress --jobs --shard -i --input-options --options --log-level -h
                 --help"
             ;;
         frame)

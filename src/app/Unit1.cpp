@@ -291,6 +291,7 @@ void TForm1::CreateMenus() {
   File1 = menuBar()->addMenu("&File");
   AddFiles1 = File1->addAction("&Add Files", this, &TForm1::ButtonAddFileClick);
   AddFiles1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddFolder1 = File1->addAction("Add F&older", this, &TForm1::AddFolder1Click);
   OpenOutputFolder1 =
       File1->addAction("Open Output &Folder", this, &TForm1::OpenOutputFolder1Click);
   File1->addSeparator();
@@ -403,19 +404,42 @@ void TForm1::AddFilesToList() {
   const bool chosen = Dialogs().OpenFiles(request, files);
   AddFilesFolder = request.Folder;
   if (!chosen) return;
-  AppendProbedRows(files);
+  std::vector<TAddedFile> added;
+  for (const TPathFileName& file : files) added.push_back({file, {}});
+  AppendProbedRows(added);
+}
+
+void TForm1::AddFolder1Click() {
+  if (FBatch.ConversionRunning() || AddFileInProgress) return;
+  TPathFileName folder;
+  if (!Dialogs().BrowseForFolder({AddFolderHeadline, AddFilesFolder}, folder)) return;
+  AddFoundFiles(AddedMediaFiles({folder}));
 }
 
 void TForm1::AddStartupFiles(const std::vector<TPathFileName>& AFiles) {
+  // A folder gives its media files; any other name is added as it is, for the probe to tell.
+  std::vector<TAddedFile> added;
+  for (const TPathFileName& name : AFiles) {
+    if (DirectoryExists(name)) {
+      const std::vector<TAddedFile> inside = AddedMediaFiles({name});
+      added.insert(added.end(), inside.begin(), inside.end());
+    } else {
+      added.push_back({name, {}});
+    }
+  }
+  AddFoundFiles(added);
+}
+
+void TForm1::AddFoundFiles(const std::vector<TAddedFile>& AFiles) {
   if (FBatch.ConversionRunning() || AddFileInProgress) return;
   TFlagScope inProgress(AddFileInProgress);
   AppendProbedRows(AFiles);
   SaveQueue();
 }
 
-void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
+void TForm1::AppendProbedRows(const std::vector<TAddedFile>& AFiles) {
   try {
-    for (const TPathFileName& file : AFiles) {
+    for (const TAddedFile& file : AFiles) {
       if (FExitRequested) break;
       AppendProbedRow(file);
       ScrollRowVisible(RowCount() - 1);
@@ -427,9 +451,11 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
   }
 }
 
-void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
+void TForm1::AppendProbedRow(const TAddedFile& AFile) {
+  const TPathFileName& AFileName = AFile.File;
   TRowRecord row;
   row.Input = AFileName;
+  row.SubFolder = AFile.SubFolder;
   if (!FFDecoder.LoadFile(AFileName)) {
     // The row is added all the same; its Status and its reason tell that the file cannot be read.
     row.Status = rsError;

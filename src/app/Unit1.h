@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AddedFiles.h"
 #include "AppLibraries.h"
 #include "BatchProgress.h"
 #include "BatchRunner.h"
@@ -52,7 +53,8 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // asked to end and the window must not be shown.
   bool LibrariesLoaded() const { return FLibrariesLoaded; }
   // The files named on the command line: appended as the add flow appends the files chosen in
-  // the open dialog. Ignored while a batch converts or files are being added.
+  // the open dialog, a folder's media files with their folders below it. Ignored while a batch
+  // converts or files are being added.
   void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
   // The list of the last session, kept in the queue file: when that session ended with rows not
   // yet converted (a crash, a kill), asks whether to restore them. From now on the list is kept
@@ -91,10 +93,16 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   void VisitOmbrixWebsite1Click();
   void About1Click();
   void Exit1Click();
+  // File > Add Folder: the media files of a chosen folder and its subfolders go through the add
+  // flow, each with its folder below the chosen one.
+  void AddFolder1Click();
+  // The add flow for files found without the open dialog (the command line, a drop, a folder):
+  // ignored while a batch converts or files are being added.
+  void AddFoundFiles(const std::vector<TAddedFile>& AFiles);
   // Appends one probed row per file, in order, keeping the window usable between files.
-  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
+  void AppendProbedRows(const std::vector<TAddedFile>& AFiles);
   // Probes the file and appends its checked row.
-  void AppendProbedRow(const TPathFileName& AFileName);
+  void AppendProbedRow(const TAddedFile& AFile);
 
   // The file list in plain texts; rows from 0.
   int RowCount() const;
@@ -257,6 +265,7 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // Menus: the main menu's three entries and their items, and the list's context menu.
   QMenu* File1;
   QAction* AddFiles1;
+  QAction* AddFolder1;
   QAction* OpenOutputFolder1;
   QAction* Convert1;
   QAction* Exit1;

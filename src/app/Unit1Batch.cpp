@@ -144,7 +144,7 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
   // The menus' commands that would change the batch (its files, its settings, the program that
   // runs it) wait for its end, and their keys with them; the others (the log, the output folder,
   // the help) work at any time.
-  for (QAction* command : {AddFiles1, Convert1, Exit1, SetAdditionalOptions1})
+  for (QAction* command : {AddFiles1, AddFolder1, Convert1, Exit1, SetAdditionalOptions1})
     command->setEnabled(AEnabled);
 }
 
@@ -171,8 +171,12 @@ TPresetSelections TForm1::CurrentSelections(const TRowRecord& ARow) const {
 TRequestSource TForm1::RequestSource() {
   // Read as each row starts: the Additional Options' overwrite choice takes effect at once.
   return {InputOf, [this](const TRowRecord& ARow) {
+            // With the folder tree kept, an added folder's file goes below the output folder
+            // into the folder it was found in below the added one.
+            const bool keepTree = Form4 != nullptr && Form4->KeepFolderTree();
             const TPresetOrder preset{CurrentSelections(ARow), PathText(*EditOutputFolder),
-                                      OutputExtension(CurrentOutputFormat)};
+                                      OutputExtension(CurrentOutputFormat),
+                                      keepTree ? ARow.SubFolder : TPathFileName()};
             TRowOrder order;
             order.Inputs = {InputOf(ARow)};
             order.Request = preset;

@@ -55,6 +55,7 @@ std::string FactsText(const TProbeFacts& AFacts) {
 
 std::string RowLine(const TRowRecord& ARow) {
   std::string line = "{" + JsonNameMembers("input", ARow.Input);
+  if (!ARow.SubFolder.empty()) line += "," + JsonNameMembers("subfolder", ARow.SubFolder);
   line += ",\"checked\":" + Bool(ARow.Checked);
   // A row whose conversion started is converting, also before its first progress.
   line += ",\"status\":" + TextOrNull(StatusName(ARow.Converting ? rsConverting : ARow.Status));
@@ -146,6 +147,7 @@ std::optional<TQueueRow> RowOf(std::string_view ALine) {
   TQueueRow queued;
   TRowRecord& row = queued.Row;
   row.Input = reader.Name("input", false);
+  row.SubFolder = reader.Name("subfolder", true);
   row.Checked = reader.Flag("checked");
   const std::optional<TRowStatus> status = StatusOfName(reader.Text("status", true));
   if (!status) return std::nullopt;

@@ -22,8 +22,8 @@
 // The queue's text for the rows.
 std::string QueueText(const std::vector<TRowRecord>& ARows);
 
-// One row as the queue holds it: the record (with what the list shows of it; no progress, no
-// timing) and, for a row that ended with an output, the output's size then.
+// One row as the queue holds it: the record (with what the list shows of it and its sub-folder;
+// no progress, no timing) and, for a row that ended with an output, the output's size then.
 struct TQueueRow {
   TRowRecord Row;
   std::optional<std::int64_t> Size;

@@ -19,6 +19,9 @@
 
 struct TRowRecord {
   TPathFileName Input;     // as it was added
+  // The folder below the added folder it was found in ("a/b"; empty for a file added as itself):
+  // where its output goes below the output folder when the folder tree is kept.
+  TPathFileName SubFolder;
   bool Checked = true;     // the batch converts the row
   TProbeFacts Facts;       // what the probe found when the row was added
   std::string OutputCode;  // the output file type the row is shown with ("MP4")

@@ -45,6 +45,7 @@ TRowRecord Row(const std::string& AInput, TRowStatus AStatus) {
 // What the queue keeps of a row.
 void ExpectSameRow(const TRowRecord& AGot, const TRowRecord& AWant) {
   EXPECT_EQ(AGot.Input, AWant.Input);
+  EXPECT_EQ(AGot.SubFolder, AWant.SubFolder) << AWant.Input;
   EXPECT_EQ(AGot.Checked, AWant.Checked) << AWant.Input;
   EXPECT_EQ(AGot.Status, AWant.Status) << AWant.Input;
   EXPECT_EQ(AGot.Failure, AWant.Failure) << AWant.Input;
@@ -66,6 +67,7 @@ std::vector<TRowRecord> SampleRows() {
   failed.Checked = false;
   // Names that are no UTF-8 keep their bytes.
   TRowRecord converting = Row("/in/caf\xe9.wav", rsConverting);
+  converting.SubFolder = "sub/caf\xe9";
   converting.Output = "/out/caf\xe9.mp4";
   converting.Started = 1'700'000'000;
   converting.Percent = 42;
