@@ -213,7 +213,7 @@ void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFai
     FState.NoMoreFilesToConvert = true;
   }
   if (!AOutput.empty()) FReservedOutputs.push_back(AOutput);
-  if (FCheckOutputs && AStatus == rsDone && !AOutput.empty()) {
+  if (FCheckOutputs && record.Expected.Probed && AStatus == rsDone && !AOutput.empty()) {
     // The one case where the batch changes a row's final status: a broken output must not read
     // "Done".
     if (const std::optional<std::string> failure =

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +35,21 @@ TOutputExpectation ExpectationOf(const TOutputOptions& AOptions, const TProbeFac
     duration = std::min(duration, AOptions.TimeLength);
   expected.Duration = duration;
   return expected;
+}
+
+bool MuxerFileIsMedia(std::string_view AMuxer) {
+  static constexpr std::string_view cNotMedia[] = {
+      // Checksums, hashes and fingerprints; metadata and timestamps as text.
+      "chromaprint", "crc", "framecrc", "framehash", "framemd5", "hash", "md5", "streamhash",
+      "uncodedframecrc", "ffmetadata", "mkvtimestamp_v2",
+      // Video streams without a container, whose length the probe cannot read, or only guess.
+      "avs2", "avs3", "cavsvideo", "dirac", "dnxhd", "h261", "h263", "h264", "hevc", "m4v", "mjpeg",
+      "mpeg1video", "mpeg2video", "obu", "vc1",
+      // Raw pictures, data and samples; audio streams without a header or frames the probe finds.
+      "rawvideo", "data", "codec2raw", "g726", "g726le", "alaw", "mulaw", "vidc", "s8", "u8",
+      "s16be", "s16le", "u16be", "u16le", "s24be", "s24le", "u24be", "u24le", "s32be", "s32le",
+      "u32be", "u32le", "f32be", "f32le", "f64be", "f64le"};
+  return std::find(std::begin(cNotMedia), std::end(cNotMedia), AMuxer) == std::end(cNotMedia);
 }
 
 TConvertedInput ConvertedInputOf(const TTerminateInfo& AInfo) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "FFEncodeRecords.h"
 #include "RowRequest.h"
@@ -17,6 +18,9 @@ struct TOutputExpectation {
   bool Audio = false;
   std::int64_t Duration = -1;  // microseconds; -1 when it cannot be told
   std::int64_t Bytes = -1;     // about how large the file gets (EstimatedBytes); -1: not told
+  // The output is probed after a "Done" and checked; false for one the probe cannot read back as
+  // media (MuxerFileIsMedia), which is not checked at all.
+  bool Probed = true;
   friend bool operator==(const TOutputExpectation&, const TOutputExpectation&) = default;
 };
 
@@ -24,6 +28,12 @@ struct TOutputExpectation {
 // is the input's from the options' start, or the "t" length when that ends earlier; nothing is
 // expected of an input the probe could not read.
 TOutputExpectation ExpectationOf(const TOutputOptions& AOptions, const TProbeFacts& AInput);
+
+// Whether the one file the muxer of that name writes is media the probe reads back with its
+// length: not a checksum or hash of the packets or frames, nor text, nor a video stream without
+// a container, nor raw samples or pictures without a header, whose format only the name given to
+// the muxer tells.
+bool MuxerFileIsMedia(std::string_view AMuxer);
 
 // What the engine converted of the input, as the end of its task tells.
 struct TConvertedInput {

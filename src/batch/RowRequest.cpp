@@ -60,11 +60,22 @@ TRowRequest BuildRowRequest(const TPresetSelections& ASelections, const TProbeFa
 }
 
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
+  if (!AProbe.LoadFile(AInput)) {
+    TProbeFacts facts;
+    // A stream the probe could not open is one still, and what it read is gone all the same.
+    facts.Seekable = !IsStreamFile(AInput);
+    return facts;
+  }
+  const TProbeFacts facts = FactsOfOpenFile(AProbe);
+  AProbe.CloseFile();
+  return facts;
+}
+
+TProbeFacts FactsOfOpenFile(TFFDecoder& AProbe) {
   TProbeFacts facts;
-  facts.Opened = AProbe.LoadFile(AInput);
-  // A stream the probe could not open is one still, and what it read is gone all the same.
-  facts.Seekable = facts.Opened ? AProbe.Seekable() : !IsStreamFile(AInput);
+  facts.Opened = AProbe.FileHandle() != nullptr;
   if (!facts.Opened) return facts;
+  facts.Seekable = AProbe.Seekable();
   // An audio file has no video stream to ask about (the probe would report its absence).
   const TVideoStreamInfo video =
       AProbe.FirstVideoStreamIndex() >= 0 ? AProbe.FirstVideoStreamInfo() : TVideoStreamInfo();
@@ -79,6 +90,5 @@ TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput) {
     if (AProbe.IsVideoStream(stream) && !picture) facts.HasVideo = true;
   }
   facts.Duration = AProbe.FileStreamInfo().Duration;
-  AProbe.CloseFile();
   return facts;
 }

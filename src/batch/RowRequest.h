@@ -30,6 +30,9 @@ class TFFDecoder;
 
 // Opens the input with the probe, reads the facts and closes it again.
 TProbeFacts ProbeFactsOf(TFFDecoder& AProbe, const TPathFileName& AInput);
+// The facts of the file the probe has open (a file it loaded, or a context it was handed), which
+// it keeps open.
+TProbeFacts FactsOfOpenFile(TFFDecoder& AProbe);
 
 struct TRowRequest {
   std::optional<TFailure> Failure;  // why the row fails before the engine is asked

@@ -2,10 +2,14 @@
 // The row sequence on an encoder: task, probe facts, request, output.
 #include "RowSequence.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "FFEncodeText.h"
 #include "OutputPath.h"
+#include "options/FFmpegOptionText.h"
+#include "records/FFmpegOutputStream.h"
 
 namespace {
 
@@ -64,6 +68,65 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
   return start;
 }
 
+// The seek of an input's options: its "ss" line, or the record's start, which applies after the
+// text; 0 without either.
+std::int64_t InputSeekOf(const TInputOptions& AOptions) {
+  if (AOptions.TimeStart != cNoTimeValue) return AOptions.TimeStart;
+  std::int64_t seek = 0;
+  ApplyOptionLines(AOptions.ExtOptions, true,
+                   [&](const std::string& AName, const std::string& AValue) {
+                     if (AName == "ss") seek = parse_time_value(AName, AValue, true);
+                   });
+  return seek;
+}
+
+// The input whose length the output's is measured by: the one every stream map names, the first
+// with the default mapping (several inputs then give each kind the first stream they have of
+// it); -1 when the maps name several inputs, or the output joins them all one after the other.
+int MeasuringInput(const TFFmpeg& ATask) {
+  if (ATask.FJoinMode) return -1;
+  int input = 0;
+  for (int i = 0; i < ATask.Fnb_stream_maps; ++i) {
+    if (i > 0 && ATask.Fstream_maps[i].file_index != input) return -1;
+    input = ATask.Fstream_maps[i].file_index;
+  }
+  return input < ATask.nb_input_files() ? input : -1;
+}
+
+// What the option text asks of the task's output, by the rule of a preset's request: the streams
+// the output was made with, of the input it is measured by, from the options' start ("ss" of the
+// input, which seeks, and of the output, which skips what it decodes before) for the "t" length.
+// An output that is not one local file written under a temporary name (a device or FIFO, a
+// protocol's address, the files a muxer opens by itself: an image pattern, segments, "tee",
+// "null") or whose file is no media the probe reads back (a checksum, raw samples) is not
+// probed, as is one whose length several inputs make: the check is skipped for them, neither
+// failing nor passing them. A frame count, a size limit or the shortest stream end the output
+// before its length: it is still compared with what was converted.
+TOutputExpectation OptionTextExpectation(TFFmpeg& ATask) {
+  TOutputExpectation expected;
+  expected.Probed = false;
+  const int input = MeasuringInput(ATask);
+  if (ATask.Foutput_targets[0].Direct() ||
+      !MuxerFileIsMedia(ATask.OutputContext(0)->oformat->name) || input < 0)
+    return expected;
+  TOutputOptions asked;
+  asked.DisableVideo = asked.DisableAudio = true;
+  for (int i = 0; i < ATask.Fnb_output_streams_for_file[0]; ++i) {
+    const AVMediaType kind = ATask.Foutput_streams_for_file[0][i]->enc_ctx->codec_type;
+    if (kind == AVMEDIA_TYPE_VIDEO) asked.DisableVideo = false;
+    if (kind == AVMEDIA_TYPE_AUDIO) asked.DisableAudio = false;
+  }
+  const std::optional<TInputOptions>& inputOptions = ATask.InputOptions(input);
+  asked.TimeStart = (inputOptions ? InputSeekOf(*inputOptions) : 0) + ATask.Fstart_time;
+  if (ATask.Frecording_time != NoTimeLimit) asked.TimeLength = ATask.Frecording_time;
+  expected = ExpectationOf(asked, FactsOfOpenFile(ATask.Decoder(input)));
+  const bool limited = std::any_of(ATask.Fmax_frames.begin(), ATask.Fmax_frames.end(),
+                                   [](int AFrames) { return AFrames != INT32_MAX; }) ||
+                       ATask.Flimit_filesize != 0 || ATask.Fopt_shortest;
+  if (limited) expected.Duration = -1;
+  return expected;
+}
+
 TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
                             const TOptionTextOrder& AText) {
   // One task holds every input and the output.
@@ -82,7 +145,9 @@ TRowStart PrepareOptionText(TFFEncoder& AEncoder, const TRowOrder& AOrder,
   options.ProtectedFiles = AOrder.ProtectedInputs;
   options.DeviceOutput = true;  // the user named the output, a device or FIFO too
   options.KeepStopped = AOrder.KeepStopped;
-  return WithOutput(AEncoder, AText.Output, options);
+  TRowStart start = WithOutput(AEncoder, AText.Output, options);
+  if (start.Kind == TRowStart::rkReady) start.Expected = OptionTextExpectation(AEncoder.Task(0));
+  return start;
 }
 
 }  // namespace

@@ -164,6 +164,21 @@ TEST(OutputCheck, VerdictOnTheOutput) {
   EXPECT_EQ(DurationTolerance(100 * S), 2 * S);
 }
 
+// Muxers whose one file the probe reads back as media, and those it cannot judge (checksums,
+// text, container-less video streams, headerless samples), whose outputs are not checked.
+TEST(OutputCheck, WhichMuxersWriteMedia) {
+  const struct {
+    const char* Muxer;
+    bool Media;
+  } cases[] = {
+      {"mp4", true},   {"matroska", true},  {"avi", true},         {"mp3", true},
+      {"wav", true},   {"adts", true},      {"md5", false},        {"framemd5", false},
+      {"crc", false},  {"hash", false},     {"ffmetadata", false}, {"mpeg1video", false},
+      {"h264", false}, {"rawvideo", false}, {"s16le", false},      {"mulaw", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MuxerFileIsMedia(c.Muxer), c.Media) << c.Muxer;
+}
+
 // What a task's end tells of what it converted.
 TEST(OutputCheck, WhatTheEndOfATaskTells) {
   TTerminateInfo info;

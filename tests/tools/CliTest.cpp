@@ -78,6 +78,23 @@ TEST(Cli, UsageErrors) {
 
 // ---- convert -------------------------------------------------------------------------------
 
+namespace {
+
+// An 8 s Matroska file at AWhole (MPEG-4 video, MP3 audio) and its first 35 % at ACut, whose
+// header still tells 8 s: an input cut short, or truncated while it is read.
+void WriteWholeAndCut(const std::string& AWhole, const std::string& ACut) {
+  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();  // for the writer
+  WriteMedia(AWhole, {"matroska",
+                      TVideoSpec{"mpeg4", 160, 120, {25, 1}, AV_PIX_FMT_YUV420P, {}},
+                      TAudioSpec{"libmp3lame", 44100, 2},
+                      8.0,
+                      {}});
+  const std::string data = ReadFile(AWhole);
+  std::ofstream(ACut, std::ios::binary).write(data.data(), std::streamsize(data.size() * 0.35));
+}
+
+}  // namespace
+
 class CliConvert : public ::testing::Test {
  protected:
   std::string Output(const std::string& AName) {
@@ -425,16 +442,9 @@ TEST_F(CliPresetConvert, EachFileGetsItsOwnStatusAndTheOthersStillConvert) {
 // the length read, while a VBR MP3 whose duration is only estimated from its first frames'
 // bit rate is "Done" with all of it.
 TEST_F(CliPresetConvert, TheOutputCheckTellsAShortInputAndTrustsNoEstimate) {
-  ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();  // for the writer
   const std::string vbr = FixturePath(fxMp3VbrNoDurationHeader);
-  const std::string whole = FFolder + "whole.mkv", cut = FFolder + "cut.mkv";
-  WriteMedia(whole, {"matroska",
-                     TVideoSpec{"mpeg4", 160, 120, {25, 1}, AV_PIX_FMT_YUV420P, {}},
-                     TAudioSpec{"libmp3lame", 44100, 2},
-                     8.0,
-                     {}});
-  const std::string data = ReadFile(whole);
-  std::ofstream(cut, std::ios::binary).write(data.data(), std::streamsize(data.size() * 0.35));
+  const std::string cut = FFolder + "cut.mkv";
+  ASSERT_NO_FATAL_FAILURE(WriteWholeAndCut(FFolder + "whole.mkv", cut));
   ASSERT_NEAR(ProbeOutput(cut).Seconds, 8.0, 0.1);  // the header tells the whole length
   const double vbrSeconds = FixtureFacts(fxMp3VbrNoDurationHeader).Seconds;
   ASSERT_GT(std::abs(ProbeOutput(vbr).Seconds - vbrSeconds), 2.0);
@@ -452,6 +462,67 @@ TEST_F(CliPresetConvert, TheOutputCheckTellsAShortInputAndTrustsNoEstimate) {
   // Alone, the whole estimated file converts with status 0.
   fs::remove(vbrOut);
   EXPECT_EQ(Convert("MP3 - Mpeg Layer3 Audio (*.mp3)", Quoted(vbr)).Status, 0);
+}
+
+// Option text's "Done" output is checked by the same rule, against the piece the options ask for
+// ("ss" of the input or the output, "t"): an input truncated while it converts fails with the
+// length read, a piece of a whole input is "Done". An output the probe cannot read back as media
+// (a device, an image pattern, segments, a checksum, the null muxer) is not checked: the
+// truncated input converts "Done" into it.
+using CliOptionTextCheck = CliPresetConvert;
+
+TEST_F(CliOptionTextCheck, TheOutputCheckMeasuresThePieceAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(WriteWholeAndCut(FFolder + "whole.mkv", FFolder + "cut.mkv"));
+  const std::string avi = "vcodec=mpeg4<CRLF>acodec=libmp3lame";
+  const struct {
+    const char* What;
+    std::string Arguments;  // run in the folder
+    std::string Output;
+    const char* Failure;  // the start of the reason on stderr; empty: "Done", exit 0
+    double Seconds;       // of a "Done" output; -1: not a file the probe reads
+  } cases[] = {
+      {"an input truncated while it converts", "-i cut.mkv --options '" + avi + "'", "cut.avi",
+       "vorandel-cli: Output check: the input ends after ", -1},
+      {"the whole input", "-i whole.mkv --options '" + avi + "'", "whole.avi", "", 8},
+      {"a start of the output", "-i whole.mkv --options 'ss=2<CRLF>" + avi + "'", "late.avi", "",
+       6},
+      {"a start of the input", "--input-options ss=3 -i whole.mkv --options '" + avi + "'",
+       "seek.avi", "", 5},
+      {"a length", "-i whole.mkv --options 't=3<CRLF>" + avi + "'", "short.avi", "", 3},
+      {"a start and a length", "-i whole.mkv --options 'ss=4<CRLF>t=2.5<CRLF>" + avi + "'",
+       "middle.avi", "", 2.5},
+      {"a length within what the truncated input holds",
+       "-i cut.mkv --options 't=1.5<CRLF>" + avi + "'", "head.avi", "", 1.5},
+      {"a device", "-i cut.mkv --options 'f=avi<CRLF>" + avi + "'", "/dev/null", "", -1},
+      {"an image pattern", "-i cut.mkv --options 'vcodec=png<CRLF>r=2'", "img%03d.png", "", -1},
+      {"segments",
+       "-i cut.mkv --options "
+       "'vcodec=mpeg2video<CRLF>acodec=mp2<CRLF>f=segment<CRLF>segment_time=1'",
+       "seg%d.ts", "", -1},
+      {"the md5 muxer", "-i cut.mkv --options f=md5", "cut.md5", "", -1},
+      {"the null muxer", "-i cut.mkv --options f=null", "nothing", "", -1},
+      {"headerless G.726",
+       "-i whole.mkv --options 'vn<CRLF>acodec=g726<CRLF>ar=8000<CRLF>ac=1<CRLF>f=g726'",
+       "whole.g726", "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TRun run = RunProgram(
+        VORANDEL_CLI, "convert --log-level error " + c.Arguments + " " + c.Output, FFolder);
+    if (*c.Failure) {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_NE(run.Err.find(c.Failure), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(" of its 8.0 s\n"), std::string::npos) << run.Err;
+      continue;
+    }
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("Output check"), std::string::npos) << run.Err;
+    if (c.Seconds >= 0) {
+      EXPECT_NEAR(ProbeOutput(FFolder + c.Output).Seconds, c.Seconds, 0.2);
+    }
+  }
+  EXPECT_TRUE(fs::exists(FFolder + "img001.png"));
+  EXPECT_TRUE(fs::exists(FFolder + "seg0.ts"));
 }
 
 // --jobs 2: a long first input converts while the inputs after it end on the other encoder, some

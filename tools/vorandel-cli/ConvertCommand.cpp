@@ -54,11 +54,11 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   progress.Begin(0, args.Inputs.front());
   {
     TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices);
-    // The option text's output may be anything a muxer or protocol writes (a pattern of files, a
-    // device, a checksum), which the probe cannot judge as a request's output: it is not checked.
+    // A "Done" output is checked as the window checks it; one the probe cannot read back as media
+    // (a pattern of files, a device, a checksum) is not.
     batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},
                                {args.InputOptions, args.Options, args.Output}, args.Overwrite),
-              1, false);
+              1, true);
     const TRowRecord& row = batch.Row(0);
     progress.EndLine();
     if (!notices.Ended()) {
