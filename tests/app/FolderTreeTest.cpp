@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../platform/TestFiles.h"
 #include "Fixtures.h"
 #include "Unit4.h"
 #include "WindowFixture.h"
@@ -17,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TTexts = std::vector<std::string>;
-
-TTexts FilesBelow(const fs::path& AFolder) {
-  TTexts files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(AFolder))
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(AFolder).string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 class TFolderTreeTest : public TWindowFixture {
  protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TestFiles.h"
 #include "CliFacts.h"
 #include "CliRun.h"
 #include "Fixtures.h"
@@ -17,15 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file below the folder, by its path relative to it.
-std::vector<std::string> FilesBelow(const std::string& AFolder) {
-  std::vector<std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(AFolder))
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(AFolder).string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 class CliKeepTree : public CliPresetConvert {
  protected:
