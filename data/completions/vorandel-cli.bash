@@ -79,8 +79,8 @@ _vorandel_cli()
                     ;;
             esac
             options="--preset -o --if-exists --overwrite --files-from -0 --journal --resume
-                --stopped --progress --jobs --shard --no-sandbox -i --input-options --options
-                --log-level -h --help"
+                --stopped --keep-tree --progress --jobs --shard --no-sandbox -i --input-options
+                --options --log-level -h --help"
             ;;
         frame)
             case $prev in

@@ -39,6 +39,7 @@ complete -c vorandel-cli -n $in_convert -s 0 -d "the names of --files-from end w
 complete -c vorandel-cli -n $in_convert -l journal -r -F -d "the journal of the run"
 complete -c vorandel-cli -n $in_convert -l resume -d "pass over what the journal says is done"
 complete -c vorandel-cli -n $in_convert -l stopped -x -a "keep remove" -d "what a stop leaves of its output"
+complete -c vorandel-cli -n $in_convert -l keep-tree -d "keep an input folder's folders under the output folder"
 complete -c vorandel-cli -n $in_convert -l shard -x -d "this task's share K/N of the inputs"
 complete -c vorandel-cli -n $in_convert -l progress -x -a "text json" -d "the form of the progress"
 complete -c vorandel-cli -n $in_convert -l jobs -x -a auto -d "convert up to N inputs at once"

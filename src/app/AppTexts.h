@@ -18,6 +18,8 @@ constexpr const char* CommandResume = "&Resume";
 constexpr const char* MsgLibrariesMissing =
     "Some files are missing. Please re-install this software";
 constexpr const char* BrowseHeadline = "Choose the required output directory below :";
+// The folder picker of File > Add Folder.
+constexpr const char* AddFolderHeadline = "Choose a folder of files to add :";
 // The folder picker's name before the first choice; it names no folder, so none is preselected.
 constexpr const char* BrowseInitialFolder = "Select Output Directory";
 

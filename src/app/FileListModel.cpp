@@ -53,7 +53,9 @@ std::string TFileListModel::CellText(int ARow, TListColumn AColumn) const {
     case lcOutput:
       return row.OutputCode;
     case lcStatus:
-      return RowStatusText(row.Status, row.Percent);
+      // A row not converted that has a reason (an earlier session was interrupted) tells it.
+      return row.Status == rsNone && row.Failure ? row.Failure->Message
+                                                 : RowStatusText(row.Status, row.Percent);
     case lcFrames:
       return row.FrameNumber ? FramesCellText(*row.FrameNumber) : std::string();
   }
@@ -109,6 +111,7 @@ bool TFileListModel::setData(const QModelIndex& AIndex, const QVariant& AValue, 
   EditRow(AIndex.row(), [&AValue](TRowRecord& ARow) {
     ARow.Checked = AValue.value<Qt::CheckState>() == Qt::Checked;
   });
+  emit CheckChanged(AIndex.row());
   return true;
 }
 
@@ -116,6 +119,14 @@ void TFileListModel::AppendRow(const TRowRecord& ARow) {
   const int row = static_cast<int>(FRows.size());
   beginInsertRows(QModelIndex(), row, row);
   FRows.push_back(ARow);
+  endInsertRows();
+}
+
+void TFileListModel::AppendRows(std::vector<TRowRecord> ARows) {
+  if (ARows.empty()) return;
+  const int first = static_cast<int>(FRows.size());
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(ARows.size()) - 1);
+  for (TRowRecord& row : ARows) FRows.push_back(std::move(row));
   endInsertRows();
 }
 

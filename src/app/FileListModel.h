@@ -34,6 +34,7 @@ class TFileListModel : public QAbstractTableModel {
 
   // Changes to the records, each shown at once.
   void AppendRow(const TRowRecord& ARow);
+  void AppendRows(std::vector<TRowRecord> ARows);
   void RemoveRow(int ARow);
   void Clear();
   // Changes the record of the row (the runner changed it: RowChanged only shows it).
@@ -41,6 +42,10 @@ class TFileListModel : public QAbstractTableModel {
   void RowChanged(int ARow);
   // Changes every record.
   void EditRows(const std::function<void(TRowRecord&)>& AChange);
+
+ signals:
+  // The user ticked or unticked a row's check box.
+  void CheckChanged(int ARow);
 
  private:
   std::vector<TRowRecord>& FRows;

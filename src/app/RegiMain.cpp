@@ -20,10 +20,11 @@ constexpr std::string_view cDropDownItems = "DropDownItems";
 constexpr std::string_view cLetterBox = "LetterBox";
 constexpr std::string_view cAddFilesFolder = "Add Files Folder";
 constexpr std::string_view cFilesAtOnce = "Files At Once";
+constexpr std::string_view cKeepFolderTree = "Keep Folder Tree";
 // The values a window keeps.
 constexpr std::string_view cWindowValues[] = {cOutputFolder,  cComboOutputFormat, cOverwrite,
                                               cDropDownItems, cLetterBox,         cAddFilesFolder,
-                                              cFilesAtOnce};
+                                              cFilesAtOnce,   cKeepFolderTree};
 
 // A drop-down list given a row index: rows beyond the list leave it without a selection.
 std::int32_t RowWithin(std::int32_t ARow, std::size_t ARowCount) {
@@ -75,6 +76,7 @@ TSettingsStore ValuesStore(const TKeptSettings& AValues) {
   WriteSettings(store, AValues.Settings);
   store.WriteString(cAddFilesFolder, AValues.AddFilesFolder);
   store.WriteInteger(cFilesAtOnce, AValues.FilesAtOnce);
+  store.WriteInteger(cKeepFolderTree, AValues.KeepFolderTree ? 1 : 0);
   return store;
 }
 
@@ -114,6 +116,10 @@ std::string LoadAddFilesFolder() {
 std::int32_t LoadFilesAtOnce() {
   const std::optional<std::int32_t> files = TSettingsStore(cRegiKey).ReadInteger(cFilesAtOnce);
   return std::clamp(files.value_or(1), 1, cFilesAtOnceMax);
+}
+
+bool LoadKeepFolderTree() {
+  return TSettingsStore(cRegiKey).ReadInteger(cKeepFolderTree).value_or(0) != 0;
 }
 
 TSettingsRead SettingsRead(const TKeptSettings& AValues) {

@@ -46,11 +46,16 @@ std::string LoadAddFilesFolder();
 inline constexpr std::int32_t cFilesAtOnceMax = 16;
 std::int32_t LoadFilesAtOnce();
 
-// What a window keeps in the store: the five values, the add-files folder and the files at once.
+// "Keep folder structure", kept beside the five values too: false when none is stored.
+bool LoadKeepFolderTree();
+
+// What a window keeps in the store: the five values, the add-files folder, the files at once and
+// whether the folder tree is kept.
 struct TKeptSettings {
   TRegiSettings Settings;
   std::string AddFilesFolder;
   std::int32_t FilesAtOnce = 1;
+  bool KeepFolderTree = false;
 };
 
 // What a window read: the store as it was, and the values the window took from it.

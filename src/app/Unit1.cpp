@@ -216,6 +216,7 @@ void TForm1::CreateControls() {
 void TForm1::CreateFileList(QWidget* AClient) {
   ListView1 = new QTableView(AClient);
   FFileList = new TFileListModel(FBatch.Rows(), ListView1);
+  connect(FFileList, &TFileListModel::CheckChanged, this, [this] { SaveQueue(); });
   ListView1->setModel(FFileList);
   ListView1->setGeometry(8, 66, 772, 189);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -299,6 +300,7 @@ void TForm1::CreateMenus() {
   File1 = menuBar()->addMenu("&File");
   AddFiles1 = File1->addAction("&Add Files", this, &TForm1::ButtonAddFileClick);
   AddFiles1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddFolder1 = File1->addAction("Add F&older", this, &TForm1::AddFolder1Click);
   OpenOutputFolder1 =
       File1->addAction("Open Output &Folder", this, &TForm1::OpenOutputFolder1Click);
   File1->addSeparator();
@@ -397,6 +399,7 @@ void TForm1::ButtonAddFileClick() {
   });
   TFlagScope inProgress(AddFileInProgress);
   AddFilesToList();
+  SaveQueue();
 }
 
 void TForm1::AddFilesToList() {
@@ -410,18 +413,42 @@ void TForm1::AddFilesToList() {
   const bool chosen = Dialogs().OpenFiles(request, files);
   AddFilesFolder = request.Folder;
   if (!chosen) return;
-  AppendProbedRows(files);
+  std::vector<TAddedFile> added;
+  for (const TPathFileName& file : files) added.push_back({file, {}});
+  AppendProbedRows(added);
+}
+
+void TForm1::AddFolder1Click() {
+  if (FBatch.ConversionRunning() || AddFileInProgress) return;
+  TPathFileName folder;
+  if (!Dialogs().BrowseForFolder({AddFolderHeadline, AddFilesFolder}, folder)) return;
+  AddFoundFiles(AddedMediaFiles({folder}));
 }
 
 void TForm1::AddStartupFiles(const std::vector<TPathFileName>& AFiles) {
+  // A folder gives its media files; any other name is added as it is, for the probe to tell.
+  std::vector<TAddedFile> added;
+  for (const TPathFileName& name : AFiles) {
+    if (DirectoryExists(name)) {
+      const std::vector<TAddedFile> inside = AddedMediaFiles({name});
+      added.insert(added.end(), inside.begin(), inside.end());
+    } else {
+      added.push_back({name, {}});
+    }
+  }
+  AddFoundFiles(added);
+}
+
+void TForm1::AddFoundFiles(const std::vector<TAddedFile>& AFiles) {
   if (FBatch.ConversionRunning() || AddFileInProgress) return;
   TFlagScope inProgress(AddFileInProgress);
   AppendProbedRows(AFiles);
+  SaveQueue();
 }
 
-void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
+void TForm1::AppendProbedRows(const std::vector<TAddedFile>& AFiles) {
   try {
-    for (const TPathFileName& file : AFiles) {
+    for (const TAddedFile& file : AFiles) {
       if (FExitRequested) break;
       AppendProbedRow(file);
       ScrollRowVisible(RowCount() - 1);
@@ -433,9 +460,11 @@ void TForm1::AppendProbedRows(const std::vector<TPathFileName>& AFiles) {
   }
 }
 
-void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
+void TForm1::AppendProbedRow(const TAddedFile& AFile) {
+  const TPathFileName& AFileName = AFile.File;
   TRowRecord row;
   row.Input = AFileName;
+  row.SubFolder = AFile.SubFolder;
   // In the probe worker; the window serves its events until the answer has come (the answer is a
   // main-thread call, which wakes the wait also where no waker posts it to the event loop). A
   // pipe, FIFO or device is probed here, where a stop signal ends the wait for a FIFO's writer.
@@ -463,20 +492,25 @@ void TForm1::AppendProbedRow(const TPathFileName& AFileName) {
 void TForm1::DeleteSelectedItem1Click() {
   if (AddFileInProgress) return;
   const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
-  if (!selected.isEmpty()) FFileList->RemoveRow(selected.first().row());
+  if (selected.isEmpty()) return;
+  FFileList->RemoveRow(selected.first().row());
+  SaveQueue();
 }
 
 void TForm1::ClearAllItems1Click() {
   if (AddFileInProgress || FBatch.ConversionRunning()) return;
   FFileList->Clear();
+  SaveQueue();
 }
 
 void TForm1::CheckAllItems1Click() {
   FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = true; });
+  SaveQueue();
 }
 
 void TForm1::UncheckAllItems1Click() {
   FFileList->EditRows([](TRowRecord& ARow) { ARow.Checked = false; });
+  SaveQueue();
 }
 
 void TForm1::ButtonBrowseForFolderClick() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AddedFiles.h"
 #include "AppLibraries.h"
 #include "BatchProgress.h"
 #include "BatchRunner.h"
@@ -54,8 +55,14 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // asked to end and the window must not be shown.
   bool LibrariesLoaded() const { return FLibrariesLoaded; }
   // The files named on the command line: appended as the add flow appends the files chosen in
-  // the open dialog. Ignored while a batch converts or files are being added.
+  // the open dialog, a folder's media files with their folders below it. Ignored while a batch
+  // converts or files are being added.
   void AddStartupFiles(const std::vector<TPathFileName>& AFiles);
+  // The list of the last session, kept in the queue file: when that session ended with rows not
+  // yet converted (a crash, a kill), asks whether to restore them. From now on the list is kept
+  // in the queue file (Unit1Queue.cpp). Called once the window is shown, before the files named
+  // on the command line are added.
+  void RestoreLastSession();
 
  protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -88,10 +95,16 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   void VisitOmbrixWebsite1Click();
   void About1Click();
   void Exit1Click();
+  // File > Add Folder: the media files of a chosen folder and its subfolders go through the add
+  // flow, each with its folder below the chosen one.
+  void AddFolder1Click();
+  // The add flow for files found without the open dialog (the command line, a drop, a folder):
+  // ignored while a batch converts or files are being added.
+  void AddFoundFiles(const std::vector<TAddedFile>& AFiles);
   // Appends one probed row per file, in order, keeping the window usable between files.
-  void AppendProbedRows(const std::vector<TPathFileName>& AFiles);
+  void AppendProbedRows(const std::vector<TAddedFile>& AFiles);
   // Probes the file and appends its checked row.
-  void AppendProbedRow(const TPathFileName& AFileName);
+  void AppendProbedRow(const TAddedFile& AFile);
 
   // The file list in plain texts; rows from 0.
   int RowCount() const;
@@ -167,6 +180,12 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   void FormShow();
   // The window closes: the settings are saved.
   void FormClose();
+
+  // ---- The queue file (Unit1Queue.cpp) ----
+  // Writes the list as the queue file, whole: when rows are added, removed, checked, started or
+  // ended, never for progress. Nothing before RestoreLastSession, or when the file of the last
+  // session could be neither read nor set aside.
+  void SaveQueue();
 
   // ---- Progress, reasons, the log and the added commands (Unit1Progress.cpp,
   // Unit1Commands.cpp) ----
@@ -266,6 +285,7 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // Menus: the main menu's three entries and their items, and the list's context menu.
   QMenu* File1;
   QAction* AddFiles1;
+  QAction* AddFolder1;
   QAction* OpenOutputFolder1;
   QAction* Convert1;
   QAction* Exit1;
@@ -296,6 +316,9 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   bool FExitRequested = false;
   TPathFileName FHelpFile;
   TPathFileName FBrowseFolderName;
+  // The queue file the list is kept in; empty while it is not kept.
+  TPathFileName FQueueFile;
+  bool FQueueWriteFailed = false;  // the log told that a write failed; it tells once
   // The three panels, then the batch's progress and summary.
   QLabel* FStatusPanels[4];
 };

@@ -145,7 +145,7 @@ void TForm1::SetControlsEnabled(bool AEnabled) {
   // The menus' commands that would change the batch (its files, its settings, the program that
   // runs it) wait for its end, and their keys with them; the others (the log, the output folder,
   // the help) work at any time.
-  for (QAction* command : {AddFiles1, Convert1, Exit1, SetAdditionalOptions1})
+  for (QAction* command : {AddFiles1, AddFolder1, Convert1, Exit1, SetAdditionalOptions1})
     command->setEnabled(AEnabled);
 }
 
@@ -172,12 +172,19 @@ TPresetSelections TForm1::CurrentSelections(const TRowRecord& ARow) const {
 TRequestSource TForm1::RequestSource() {
   // Read as each row starts: the Additional Options' overwrite choice takes effect at once.
   return {InputOf, [this](const TRowRecord& ARow) {
+            // With the folder tree kept, an added folder's file goes below the output folder
+            // into the folder it was found in below the added one.
+            const bool keepTree = Form4 != nullptr && Form4->KeepFolderTree();
             const TPresetOrder preset{CurrentSelections(ARow), PathText(*EditOutputFolder),
-                                      OutputExtension(CurrentOutputFormat)};
+                                      OutputExtension(CurrentOutputFormat),
+                                      keepTree ? ARow.SubFolder : TPathFileName()};
             TRowOrder order;
             order.Inputs = {InputOf(ARow)};
             order.Request = preset;
             order.Overwrite = Form4 != nullptr && Form4->Overwrite();
+            // What a restored list's earlier session left of the row.
+            order.DoneEarlier = ARow.DoneEarlier;
+            order.OwnEarlier = ARow.OwnEarlier;
             return order;
           }};
 }
@@ -197,6 +204,7 @@ void TForm1::RowBegins(int ARow) {
 }
 
 void TForm1::RowStarted(int) {
+  SaveQueue();
   ShowBatchView();
 }
 
@@ -214,10 +222,16 @@ void TForm1::RowProgress(int ARow, const TProgressInfo& AInfo) {
 
 void TForm1::RowEnded(int ARow) {
   FFileList->RowChanged(ARow);
+  SaveQueue();
   const TRowRecord& row = FBatch.Rows()[ARow];
   switch (row.Status) {
     case rsDone:
       ++BatchCounts.Done;
+      break;
+    case rsSkipped:
+      // Converted by an earlier session: its output is there as it was written.
+      ++BatchCounts.Done;
+      AddLogLine(llInfo, ReasonLine(row.Input, "converted before, into " + row.Output));
       break;
     case rsAbort:
       ++BatchCounts.Abort;

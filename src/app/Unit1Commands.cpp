@@ -13,7 +13,6 @@
 
 #include "BatchRules.h"
 #include "Dialogs.h"
-#include "DroppedFiles.h"
 #include "FFLog.h"
 #include "FileDropFilter.h"
 #include "LogWindow.h"
@@ -66,9 +65,9 @@ void TForm1::ConnectCommands() {
 
 bool TForm1::DropFiles(const std::vector<TPathFileName>& APaths) {
   if (FBatch.ConversionRunning() || AddFileInProgress) return false;
-  const std::vector<TPathFileName> files = DroppedMediaFiles(APaths);
+  const std::vector<TAddedFile> files = AddedMediaFiles(APaths);
   if (files.empty()) return false;
-  AddStartupFiles(files);
+  AddFoundFiles(files);
   return true;
 }
 

@@ -53,6 +53,9 @@ void TForm4::CreateControls() {
   CheckBoxOverWrite = new QCheckBox("Overwrite Existing File With The Same Name", GroupBox1);
   CheckBoxOverWrite->setGeometry(
       GrownToHint(QRect(60, 55, 309, 13), CheckBoxOverWrite->sizeHint()));
+  CheckBoxKeepFolderTree = new QCheckBox("Keep folder structure", GroupBox1);
+  CheckBoxKeepFolderTree->setGeometry(
+      GrownToHint(QRect(60, 28, 309, 13), CheckBoxKeepFolderTree->sizeHint()));
   SpinEdit1 = new QSpinBox(GroupBox1);
   SpinEdit1->setRange(cDropDownItemsMin, cDropDownItemsMax);
   SpinEdit1->setValue(InitialDropDownItems);
@@ -96,6 +99,7 @@ TWindowSettings TForm4::LoadSettings(const TWindowSettings& AWindow) {
   // A new value runs SpinEdit1Change, which sets the Output Format list's drop-down count.
   SpinEdit1->setValue(settings.DropDownItems);
   SpinFilesAtOnce->setValue(LoadFilesAtOnce());
+  CheckBoxKeepFolderTree->setChecked(LoadKeepFolderTree());
   const TWindowSettings read{settings.OutputFolder, settings.ComboOutputFormat, settings.LetterBox,
                              LoadAddFilesFolder()};
   FRead = SettingsRead(KeptSettings(read));
@@ -107,7 +111,8 @@ void TForm4::SaveSettings(const TWindowSettings& AWindow) {
 }
 
 TKeptSettings TForm4::KeptSettings(const TWindowSettings& AWindow) const {
-  return {ControlSettings(AWindow), AWindow.AddFilesFolder, SpinFilesAtOnce->value()};
+  return {ControlSettings(AWindow), AWindow.AddFilesFolder, SpinFilesAtOnce->value(),
+          CheckBoxKeepFolderTree->isChecked()};
 }
 
 bool TForm4::Overwrite() const {
@@ -116,6 +121,10 @@ bool TForm4::Overwrite() const {
 
 int TForm4::FilesAtOnce() const {
   return SpinFilesAtOnce->value();
+}
+
+bool TForm4::KeepFolderTree() const {
+  return CheckBoxKeepFolderTree->isChecked();
 }
 
 TRegiSettings TForm4::ControlSettings(const TWindowSettings& AWindow) const {

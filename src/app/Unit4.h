@@ -46,6 +46,8 @@ class TForm4 : public QDialog {
   // converts at once.
   bool Overwrite() const;
   int FilesAtOnce() const;
+  // Whether the files of an added folder keep their folders below it under the output folder.
+  bool KeepFolderTree() const;
 
   void SpinEdit1Change();
   void Button1Click();
@@ -53,6 +55,8 @@ class TForm4 : public QDialog {
   // Controls.
   QGroupBox* GroupBox1;
   QCheckBox* CheckBoxOverWrite;
+  // "Keep folder structure", above the overwrite box.
+  QCheckBox* CheckBoxKeepFolderTree;
   // Lie below the group's lower edge, so they are not seen; their value is still kept.
   QSpinBox* SpinEdit1;
   QLabel* Label1;

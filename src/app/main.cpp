@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
     TForm1 form;
     if (form.LibrariesLoaded()) {
       form.show();
-      if (!args.Files.empty())
-        QTimer::singleShot(0, &form, [&form, &args] { form.AddStartupFiles(args.Files); });
+      QTimer::singleShot(0, &form, [&form, &args] {
+        form.RestoreLastSession();
+        if (!args.Files.empty()) form.AddStartupFiles(args.Files);
+      });
       result = QApplication::exec();
     }
   }

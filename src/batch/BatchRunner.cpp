@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 
 #include "ConversionProgress.h"
@@ -167,6 +168,7 @@ void TBatchRunner::ConvertListRow() {
   RowStarting(FState, slot);
   record.Converting = true;
   record.Current = record.Total = 0;
+  record.Started = std::time(nullptr);
   record.Clock.Start(SteadyNow());
   NoteStarted(row);
   FNotices.RowStarted(row);
@@ -200,6 +202,9 @@ void TBatchRunner::EndRow(int ARow, TRowStatus AStatus, const std::optional<TFai
   record.Status = AStatus;
   record.Failure = AFailure;
   record.Output = AOutput;
+  // What an earlier session left was for this conversion only.
+  record.DoneEarlier.clear();
+  record.OwnEarlier.clear();
   if (AFailure && IsNoSpace(*AFailure)) {
     // A full disk fails every later row too: the batch stops here, its converting rows end as
     // they will, and the reason tells the space.

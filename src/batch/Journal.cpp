@@ -41,7 +41,12 @@ bool NumberOf(const TJsonValue& AObject, std::string_view AName,
 // How far a file's time may be before a record's (whole seconds, file systems' coarse clocks).
 constexpr std::time_t cClockSlack = 2;
 
-// "2026-12-13T17:52:12Z" as seconds since the epoch.
+std::string UtcNow() {
+  return UtcTimeText(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+}  // namespace
+
 std::optional<std::time_t> UtcTimeOf(const std::string& AText) {
   std::tm utc{};
   const char* end = strptime(AText.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
@@ -49,16 +54,13 @@ std::optional<std::time_t> UtcTimeOf(const std::string& AText) {
   return timegm(&utc);
 }
 
-std::string UtcNow() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+std::string UtcTimeText(std::time_t ATime) {
   std::tm utc{};
-  gmtime_r(&now, &utc);
+  gmtime_r(&ATime, &utc);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
 }
-
-}  // namespace
 
 std::string JournalLine(const TJournalRecord& ARecord) {
   std::string line = "{" + JsonNameMembers("input", ARecord.Input) + ",";

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@
 
 #include "FileSystem.h"
 #include "RowRecord.h"
+
+// A time as the journal writes it, UTC: "2026-12-13T17:52:12Z".
+std::string UtcTimeText(std::time_t ATime);
+// Such a text as seconds since the epoch; none when it is not one.
+std::optional<std::time_t> UtcTimeOf(const std::string& AText);
 
 // One line of a journal.
 struct TJournalRecord {

@@ -13,12 +13,16 @@
 #include "FileSystem.h"
 #include "PresetRequest.h"
 
-// The preset form: the output goes into the folder, named after the input with the extension.
+// The preset form: the output goes into the folder (below it into SubFolder, when one is given,
+// made when it is missing), named after the input with the extension.
 struct TPresetOrder {
   TPresetSelections Selections;
   TPathFileName OutputFolder;
   std::string Extension;  // ".mp4"
+  TPathFileName SubFolder{};
 };
+// The folder the preset form's output goes into: the output folder, or its SubFolder below it.
+TPathFileName OutputFolderOf(const TPresetOrder& APreset);
 
 // The option-text form: every input is read with the input options, the output is written with
 // the output options.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@
 
 struct TRowRecord {
   TPathFileName Input;     // as it was added
+  // The folder below the added folder it was found in ("a/b"; empty for a file added as itself):
+  // where its output goes below the output folder when the folder tree is kept.
+  TPathFileName SubFolder;
   bool Checked = true;     // the batch converts the row
   TProbeFacts Facts;       // what the probe found when the row was added
   std::string OutputCode;  // the output file type the row is shown with ("MP4")
@@ -34,6 +38,13 @@ struct TRowRecord {
   TActiveClock Clock;
   std::int64_t Current = 0;
   std::int64_t Total = 0;
+  // When its conversion last started, seconds since the epoch (UTC); 0 before.
+  std::time_t Started = 0;
+  // What an earlier session left of the row (a restored list), used by its next conversion
+  // only: its output, still there as that session wrote it (the row is passed over, "Skipped"),
+  // or the file of a conversion that session did not finish (replaced instead of numbered).
+  TPathFileName DoneEarlier;
+  TPathFileName OwnEarlier;
 
   // The reason its status tells (the message of its failure); empty when none.
   std::string Reason() const { return Failure ? Failure->Message : std::string(); }

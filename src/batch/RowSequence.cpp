@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "FFEncodeText.h"
 #include "OutputPath.h"
@@ -33,7 +34,7 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
   // The policy is chosen now, in row order; the engine takes a free name that is none of the
   // batch's other outputs, and the next such one should it be taken when the file goes in place.
   const TOutputName output =
-      RowOutputName(OutputPathOf(APreset.OutputFolder, input, APreset.Extension, true),
+      RowOutputName(OutputPathOf(OutputFolderOf(APreset), input, APreset.Extension, true),
                     AOrder.Overwrite, AOrder.ReservedOutputs, AOrder.OwnEarlier);
   TInputOptions inputOptions;
   inputOptions.FileName = input;
@@ -52,6 +53,13 @@ TRowStart PreparePreset(TFFEncoder& AEncoder, TFFDecoder& AProbe, const TRowOrde
     return Failed(*request.Failure);
   }
   request.Options.KeepStopped = AOrder.KeepStopped;
+  // The folder of a kept tree is made once the row is sure to write into it.
+  if (!APreset.SubFolder.empty())
+    if (const int error = CreateFolders(OutputFolderOf(APreset))) {
+      AEncoder.RemoveTask(0);
+      return Failed({fkOpenOutput, 0, "output folder",
+                     OutputFolderOf(APreset) + ": " + std::strerror(error)});
+    }
   TRowStart start = WithOutput(AEncoder, output.Name, request.Options);
   if (start.Kind == TRowStart::rkReady) {
     start.Expected = ExpectationOf(request.Options, facts);

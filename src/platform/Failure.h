@@ -3,6 +3,7 @@
 // the FFmpeg library's error code where there is one, the stage it happened in and the message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,14 @@ enum TFailureKind {
   fkNoSpace,      // the output's folder has not enough free space for it
   fkCrash,        // the process that converted or probed the file ended without an outcome
   fkHang,         // that process stopped responding and was ended
-  fkLastKind = fkHang,
+  fkInterrupted,  // the program ended while it converted (a crash, a kill): not converted
+  fkLastKind = fkInterrupted,
 };
 
 // The kind's stable name, as scripts read it ("open-input").
 std::string_view FailureKindName(TFailureKind AKind);
+// The kind of a stable name; none for a name that is no kind's.
+std::optional<TFailureKind> FailureKindOfName(std::string_view AName);
 
 struct TFailure {
   TFailureKind Kind = fkInternal;

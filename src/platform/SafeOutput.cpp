@@ -478,6 +478,35 @@ bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, boo
   return false;
 }
 
+int CreateFolders(const TPathFileName& AFolder, unsigned APermissions) {
+  if (AFolder.empty()) return 0;
+  for (std::size_t end = 1; end <= AFolder.size(); ++end) {
+    if (end < AFolder.size() && AFolder[end] != '/') continue;
+    const TPathFileName part = AFolder.substr(0, end);
+    if (::mkdir(part.c_str(), static_cast<mode_t>(APermissions) & 07777) != 0 && errno != EEXIST)
+      return errno;
+  }
+  return DirectoryExists(AFolder) ? 0 : ENOTDIR;
+}
+
+int SetFileAside(const TPathFileName& AName, std::string_view ASuffix, TPathFileName& ANewName) {
+  const TPathFileName folderName = ExtractFilePath(AName);
+  const int folder =
+      ::open(folderName.empty() ? "." : folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  const std::string leaf = ExtractFileName(AName);
+  const std::string aside = leaf + std::string(ASuffix);
+  int error = EEXIST;
+  for (long long index = 0; error == EEXIST; ++index) {
+    // The suffix's number goes at its end: "queue.jsonl.damaged-1".
+    const std::string candidate = index == 0 ? aside : aside + "-" + std::to_string(index);
+    error = PlaceNoReplace(folder, leaf, candidate);
+    if (error == 0) ANewName = folderName + candidate;
+  }
+  ::close(folder);
+  return error;
+}
+
 TAppendOnlyFile::~TAppendOnlyFile() {
   Close();
 }

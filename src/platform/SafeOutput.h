@@ -153,6 +153,16 @@ class TSafeOutput {
 bool WriteFileSafely(const TPathFileName& AFileName, std::string_view AData, bool AOverwrite,
                      std::string& AError, unsigned APermissions = 0666);
 
+// Makes the folder and every missing folder above it (at most APermissions less the umask): 0 or
+// an errno value (ENOTDIR when a part of it is not a folder). An existing folder, or a link to
+// one, is taken as it is.
+int CreateFolders(const TPathFileName& AFolder, unsigned APermissions = 0777);
+
+// Sets a file the program cannot use aside instead of removing it: renames it, in its folder, to
+// its name with ASuffix, or the first free "-N" name of that (never replacing anything). 0 with
+// the new name in ANewName, or an errno value.
+int SetFileAside(const TPathFileName& AName, std::string_view ASuffix, TPathFileName& ANewName);
+
 // A record file that only grows by whole lines (a journal): each line is written with one call
 // at the end of the file and flushed to the disk before Append returns, so a kill loses at most
 // the line being written, and nothing before it is ever rewritten. Replacing it as a whole goes

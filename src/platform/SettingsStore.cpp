@@ -125,15 +125,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view AText) {
   return value;
 }
 
-bool MakeFolders(const TPathFileName& AFolder) {
-  for (std::size_t pos = 1; pos <= AFolder.size(); ++pos) {
-    if (pos < AFolder.size() && AFolder[pos] != '/') continue;
-    const TPathFileName part = AFolder.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return DirectoryExists(AFolder);
-}
-
 // The text of the store's file when it is a regular file of at most cMaxSettingsFileSize bytes;
 // anything else (a device that never ends, a FIFO, a folder, a huge file) reads as empty. The
 // open never blocks, so a FIFO without a writer cannot hold the program. AForeign tells a
@@ -235,7 +226,7 @@ void TSettingsStore::WriteInteger(std::string_view AName, std::int32_t AValue) {
 bool TSettingsStore::Flush() const {
   if (FFileName.empty() || !FForeign.empty()) return false;
   const TPathFileName folder = ExtractFilePath(FFileName);
-  if (!MakeFolders(folder)) return false;
+  if (CreateFolders(folder, 0700) != 0) return false;
 
   std::string text = "; Settings of the current user, written by the program.\n";
   for (const auto& [name, value] : FValues) {

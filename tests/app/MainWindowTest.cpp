@@ -164,7 +164,8 @@ TEST_F(TMainWindowTest, MenusCarryTheirEntriesEnabled) {
   for (QAction* action : Form().menuBar()->actions()) top.push_back(shown(action));
   EXPECT_EQ(top, (TCells{"File", "Options", "Help"}));
   EXPECT_EQ(texts(Drive().File1),
-            (TCells{"Add Files", "Open Output Folder", "-", "Convert", "Pause", "-", "Exit"}));
+            (TCells{"Add Files", "Add Folder", "Open Output Folder", "-", "Convert", "Pause", "-",
+                    "Exit"}));
   EXPECT_EQ(texts(Drive().Options1), (TCells{"Set Additional Options", "Show Log"}));
   EXPECT_EQ(texts(Drive().Help1), (TCells{"Open Help File", "-", "Visit Ombrix Website", "About"}));
   EXPECT_EQ(texts(Drive().PopupListView1), (TCells{"Check All Items", "Uncheck All Items", "-",

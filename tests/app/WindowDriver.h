@@ -45,6 +45,7 @@ class TForm1Driver {
         LabelVolume(AForm.LabelVolume),
         File1(AForm.File1),
         AddFiles1(AForm.AddFiles1),
+        AddFolder1(AForm.AddFolder1),
         OpenOutputFolder1(AForm.OpenOutputFolder1),
         Convert1(AForm.Convert1),
         Exit1(AForm.Exit1),
@@ -191,6 +192,7 @@ class TForm1Driver {
   QLabel* const LabelVolume;
   QMenu* const File1;
   QAction* const AddFiles1;
+  QAction* const AddFolder1;
   QAction* const OpenOutputFolder1;
   QAction* const Convert1;
   QAction* const Exit1;

@@ -93,8 +93,15 @@ TEST(Failure, KindsHaveStableNames) {
                {fkOutputCheck, "output-check"},
                {fkNoSpace, "no-space"},
                {fkCrash, "crash"},
-               {fkHang, "hang"}};
-  for (const auto& c : cases) EXPECT_EQ(FailureKindName(c.Kind), c.Name);
+               {fkHang, "hang"},
+               {fkInterrupted, "interrupted"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureKindName(c.Kind), c.Name);
+    // A record file reads the kind back from its name.
+    EXPECT_EQ(FailureKindOfName(c.Name), c.Kind) << c.Name;
+  }
+  EXPECT_EQ(FailureKindOfName("Interrupted"), std::nullopt);
+  EXPECT_EQ(FailureKindOfName(""), std::nullopt);
 }
 
 }  // namespace

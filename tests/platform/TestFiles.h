@@ -16,6 +16,16 @@ inline std::string FileBytes(const std::filesystem::path& AFile) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every file below AFolder, in its subfolders too, by its path relative to AFolder, sorted.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& AFolder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(AFolder))
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(AFolder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 // Every entry of AFolder, sorted: "name" for a file or folder, "name->target" for a symbolic
 // link, so that a test sees what a link points to as well as that it is there.
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& AFolder) {

@@ -112,6 +112,13 @@ const TCliOption<TArgs> Options[] = {
        A.KeepStopped = V == "keep";
        return std::string();
      }},
+    {"--keep-tree", nullptr,
+     "the files of an input folder keep the folders they\nare in below it under the output "
+     "folder",
+     [](TArgs& A, const std::string&) {
+       A.KeepTree = true;
+       return std::string();
+     }},
     {"--progress", "FORMAT", "text (the default) or json (below)",
      [](TArgs& A, const std::string& V) { return ReadProgressFormat(V, A.Progress); }},
     {"--jobs", "N",

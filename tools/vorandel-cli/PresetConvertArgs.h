@@ -32,6 +32,8 @@ struct TPresetConvertArgs {
   std::string Journal;        // empty: none
   bool Resume = false;        // inputs the journal shows done are passed over
   bool KeepStopped = true;    // a stopped conversion's file is kept (as far as it got)
+  // An input folder's files keep their folders below it under the output folder.
+  bool KeepTree = false;
   TProgressFormat Progress = pfText;
   bool Sandbox = true;  // the worker processes are sandboxed (--no-sandbox: not)
   int Jobs = 1;         // inputs converted at the same time, 1 to cMaxJobs
@@ -49,7 +51,8 @@ inline constexpr int cMaxJobs = 64;
 bool NamesPreset(const std::vector<std::string>& AArgs);
 
 // The options: --preset PRESET, -o OUTPUT_FOLDER, --if-exists WHAT (--overwrite), --progress
-// FORMAT, --jobs N, --files-from FILE, -0, --journal FILE, --resume, --stopped WHAT, --shard K/N.
+// FORMAT, --jobs N, --files-from FILE, -0, --journal FILE, --resume, --stopped WHAT, --shard K/N,
+// --keep-tree.
 std::span<const TCliOption<TPresetConvertArgs>> PresetConvertOptions();
 
 // Reads "--preset PRESET [OPTION]... -o OUTPUT_FOLDER INPUT..." (after "--" every argument is

@@ -5,6 +5,7 @@
 // file's final status in the order of the inputs; with --journal, a line in the journal for each
 // input as it ends. With --shard K/N it converts only its share of the inputs.
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "CliBatch.h"
@@ -14,6 +15,7 @@
 #include "CliUsage.h"
 #include "Commands.h"
 #include "ConvertHelp.h"
+#include "InputFolders.h"
 #include "OutputPath.h"
 #include "PresetConvertArgs.h"
 
@@ -106,6 +108,10 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
     CliError() << PrintableText(error) << "\n";
     return ExitFailure;
   }
+  std::vector<std::string> emptyFolders;
+  const std::map<std::string, std::string> subFolders = ExpandInputFolders(args, emptyFolders);
+  for (const std::string& folder : emptyFolders)
+    CliError() << PrintableName(folder) << ": no media file is in this folder\n";
   args.Inputs = ShardInputs(args.Inputs, args.Shard);
   if (!DirectoryExists(args.OutputFolder)) {
     CliError() << "The output folder \"" << args.OutputFolder
@@ -140,8 +146,10 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
   TRequestSource source = FixedPresetSource({DefaultSelectionsOf(*args.Preset), args.OutputFolder,
                                              OutputExtension(args.Preset->OutFormat)},
                                             args.IfExists == ieOverwrite);
-  source.OrderOf = [&args, &journal, plain = source.OrderOf](const TRowRecord& ARow) {
+  source.OrderOf = [&args, &journal, &subFolders, plain = source.OrderOf](const TRowRecord& ARow) {
     TRowOrder order = plain(ARow);
+    if (const auto found = subFolders.find(ARow.Input); args.KeepTree && found != subFolders.end())
+      std::get<TPresetOrder>(order.Request).SubFolder = found->second;
     order.SkipExisting = args.IfExists == ieSkip;
     order.KeepStopped = args.KeepStopped;
     if (!journal) return order;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The files a drop onto the file list adds.
-#include "DroppedFiles.h"
+// The files a batch adds for the paths it is given.
+#include "AddedFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +31,7 @@ const std::set<std::string>& MediaExtensions() {
   return extensions;
 }
 
-std::vector<TPathFileName> MediaFilesBelow(const fs::path& AFolder) {
+std::vector<TAddedFile> MediaFilesBelow(const fs::path& AFolder) {
   std::vector<fs::path> files;
   std::error_code error;
   fs::recursive_directory_iterator it(AFolder, fs::directory_options::skip_permission_denied,
@@ -43,9 +43,12 @@ std::vector<TPathFileName> MediaFilesBelow(const fs::path& AFolder) {
   }
   // Paths compare part by part, so a folder's files and subfolders interleave by name.
   std::sort(files.begin(), files.end());
-  std::vector<TPathFileName> names;
-  for (const fs::path& file : files) names.push_back(file.string());
-  return names;
+  std::vector<TAddedFile> added;
+  for (const fs::path& file : files) {
+    const fs::path below = file.parent_path().lexically_relative(AFolder);
+    added.push_back({file.string(), below == "." ? std::string() : below.string()});
+  }
+  return added;
 }
 
 }  // namespace
@@ -54,16 +57,16 @@ bool IsMediaFileName(const TPathFileName& AFileName) {
   return MediaExtensions().contains(Lower(fs::path(AFileName).extension().string()));
 }
 
-std::vector<TPathFileName> DroppedMediaFiles(const std::vector<TPathFileName>& APaths) {
-  std::vector<TPathFileName> files;
+std::vector<TAddedFile> AddedMediaFiles(const std::vector<TPathFileName>& APaths) {
+  std::vector<TAddedFile> files;
   for (const TPathFileName& path : APaths) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status)) {
-      const std::vector<TPathFileName> inside = MediaFilesBelow(path);
+      const std::vector<TAddedFile> inside = MediaFilesBelow(path);
       files.insert(files.end(), inside.begin(), inside.end());
     } else if (fs::is_regular_file(status)) {
-      files.push_back(path);
+      files.push_back({path, {}});
     }
   }
   return files;
