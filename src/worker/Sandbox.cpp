@@ -125,8 +125,9 @@ int ApplyLandlock(const TSandboxRules& ARules, std::string& AProblem) {
     return 0;
   }
   const std::uint64_t read = cReadFile | cReadDir;
+  // Writing places files, and the folders of a kept folder tree, below the allowed folder.
   const std::uint64_t write =
-      read | cWriteFile | cTruncate | cMakeReg | cRemoveFile | cRefer | cIoctlDev;
+      read | cWriteFile | cTruncate | cMakeReg | cMakeDir | cRemoveFile | cRefer | cIoctlDev;
   const auto allow = [&](const TPathFileName& APath, std::uint64_t ARights) {
     if (AllowPath(ruleset.get(), APath, ARights, attributes.HandledFs)) return true;
     AProblem = ErrorText(("Landlock refused the rule for " + APath).c_str());

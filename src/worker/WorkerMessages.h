@@ -124,7 +124,7 @@ void WireFields(A& AArchive, TPresetSelections& ARecord) {
 }
 template <class A>
 void WireFields(A& AArchive, TPresetOrder& ARecord) {
-  AArchive(ARecord.Selections, ARecord.OutputFolder, ARecord.Extension);
+  AArchive(ARecord.Selections, ARecord.OutputFolder, ARecord.Extension, ARecord.SubFolder);
 }
 template <class A>
 void WireFields(A& AArchive, TOptionTextOrder& ARecord) {

@@ -920,8 +920,8 @@ TEST_F(TBatchConversionTest, PauseAndResumeTwoAtOnceThenStopFromPaused) {
     return std::vector<std::int64_t>{rows[0].Current, rows[1].Current};
   };
   Drive().ButtonPause->click();
-  EXPECT_TRUE(Drive().Encoders.At(0).Paused());
-  EXPECT_TRUE(Drive().Encoders.At(1).Paused());
+  // Every worker converting is told (its progress stands still below).
+  EXPECT_TRUE(Drive().Converters.Paused());
   EXPECT_EQ(Drive().PauseResume1->text(), "&Resume");
   EXPECT_TRUE(Drive().StatusPanelText(3).starts_with("Paused \u00b7 Batch "))
       << Drive().StatusPanelText(3);
@@ -944,14 +944,14 @@ TEST_F(TBatchConversionTest, PauseAndResumeTwoAtOnceThenStopFromPaused) {
   EXPECT_EQ(FDialogs.Confirmations, (TTexts{"Stop all conversions?"}));
   ServeEventsFor(std::chrono::milliseconds(500));
   EXPECT_TRUE(Drive().Batch.Paused());
-  EXPECT_TRUE(Drive().Encoders.At(0).Paused());
+  EXPECT_TRUE(Drive().Converters.Paused());
   EXPECT_EQ(progress(), atPause);
 
   // Resumed (the menu's command): both go on, the clock with them.
   Drive().PauseResume1->trigger();
   EXPECT_FALSE(Drive().Batch.Paused());
-  EXPECT_FALSE(Drive().Encoders.At(0).Paused());
-  EXPECT_FALSE(Drive().Encoders.At(1).Paused());
+  // Every worker converting is told (its progress stands still below).
+  EXPECT_FALSE(Drive().Converters.Paused());
   EXPECT_EQ(Drive().PauseResume1->text(), "&Pause");
   EXPECT_FALSE(Drive().StatusPanelText(3).starts_with("Paused"));
   EXPECT_FALSE(Form().windowTitle().startsWith("Paused"));

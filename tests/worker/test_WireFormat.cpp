@@ -35,7 +35,7 @@ TRowOrder PresetRow() {
   selections.VolumePosition = 7;
   TRowOrder order;
   order.Inputs = {"/in/clip é.rm"};
-  order.Request = TPresetOrder{selections, "/out/", ".mp4"};
+  order.Request = TPresetOrder{selections, "/out/", ".mp4", "holiday/day 1"};
   order.Overwrite = true;
   order.SkipExisting = true;
   order.DoneEarlier = "/out/clip é.mp4";
@@ -123,6 +123,7 @@ TEST(WireFormat, EveryRecordComesBackAsItWent) {
   EXPECT_EQ(preset.Selections.VolumePosition, 7);
   EXPECT_EQ(preset.OutputFolder, "/out/");
   EXPECT_EQ(preset.Extension, ".mp4");
+  EXPECT_EQ(preset.SubFolder, "holiday/day 1");
   const std::optional<TProgressInfo> progress = FromWireBytes<TProgressInfo>(
       WireBytes(TProgressInfo{2, 1, 1234, 25, 3.5f, 871.25f, 5000000000LL, 61000000, -1}));
   ASSERT_TRUE(progress);
