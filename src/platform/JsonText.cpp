@@ -293,9 +293,19 @@ std::optional<TJsonValue> ParseJson(std::string_view AText) {
 // ---- File names -------------------------------------------------------------------------------
 
 std::string JsonNameMembers(std::string_view AKey, std::string_view AName) {
-  std::string members = JsonString(AKey) + ":" + JsonString(AName);
-  if (!IsUTF8(AName))
-    members += "," + JsonString(std::string(AKey) + "_bytes") + ":\"" + Base64(AName) + "\"";
+  std::string members = JsonString(AKey);
+  members += ':';
+  members += JsonString(AName);
+  if (!IsUTF8(AName)) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap in a chain of '+'.
+    std::string bytesKey(AKey);
+    bytesKey += "_bytes";
+    members += ',';
+    members += JsonString(bytesKey);
+    members += ":\"";
+    members += Base64(AName);
+    members += '"';
+  }
   return members;
 }
 
