@@ -108,7 +108,10 @@ TEST_F(CliJournal, AResumedRunPassesOverWhatIsDoneAndConvertsTheRest) {
 
 TEST_F(CliJournal, AStopWritesAbortAndTheResumedRunReplacesTheStoppedFile) {
   const std::string input = FIn + "long.avi";
-  const TRun made = MakeGeneratedAvi(input, 20);
+  // Long enough that the stop sent at the first progress line comes before the end, also on a
+  // busy machine where that line and the stop reach a worker late.
+  constexpr int cSeconds = 60;
+  const TRun made = MakeGeneratedAvi(input, cSeconds);
   ASSERT_EQ(made.Status, 0) << made.Err;
   const std::string wav = FixturePath(fxWav);
   const std::vector<std::string> args{"convert",  "--preset", "mp4",   "--journal", FJournal,
@@ -131,7 +134,7 @@ TEST_F(CliJournal, AStopWritesAbortAndTheResumedRunReplacesTheStoppedFile) {
   const TJournalRecord stopped = LastOf(input);
   EXPECT_EQ(stopped.Status, "Abort");
   EXPECT_EQ(stopped.Size, static_cast<std::int64_t>(fs::file_size(Out("long.mp4"))));
-  EXPECT_LT(ProbeOutput(Out("long.mp4")).Seconds, 20);
+  EXPECT_LT(ProbeOutput(Out("long.mp4")).Seconds, cSeconds);
 
   run = RunCli("convert --preset mp4 --journal " + Quoted(FJournal) + " --resume -o " +
                Quoted(FFolder) + " " + Quoted(input) + " " + Quoted(wav));
@@ -139,7 +142,7 @@ TEST_F(CliJournal, AStopWritesAbortAndTheResumedRunReplacesTheStoppedFile) {
   EXPECT_EQ(StatusLines(run.Out)[0], StatusLine(input, Normal(Out("long.mp4")), "Done"));
   EXPECT_EQ(FolderEntries(FFolder),
             (std::vector<std::string>{"audio.mp4", "in", "journal.jsonl", "long.mp4"}));
-  EXPECT_NEAR(ProbeOutput(Out("long.mp4")).Seconds, 20, 0.5);
+  EXPECT_NEAR(ProbeOutput(Out("long.mp4")).Seconds, cSeconds, 0.5);
 }
 
 // Starts the program and kills it (SIGKILL) after ADelay; false when it ended before.

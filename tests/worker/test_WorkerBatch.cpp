@@ -296,6 +296,8 @@ TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   FRunner->Start(AviSource(), 2, true);
   ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
   FRunner->Pause();
+  // What was on its way before the pause.
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(20ms);
   const std::size_t progressBefore = FProgress.size();
   const auto pausedUntil = std::chrono::steady_clock::now() + 4000ms;
   while (std::chrono::steady_clock::now() < pausedUntil) WaitForMainThreadCalls(20ms);
