@@ -14,7 +14,7 @@ _vorandel_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="probe presets convert frame journal help"
+    local commands="probe presets convert watch frame journal help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands -h --help --version" -- "$cur"))
         return
@@ -38,7 +38,7 @@ _vorandel_cli()
             COMPREPLY=($(compgen -W "--names -h --help" -- "$cur"))
             return
             ;;
-        convert)
+        convert | watch)
             case $prev in
                 --preset)
                     local IFS=$'\n'
@@ -74,13 +74,18 @@ _vorandel_cli()
                         debug" -- "$cur"))
                     return
                     ;;
-                --input-options | --options | --shard)
+                --input-options | --options | --shard | --settle)
                     return
                     ;;
             esac
-            options="--preset -o --if-exists --overwrite --files-from -0 --journal --resume
-                --stopped --keep-tree --progress --jobs --shard --no-sandbox -i --input-options
-                --options --log-level -h --help"
+            if [[ ${words[1]} == watch ]]; then
+                options="--preset -o --if-exists --overwrite --journal --stopped --progress --jobs
+                    --no-sandbox --settle -h --help"
+            else
+                options="--preset -o --if-exists --overwrite --files-from -0 --journal --resume
+                    --stopped --keep-tree --progress --jobs --shard --no-sandbox -i
+                    --input-options --options --log-level -h --help"
+            fi
             ;;
         frame)
             case $prev in

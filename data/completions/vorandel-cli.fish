@@ -8,8 +8,9 @@ function __vorandel_cli_presets
     $program presets --names 2>/dev/null
 end
 
-set -l commands probe presets convert frame journal help
+set -l commands probe presets convert watch frame journal help
 set -l in_convert "__fish_seen_subcommand_from convert"
+set -l in_watch "__fish_seen_subcommand_from watch"
 set -l in_frame "__fish_seen_subcommand_from frame"
 set -l in_journal "__fish_seen_subcommand_from journal"
 
@@ -19,15 +20,17 @@ complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -l versi
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a probe -d "print the streams and tags of each media file"
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a presets -d "list the output presets, one per line"
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a convert -d "convert files with a preset or with option text"
+complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a watch -d "convert the media files that appear in folders, until stopped"
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a frame -d "write the picture shown at a time as a PNG or BMP file"
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a journal -d "the last state of each input over the journals of a run"
 complete -c vorandel-cli -n "not __fish_seen_subcommand_from $commands" -a help -d "print the help of a command"
 complete -c vorandel-cli -n "__fish_seen_subcommand_from help" -a "$commands"
 
-# Every command takes -h, --help; probe, convert, frame and journal take files.
+# Every command takes -h, --help; probe, convert, frame and journal take files, watch folders.
 complete -c vorandel-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d "print the help of the command"
 complete -c vorandel-cli -n "__fish_seen_subcommand_from probe convert frame journal" -F
 
+complete -c vorandel-cli -n $in_watch -x -a "(__fish_complete_directories)"
 complete -c vorandel-cli -n "__fish_seen_subcommand_from presets" -l names -d "print each preset's short name, a tab and its text"
 
 complete -c vorandel-cli -n $in_convert -l preset -x -a "(__vorandel_cli_presets)" -d "the preset"
@@ -48,6 +51,17 @@ complete -c vorandel-cli -n $in_convert -s i -r -F -d "an input file"
 complete -c vorandel-cli -n $in_convert -l input-options -x -d "option text for each input"
 complete -c vorandel-cli -n $in_convert -l options -x -d "option text for the output"
 complete -c vorandel-cli -n $in_convert -l log-level -x -a "quiet panic fatal error warning info verbose debug" -d "the log's least level"
+
+complete -c vorandel-cli -n $in_watch -l preset -x -a "(__vorandel_cli_presets)" -d "the preset"
+complete -c vorandel-cli -n $in_watch -s o -x -a "(__fish_complete_directories)" -d "the folder of the outputs"
+complete -c vorandel-cli -n $in_watch -l if-exists -x -a "number skip overwrite" -d "what to do where an output exists"
+complete -c vorandel-cli -n $in_watch -l overwrite -d "replace an existing output"
+complete -c vorandel-cli -n $in_watch -l journal -r -F -d "the journal of the run"
+complete -c vorandel-cli -n $in_watch -l stopped -x -a "keep remove" -d "what a stop leaves of its output"
+complete -c vorandel-cli -n $in_watch -l progress -x -a "text json" -d "the form of the progress"
+complete -c vorandel-cli -n $in_watch -l jobs -x -a auto -d "convert up to N inputs at once"
+complete -c vorandel-cli -n $in_watch -l no-sandbox -d "run the worker processes without their sandbox"
+complete -c vorandel-cli -n $in_watch -l settle -x -d "the seconds a file's size stays the same before it is taken"
 
 complete -c vorandel-cli -n $in_frame -l at -x -d "the time of the picture in seconds"
 complete -c vorandel-cli -n $in_frame -l stream -x -d "the number of the video stream"

@@ -74,6 +74,8 @@ cases=(
   "vorandel-cli probe $media/|clip.rm;sample.wav;sub folder;tone.wav"
   "vorandel-cli presets --n|--names"
   "vorandel-cli help co|convert"
+  "vorandel-cli watch --st|--stopped"
+  "vorandel-cli watch --se|--settle"
 )
 for shell in bash zsh fish; do
   for c in "${cases[@]}"; do
@@ -85,10 +87,10 @@ for shell in bash zsh fish; do
   done
   # Every command, and every option a command's help names.
   offered="$("${shell}_offers" "vorandel-cli ")"
-  for command in probe presets convert frame journal help; do
+  for command in probe presets convert watch frame journal help; do
     grep -qx "$command" <<<"$offered" || fail "$shell does not offer the command $command"
   done
-  for command in probe presets convert frame journal; do
+  for command in probe presets convert watch frame journal; do
     offered="$("${shell}_offers" "vorandel-cli $command -")"
     options="$(vorandel-cli "$command" --help | sed -n 's/^  \(-\{1,2\}[a-z0-9][a-z-]*\).*/\1/p')"
     for option in $options -h --help; do

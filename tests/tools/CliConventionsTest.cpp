@@ -164,7 +164,7 @@ TEST(CliConventions, HelpAndUsageErrorsOfEveryCommand) {
 
 TEST(CliConventions, TheProgramHelpNamesEveryCommand) {
   const TRun run = RunCli("--help");
-  for (const char* command : {"probe", "presets", "convert", "frame"}) {
+  for (const char* command : {"probe", "presets", "convert", "watch", "frame"}) {
     EXPECT_NE(run.Out.find("\n  " + std::string(command) + " "), std::string::npos) << command;
     const TRun help = RunCli(std::string(command) + " --help");
     EXPECT_EQ(help.Status, 0);

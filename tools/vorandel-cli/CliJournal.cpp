@@ -47,6 +47,13 @@ const TJournalRecord* TCliJournal::LastOf(const TPathFileName& AInput) const {
   return found == FEarlier.Last.end() ? nullptr : &found->second;
 }
 
+bool TCliJournal::NamesOutput(const TPathFileName& AFile) const {
+  const TPathFileName key = JournalKeyOf(AFile);
+  for (const auto& [input, record] : FEarlier.Last)
+    if (record.Output == key) return true;
+  return false;
+}
+
 void TCliJournal::Record(const TJournalRecord& ARecord) {
   if (const int error = FFile.Append(JournalLine(ARecord)); error != 0) {
     CliError() << PrintableName(FName)

@@ -18,6 +18,8 @@ class TCliJournal {
   const TPathFileName& Name() const { return FName; }
   // The last record of the input; null when the journal has none.
   const TJournalRecord* LastOf(const TPathFileName& AInput) const;
+  // Whether an earlier run's record names the file as its output.
+  bool NamesOutput(const TPathFileName& AFile) const;
   // Appends the record of the input's end. A record that cannot be written is told on standard
   // error, and WriteFailed is true from then on.
   void Record(const TJournalRecord& ARecord);

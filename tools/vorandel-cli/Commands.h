@@ -22,6 +22,9 @@ int RunConvertCommand(const TCommandArgs& AArgs);
 // "convert --preset PRESET [OPTION]... -o OUTPUT_FOLDER INPUT...": converts each input with the
 // preset's default selections.
 int RunPresetConvertCommand(const TCommandArgs& AArgs);
+// "watch --preset PRESET [OPTION]... -o OUTPUT_FOLDER FOLDER...": converts the media files that
+// are in the folders or appear there, until stopped.
+int RunWatchCommand(const TCommandArgs& AArgs);
 // "journal summary|merge [--files-from FILE] JOURNAL...": the last state of each input over the
 // journals of the tasks that split one list.
 int RunJournalCommand(const TCommandArgs& AArgs);

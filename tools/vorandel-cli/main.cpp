@@ -25,6 +25,7 @@ const TCliCommand Commands[] = {
      [](const TCommandArgs& AArgs) {
        return NamesPreset(AArgs) ? RunPresetConvertCommand(AArgs) : RunConvertCommand(AArgs);
      }},
+    {"watch", "convert the media files that appear in folders, until stopped", RunWatchCommand},
     {"frame", "write the picture shown at a time as a PNG or BMP file", RunFrameCommand},
     {"journal", "the last state of each input over the journals of a run", RunJournalCommand},
 };
