@@ -77,6 +77,13 @@ void TPreviewWorker::StartWorker() {
 
 void TPreviewWorker::Make(const TPathFileName& AFile, int ABox, const std::function<bool()>& AGoOn,
                           TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown) {
+  bool ended;
+  {
+    std::lock_guard lock(FLock);
+    ended = FExit.has_value();
+  }
+  // A worker that ended after its last preview ended on no file: this one starts another.
+  if (ended) FLink.reset();
   if (!FLink) {
     try {
       StartWorker();

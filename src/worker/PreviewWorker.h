@@ -39,6 +39,8 @@ class TPreviewWorker {
 
   void SetSandbox(bool ASandbox) { FSandbox = ASandbox; }
   void SetWatchdog(std::chrono::milliseconds ATime) { FWatchdog = ATime; }
+  // The id of the worker process; -1 while none runs. On the thread that calls Make.
+  long Pid() const { return FLink ? static_cast<long>(FLink->Pid()) : -1; }
 
  private:
   void StartWorker();

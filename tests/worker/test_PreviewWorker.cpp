@@ -2,8 +2,10 @@
 // The file list's previews in a worker process, with real crashes and hangs: a file that ends the
 // worker (SIGSEGV, abort, a hang the watchdog ends) has the picture's error with the reason and
 // the next file gets a new worker; a file's preview is the one made in this process, its lines
-// told first; a stop while waiting ends the wait.
+// told first; a stop while waiting ends the wait; a worker that ended between files is started
+// again.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -147,6 +149,27 @@ TEST_F(PreviewWorker, AStopEndsTheWait) {
     EXPECT_EQ(asked, 5);
     const TMadePreview made = Made(&worker, good);
     EXPECT_TRUE(made.HasPicture) << made.Error;
+  });
+}
+
+// A worker that ended while it waited for the next file ended on no file: the next one is made
+// by a new worker, without an error.
+TEST_F(PreviewWorker, AWorkerThatEndedBetweenFilesIsStartedAgain) {
+  const TPathFileName good = CopyAs(fxAviMpeg4Mp3, "good.avi");
+  TPreviewWorker worker(FEncoder);
+  OffMainThread([&] {
+    ASSERT_TRUE(Made(&worker, good).HasPicture);
+    const long first = worker.Pid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    // Until the link has reaped it, and a moment for it to tell.
+    for (int i = 0; i < 1000 && ::kill(static_cast<pid_t>(first), 0) == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    const TMadePreview made = Made(&worker, good);
+    EXPECT_TRUE(made.HasPicture) << made.Error;
+    EXPECT_EQ(made.Error, "");
+    EXPECT_NE(worker.Pid(), first);
   });
 }
 
