@@ -116,11 +116,7 @@ class TBatchConversionTest : public TWindowFixture {
   TPathFileName GeneratedAvi(const std::string& AName, double ASeconds, int AWidth = 320,
                              int AHeight = 240) {
     const TPathFileName file = (FInput / AName).string();
-    WriteMedia(file, {"avi",
-                      TVideoSpec{"mpeg4", AWidth, AHeight, {25, 1}, AV_PIX_FMT_YUV420P, {}},
-                      TAudioSpec{"libmp3lame", 44100, 2},
-                      ASeconds,
-                      {}});
+    WriteGeneratedAvi(file, ASeconds, AWidth, AHeight);
     return file;
   }
   // A copy of the file in a folder of its own in the input folder, under the same name.

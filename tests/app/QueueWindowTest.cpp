@@ -204,11 +204,7 @@ TEST_F(TQueueWindowTest, AKilledWindowRestoresItsListAndFinishesTheRest) {
   const fs::path output = NewScratchFolder("vorandel-queue-out");
   const auto make = [&input](const std::string& AName, double ASeconds) {
     const std::string file = (input / AName).string();
-    WriteMedia(file, {"avi",
-                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
-                      TAudioSpec{"libmp3lame", 44100, 2},
-                      ASeconds,
-                      {}});
+    WriteGeneratedAvi(file, ASeconds);
     return file;
   };
   // The second file is long enough that the kill comes while it converts.

@@ -149,8 +149,12 @@ TEST(WireFormat, EveryRecordComesBackAsItWent) {
 
 // Converts to any field's type: a record takes as many of these in braces as it has fields.
 struct TAnyField {
+  // Only asked about in unevaluated braces; defined all the same, as clang instantiates the
+  // conversions of the fields' own constructors (std::optional's) with it.
   template <class T>
-  operator T() const;  // never called: only asked about in unevaluated braces
+  operator T() const {
+    return T{};
+  }
 };
 
 template <class R, class... F>

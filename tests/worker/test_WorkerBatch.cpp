@@ -150,11 +150,7 @@ class WorkerBatch : public ::testing::Test, public TBatchNotices {
   // ASeconds of MPEG-4 video and MP3 audio in an AVI file of the input folder.
   TPathFileName GeneratedAvi(const std::string& AName, double ASeconds) {
     const TPathFileName file = (FFolder / "in" / AName).string();
-    WriteMedia(file, {"avi",
-                      TVideoSpec{"mpeg4", 320, 240, {25, 1}, AV_PIX_FMT_YUV420P, {}},
-                      TAudioSpec{"libmp3lame", 44100, 2},
-                      ASeconds,
-                      {}});
+    WriteGeneratedAvi(file, ASeconds);
     return file;
   }
   // A copy of a fixture under another name in the input folder.
