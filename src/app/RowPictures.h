@@ -44,7 +44,7 @@ class TRowPictures : public QObject {
 
  public:
   // How a file's preview is made, on the worker thread: MakeFilePreview fitted to cRowPictureBox
-  // in this process (a worker process may make it later). AGoOn turns false when the list no
+  // (the window makes it in a preview worker process). AGoOn turns false when the list no
   // longer waits for it; ALinesKnown shows the lines before the picture is made.
   using TMaker = std::function<void(const TPathFileName& AFile, const std::function<bool()>& AGoOn,
                                     TFilePreview& APreview, const TPreviewLinesKnown& ALinesKnown)>;

@@ -108,6 +108,7 @@ TForm1::TForm1(TLibraryLoad ALoadLibraries, QWidget* AParent)
       FFDecoder(nullptr),
       Vextor(nullptr),
       FProbeWorker(Vextor),
+      FPreviewWorker(Vextor),
       FConverters(Vextor, FFDecoder),
       FBatch(FConverters, FFDecoder, *this),
       FBrowseFolderName(BrowseInitialFolder) {

@@ -20,6 +20,7 @@
 #include "LogBook.h"
 #include "MainThread.h"
 #include "PresetRequest.h"
+#include "PreviewWorker.h"
 #include "ProbeWorker.h"
 #include "SettingChoices.h"
 #include "Unit4.h"
@@ -239,6 +240,9 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   TFFEncoder Vextor;
   // The add flow's probe, in a worker process.
   TProbeWorker FProbeWorker;
+  // The list's previews, in a worker process; called from FRowPictures' thread, which has ended
+  // before it is.
+  TPreviewWorker FPreviewWorker;
   // The batch's converters: a worker process per row (in-process encoders of a pool, Vextor the
   // first, for rows that need this process).
   TWorkerConverters FConverters;

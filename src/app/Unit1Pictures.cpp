@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1's pictures of its files: the file name's tooltip shows the file's streams and a picture
-// of it, made off the GUI thread by the probe's preview function.
+// of it, made off the GUI thread by the preview worker process, so that a file that ends a decoder
+// costs its picture alone.
 #include <QTableView>
 
 #include "RowPictures.h"
@@ -12,8 +13,8 @@ void TForm1::ConnectRowPictures() {
       [this](int ARow) {
         return ARow >= 0 && ARow < RowCount() ? InputOf(FBatch.Rows()[ARow]) : TPathFileName();
       },
-      [](const TPathFileName& AFile, const std::function<bool()>& AGoOn, TFilePreview& APreview,
-         const TPreviewLinesKnown& ALinesKnown) {
-        MakeFilePreview(AFile, cRowPictureBox, AGoOn, APreview, ALinesKnown);
+      [this](const TPathFileName& AFile, const std::function<bool()>& AGoOn, TFilePreview& APreview,
+             const TPreviewLinesKnown& ALinesKnown) {
+        FPreviewWorker.Make(AFile, cRowPictureBox, AGoOn, APreview, ALinesKnown);
       });
 }

@@ -11,7 +11,7 @@ constexpr const char* cProbeUnreadable = "The probe process sent what cannot be 
 }  // namespace
 
 std::string ProbeCrashReason(int AWaitStatus) {
-  return "The probe process ended unexpectedly (" + WorkerEndText(AWaitStatus) + ")";
+  return WorkerEndReason("probe", TWorkerExit{AWaitStatus, false, false});
 }
 
 TProbeWorker::TProbeWorker(const TCustomEncoder& AEncoder)
@@ -43,9 +43,9 @@ void TProbeWorker::StartWorker() {
       [this](const TWorkerExit& AExit) {
         if (!FAnswer) {
           TProbeAnswer answer;
-          answer.Failure =
-              AExit.Hung ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
-                         : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
+          answer.Failure = AExit.Hung
+                               ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
+                               : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
           FAnswer = answer;
         }
         // The next file starts a new worker.

@@ -64,9 +64,15 @@ void LogWorkerLine(const TFrame& AFrame) {
     GetLogger().Log(nullptr, line->Level, line->Text);
 }
 
+std::string WorkerEndReason(const std::string& AName, const TWorkerExit& AExit) {
+  if (AExit.Hung) return "The " + AName + " stopped responding";
+  if (AExit.Unreadable) return "The " + AName + " process sent what cannot be read";
+  return "The " + AName + " process ended unexpectedly (" + WorkerEndText(AExit.WaitStatus) + ")";
+}
+
 TWorkerLink::TWorkerLink(const TWorkerSetup& ASetup, milliseconds AWatchdog, TOnMessage AOnMessage,
-                         TOnExit AOnExit)
-    : FProcess(SpawnWorker()), FState(std::make_shared<TState>()) {
+                         TOnExit AOnExit, TLinkDelivery ADelivery)
+    : FProcess(SpawnWorker()), FDelivery(ADelivery), FState(std::make_shared<TState>()) {
   FState->OnMessage = std::move(AOnMessage);
   FState->OnExit = std::move(AOnExit);
   Send(MessageFrame(wmSetup, ASetup));
@@ -119,9 +125,7 @@ void TWorkerLink::Read(milliseconds AWatchdog) {
             break;
           }
         }
-        PostToMainThread([state = FState, frame] {
-          if (state->Alive) state->OnMessage(frame);
-        });
+        Deliver([state = FState, frame] { state->OnMessage(frame); });
         break;
       case rcTimeout:
         if (FState->Paused) {
@@ -157,7 +161,16 @@ void TWorkerLink::Read(milliseconds AWatchdog) {
     ::kill(FProcess.Pid, SIGKILL);
     Reap(0, exit.WaitStatus);
   }
-  PostToMainThread([state = FState, exit] {
-    if (state->Alive) state->OnExit(exit);
+  Deliver([state = FState, exit] { state->OnExit(exit); });
+}
+
+void TWorkerLink::Deliver(std::function<void()> ACall) {
+  if (FDelivery == ldReaderThread) {
+    // The link's owner keeps the callbacks valid until the reader has ended.
+    ACall();
+    return;
+  }
+  PostToMainThread([state = FState, call = std::move(ACall)] {
+    if (state->Alive) call();
   });
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "WorkerMessages.h"
@@ -44,16 +45,26 @@ struct TWorkerExit {
   bool Unreadable = false;  // it sent something that is no message; it was ended
 };
 
+// Why a worker ended before its answer, for the process named AName ("probe", "preview"):
+// "The probe process ended unexpectedly (signal 11, …)", "The probe stopped responding", "The
+// probe process sent what cannot be read".
+std::string WorkerEndReason(const std::string& AName, const TWorkerExit& AExit);
+
+// Where a link hands on the worker's messages and its end: on the main thread, or at once on its
+// reader thread (for a link used from a thread that is not the main one; its callbacks must be
+// safe there and stay valid until the link is freed).
+enum TLinkDelivery { ldMainThread, ldReaderThread };
+
 class TWorkerLink {
  public:
   using TOnMessage = std::function<void(const TFrame& AFrame)>;
   using TOnExit = std::function<void(const TWorkerExit& AExit)>;
 
   // Starts a worker and sends it ASetup. Each message reaches AOnMessage on the main thread, in
-  // order; AOnExit follows the last one, once the process is gone. Raises when the worker
-  // cannot be started.
+  // order (ADelivery: on the reader thread instead); AOnExit follows the last one, once the
+  // process is gone. Raises when the worker cannot be started.
   TWorkerLink(const TWorkerSetup& ASetup, std::chrono::milliseconds AWatchdog,
-              TOnMessage AOnMessage, TOnExit AOnExit);
+              TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread);
   // Ends a worker still running; what it sent since is not handed on.
   ~TWorkerLink();
   TWorkerLink(const TWorkerLink&) = delete;
@@ -85,10 +96,13 @@ class TWorkerLink {
     bool AwaitEnded = false;  // the wait gave up: the frame is handed on
   };
   void Read(std::chrono::milliseconds AWatchdog);
+  // Runs ACall where the link's delivery says.
+  void Deliver(std::function<void()> ACall);
   // Reaps the process (AOptions of waitpid): true once it is gone, its status in AStatus.
   bool Reap(int AOptions, int& AStatus);
 
   TWorkerProcess FProcess;
+  TLinkDelivery FDelivery;
   std::shared_ptr<TState> FState;
   std::mutex FReapLock;
   bool FReaped = false;  // under FReapLock

@@ -3,35 +3,41 @@
 // wire order. A conversion worker gets wmSetup and wmConvert, answers wmHello and wmPrepared,
 // converts on wmStart and tells wmProgress, wmLog and wmEnded, then ends; Pause, Resume and Stop
 // reach it at any time. A probe worker gets wmSetup, answers wmHello, then answers each wmProbe
-// with wmProbed (and wmLog lines before it) until its channel closes.
+// with wmProbed and each wmPreview with wmPreviewLines, then wmPreviewMade (wmLog lines between)
+// until its channel closes.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "Bitmap.h"
 #include "FFEncodeRecords.h"
 #include "FFLog.h"
+#include "FilePicture.h"
 #include "RowConverter.h"
 #include "RowOrder.h"
 #include "RowRequest.h"
 #include "WireFormat.h"
 
 enum TWorkerMessageType : std::uint8_t {
-  wmSetup = 1,  // program: TWorkerSetup
-  wmConvert,    // program: TRowOrder, the row to prepare
-  wmStart,      // program: start the prepared row
-  wmPause,      // program: the conversion waits
-  wmResume,     // program: it goes on
-  wmStop,       // program: it stops (the file is finished and kept)
-  wmProbe,      // program: TPathFileName, a file to probe
-  wmHello,      // worker: TSandboxReport, once set up
-  wmPrepared,   // worker: TWorkerPrepared
-  wmProgress,   // worker: TProgressInfo
-  wmLog,        // worker: TWorkerLogLine
-  wmEnded,      // worker: TWorkerEnd
-  wmProbed,     // worker: TWorkerProbe
-  wmLastType = wmProbed,
+  wmSetup = 1,     // program: TWorkerSetup
+  wmConvert,       // program: TRowOrder, the row to prepare
+  wmStart,         // program: start the prepared row
+  wmPause,         // program: the conversion waits
+  wmResume,        // program: it goes on
+  wmStop,          // program: it stops (the file is finished and kept)
+  wmProbe,         // program: TPathFileName, a file to probe
+  wmHello,         // worker: TSandboxReport, once set up
+  wmPrepared,      // worker: TWorkerPrepared
+  wmProgress,      // worker: TProgressInfo
+  wmLog,           // worker: TWorkerLogLine
+  wmEnded,         // worker: TWorkerEnd
+  wmProbed,        // worker: TWorkerProbe
+  wmPreview,       // program: TPreviewOrder, a file's preview to make
+  wmPreviewLines,  // worker: TWorkerPreview, its lines, the picture still to come
+  wmPreviewMade,   // worker: TWorkerPreview, whole
+  wmLastType = wmPreviewMade,
 };
 
 // What a worker is set up with.
@@ -79,6 +85,36 @@ struct TWorkerProbe {
   std::string Error;
 };
 
+// A file's preview to make: its picture fits a square of Box pixels.
+struct TPreviewOrder {
+  TPathFileName File;
+  std::int32_t Box = 0;
+};
+
+// A picture's pixels as TBitmap stores them: Height rows of the bitmap's row size, bottom row
+// first.
+struct TWorkerPicture {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TBMPPixelFormat Format = pf24bit;
+  std::string Bits;
+};
+TWorkerPicture WorkerPictureOf(const TBitmap& ABitmap);
+// The bitmap of a picture sent; false (ABitmap untouched) when its sizes do not fit its pixels.
+bool BitmapOf(const TWorkerPicture& APicture, TBitmap& ABitmap);
+
+// A file's preview as sent: TFilePreview with its picture's pixels.
+struct TWorkerPreview {
+  bool Opened = false;
+  std::vector<std::string> Lines;
+  bool HasPicture = false;
+  TWorkerPicture Picture;
+  std::string Error;
+};
+TWorkerPreview WorkerPreviewOf(const TFilePreview& APreview);
+// Fills APreview; false when its picture is unreadable.
+bool FilePreviewOf(const TWorkerPreview& AReceived, TFilePreview& APreview);
+
 // The ranges of the enumerations sent.
 constexpr int WireEnumLast(TFailureKind*) {
   return fkLastKind;
@@ -88,6 +124,9 @@ constexpr int WireEnumLast(TLogLevel*) {
 }
 constexpr int WireEnumLast(TRowStart::TKind*) {
   return TRowStart::rkHalted;
+}
+constexpr int WireEnumLast(TBMPPixelFormat*) {
+  return pf32bit;
 }
 
 // The fields of each record, in wire order.
@@ -164,6 +203,18 @@ void WireFields(A& AArchive, TWorkerEnd& ARecord) {
 template <class A>
 void WireFields(A& AArchive, TWorkerProbe& ARecord) {
   AArchive(ARecord.Facts, ARecord.Error);
+}
+template <class A>
+void WireFields(A& AArchive, TPreviewOrder& ARecord) {
+  AArchive(ARecord.File, ARecord.Box);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerPicture& ARecord) {
+  AArchive(ARecord.Width, ARecord.Height, ARecord.Format, ARecord.Bits);
+}
+template <class A>
+void WireFields(A& AArchive, TWorkerPreview& ARecord) {
+  AArchive(ARecord.Opened, ARecord.Lines, ARecord.HasPicture, ARecord.Picture, ARecord.Error);
 }
 
 // A message as a frame.

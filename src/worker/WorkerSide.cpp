@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The worker program's side: one row's conversion or a probe worker's probes.
+// The worker program's side: one row's conversion or a probe worker's probes and previews.
 #include "WorkerSide.h"
 
 #include <signal.h>
@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "FFEncode.h"
+#include "FilePicture.h"
 #include "OutputPath.h"
+#include "PreviewWorker.h"
 #include "RowSequence.h"
 #include "SafeDecoders.h"
 #include "WorkerProcess.h"
@@ -153,11 +155,37 @@ class TConversion {
   std::atomic<bool> FFinishing{false};
 };
 
-// A probe worker's probes, one per request (AFirst the first), until the channel closes.
+// One file's preview, its lines sent first.
+void Preview(TWorkerChannel& AChannel, const TPreviewOrder& AOrder) {
+  TFilePreview preview;
+  try {
+    MakeFilePreview(
+        AOrder.File, AOrder.Box, [] { return true; }, preview,
+        [&AChannel](const TFilePreview& ALines) {
+          AChannel.Send(MessageFrame(wmPreviewLines, WorkerPreviewOf(ALines)));
+        });
+  } catch (const std::exception& e) {
+    // The libraries could not be loaded.
+    preview.Opened = false;
+    preview.Lines.clear();
+    preview.HasPicture = false;
+    preview.Error = e.what();
+  }
+  AChannel.Send(MessageFrame(wmPreviewMade, WorkerPreviewOf(preview)));
+}
+
+// A probe worker's probes and previews, one per request (AFirst the first), until the channel
+// closes.
 void Probe(TWorkerChannel& AChannel, TFrame AFirst) {
   TFFDecoder probe(nullptr);
   TFrame frame = std::move(AFirst);
   do {
+    if (frame.Type == wmPreview) {
+      const std::optional<TPreviewOrder> order = FromWireBytes<TPreviewOrder>(frame.Payload);
+      if (!order) return;
+      Preview(AChannel, *order);
+      continue;
+    }
     if (frame.Type != wmProbe) continue;
     const std::optional<TPathFileName> file = FromWireBytes<TPathFileName>(frame.Payload);
     if (!file) return;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the file list: the file name's tooltip shows the file's streams at once and its
 // picture (in display size, fitted into 320 pixels) once the worker made it, an audio file's tags,
-// and the GUI thread never waits for a picture being made.
+// and the GUI thread never waits for a picture being made; a file that ends the preview worker
+// costs its own picture alone.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +23,7 @@
 #include "QtMainThread.h"
 #include "RowPictures.h"
 #include "WindowFixture.h"
+#include "WorkerTestSupport.h"
 
 namespace {
 
@@ -147,3 +152,46 @@ TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
 }
 
 }  // namespace
+
+// A file that ends a decoder ends the preview worker, not the window: its tooltip tells why it has
+// no picture, and the next file's picture is made by a new worker.
+TEST_F(TRowPicturesTest, AFileThatEndsThePreviewWorkerCostsItsPictureAlone) {
+  TQtMainThreadWaker waker;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vorandel-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::vector<TPathFileName> files;
+  for (const char* name : {"crash.avi", "good.avi"}) {
+    std::filesystem::copy_file(FixturePath(fxAviMpeg4Mp3), folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+    files.push_back((folder / name).string());
+  }
+  SetWorkerFaults("segv:crash.avi");
+  Form().show();
+  FDialogs.FilesToOpen = files;
+  Drive().ButtonAddFileClick();
+  ASSERT_EQ(Drive().RowCount(), 2);
+  QTableView& view = *Drive().ListView1;
+  const bool made =
+      RunEventsUntil([&] { return Drive().RowPicturesReady(0) && Drive().RowPicturesReady(1); },
+                     std::chrono::seconds(60));
+  ClearWorkerFaults();
+  ASSERT_TRUE(made);
+  Hover(view, 0, lcFileName);
+  const QString crashed = QToolTip::text();
+  EXPECT_TRUE(
+      crashed.contains("The picture could not be made: The preview process ended "
+                       "unexpectedly (signal 11, Segmentation fault)"))
+      << crashed.toStdString();
+  EXPECT_FALSE(crashed.contains("<img"));
+  QToolTip::hideText();
+  Hover(view, 1, lcFileName);
+  // The picture as made in this process.
+  TFilePreview here;
+  MakeFilePreview(
+      files[1], cRowPictureBox, [] { return true; }, here);
+  ASSERT_TRUE(here.HasPicture) << here.Error;
+  EXPECT_EQ(PictureOf(QToolTip::text()).size(), QSize(here.Picture.Width(), here.Picture.Height()))
+      << QToolTip::text().toStdString();
+  std::filesystem::remove_all(folder);
+}

@@ -5,6 +5,7 @@
 // version or beyond the largest payload.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -198,8 +199,51 @@ TEST(WireFormat, EveryFieldOfARecordIsSent) {
       {"TWorkerLogLine", FieldCount<TWorkerLogLine>(), WiredFieldCount<TWorkerLogLine>()},
       {"TWorkerEnd", FieldCount<TWorkerEnd>(), WiredFieldCount<TWorkerEnd>()},
       {"TWorkerProbe", FieldCount<TWorkerProbe>(), WiredFieldCount<TWorkerProbe>()},
+      {"TPreviewOrder", FieldCount<TPreviewOrder>(), WiredFieldCount<TPreviewOrder>()},
+      {"TWorkerPicture", FieldCount<TWorkerPicture>(), WiredFieldCount<TWorkerPicture>()},
+      {"TWorkerPreview", FieldCount<TWorkerPreview>(), WiredFieldCount<TWorkerPreview>()},
   };
   for (const auto& c : cases) EXPECT_EQ(c.Wired, c.Fields) << c.Name;
+}
+
+// A picture crosses whole; one whose sizes do not fit its pixels, or of a format TBitmap does not
+// offer, is no bitmap.
+TEST(WireFormat, APictureCrossesWholeAndAFalseOneIsNoBitmap) {
+  TBitmap sent;
+  sent.SetPixelFormat(pf24bit);
+  sent.SetSize(3, 2);  // rows of 9 bytes padded to 12
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 9; ++i) sent.ScanLine(row)[i] = static_cast<std::uint8_t>(row * 16 + i);
+  const std::optional<TWorkerPicture> received =
+      FromWireBytes<TWorkerPicture>(WireBytes(WorkerPictureOf(sent)));
+  ASSERT_TRUE(received);
+  TBitmap bitmap;
+  ASSERT_TRUE(BitmapOf(*received, bitmap));
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(std::memcmp(bitmap.ScanLine(row), sent.ScanLine(row), 9), 0) << row;
+
+  struct TCase {
+    const char* Name;
+    std::function<void(TWorkerPicture&)> Change;
+  };
+  const TCase cases[] = {
+      {"a byte short", [](TWorkerPicture& A) { A.Bits.pop_back(); }},
+      {"a byte more", [](TWorkerPicture& A) { A.Bits.push_back('\0'); }},
+      {"wider", [](TWorkerPicture& A) { A.Width = 5; }},
+      {"huge", [](TWorkerPicture& A) { A.Width = A.Height = 0x7fffffff; }},
+      {"negative", [](TWorkerPicture& A) { A.Height = -2; }},
+      {"4-bit", [](TWorkerPicture& A) { A.Format = static_cast<TBMPPixelFormat>(2); }},
+  };
+  for (const TCase& c : cases) {
+    TWorkerPicture changed = *received;
+    c.Change(changed);
+    TBitmap untouched;
+    EXPECT_FALSE(BitmapOf(changed, untouched)) << c.Name;
+    EXPECT_EQ(untouched.Width(), 0) << c.Name;
+  }
 }
 
 TEST(WireFormat, CutOrLongerPayloadsAreNotRead) {
