@@ -230,7 +230,7 @@ TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
   const TPathFileName segv = CopyAs(fxAviMpeg4Mp3, "segv.avi");
   const TPathFileName aborts = CopyAs(fxAviMpeg4Mp3, "abort.avi");
   const TPathFileName exits = CopyAs(fxAviMpeg4Mp3, "exit.avi");
-  const TPathFileName late = GeneratedAvi("late.avi", 20);
+  const TPathFileName late = GeneratedAvi("late.avi", 60);  // converts for longer than 400 ms
   const TPathFileName last = CopyAs(fxRealMediaRv10Ac3, "last.rm");
   SetWorkerFaults("segv:segv.avi,abort:abort.avi,exit:exit.avi,segv@400:late.avi");
   NewBatch(true, {good, segv, aborts, exits, late, last});
