@@ -695,7 +695,14 @@ TEST_F(TBatchConversionTest, AWorkerThatCrashesFailsOnlyItsRow) {
   const TPathFileName aborts = GeneratedAvi("abort.avi", 2);
   const TPathFileName last = GeneratedAvi("last.avi", 2);
   AddFiles({good, crash, aborts, last});
-  // The probe worker started without faults; the conversion workers start with them.
+  // The probe and preview workers started without faults (the pictures are made before the
+  // environment changes, which no thread may read meanwhile); the conversion workers start with
+  // them.
+  RunUntil([this] {
+    for (int row = 0; row < Drive().RowCount(); ++row)
+      if (!Drive().RowPicturesReady(row)) return false;
+    return true;
+  });
   SetWorkerFaults("segv:crash.avi,abort:abort.avi");
   Drive().ButtonConvertClick();
   RunUntilCompleted();
