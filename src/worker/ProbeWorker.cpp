@@ -10,10 +10,6 @@ constexpr const char* cProbeUnreadable = "The probe process sent what cannot be 
 
 }  // namespace
 
-std::string ProbeCrashReason(int AWaitStatus) {
-  return WorkerEndReason("probe", TWorkerExit{AWaitStatus, false, false});
-}
-
 TProbeWorker::TProbeWorker(const TCustomEncoder& AEncoder)
     : FEncoder(AEncoder), FSandbox(WorkerSandboxWanted()), FWatchdog(WorkerWatchdogTime()) {}
 
@@ -43,9 +39,8 @@ void TProbeWorker::StartWorker() {
       [this](const TWorkerExit& AExit) {
         if (!FAnswer) {
           TProbeAnswer answer;
-          answer.Failure = AExit.Hung
-                               ? TFailure{fkHang, 0, "probe", cProbeStoppedResponding}
-                               : TFailure{fkCrash, 0, "probe", ProbeCrashReason(AExit.WaitStatus)};
+          answer.Failure =
+              TFailure{AExit.Hung ? fkHang : fkCrash, 0, "probe", WorkerEndReason("probe", AExit)};
           FAnswer = answer;
         }
         // The next file starts a new worker.

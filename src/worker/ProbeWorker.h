@@ -21,10 +21,6 @@ struct TProbeAnswer {
   TFailure Failure;
 };
 
-// The texts of a probe whose worker ended without its answer.
-inline constexpr const char* cProbeStoppedResponding = "The probe stopped responding";
-std::string ProbeCrashReason(int AWaitStatus);
-
 class TProbeWorker {
  public:
   // AEncoder gives the worker its settings.

@@ -39,13 +39,7 @@ namespace {
 // How long a slot waits for its worker to prepare a row before the row starts all the same.
 constexpr std::chrono::seconds cPrepareWait{5};
 
-constexpr const char* cConversionUnreadable = "The conversion process sent what cannot be read";
-
 }  // namespace
-
-std::string ConversionCrashReason(int AWaitStatus) {
-  return "The conversion process ended unexpectedly (" + WorkerEndText(AWaitStatus) + ")";
-}
 
 // One slot: a worker per row, or, for a row that cannot cross, the in-process slot.
 class TWorkerConverters::TSlot : public TRowConverter {
@@ -103,7 +97,8 @@ class TWorkerConverters::TSlot : public TRowConverter {
       FTaskTold = true;
       TRowStart unreadable;
       unreadable.Kind = TRowStart::rkFailed;
-      unreadable.Failure = TFailure{fkCrash, 0, "worker", cConversionUnreadable};
+      unreadable.Failure = TFailure{fkCrash, 0, "worker",
+                                    WorkerEndReason("conversion", TWorkerExit{0, false, true})};
       return unreadable;
     }
     if (prepared->Start.Kind != TRowStart::rkReady) {
@@ -277,12 +272,9 @@ class TWorkerConverters::TSlot : public TRowConverter {
       if (AExit.Hung && FStopping)
         // Stopped, and ended when it did not stop: as a stopped task.
         Tell(TTerminateInfo{0, false, false, {}});
-      else if (AExit.Hung)
-        TellTask({fkHang, 0, "worker", cConversionStoppedResponding});
-      else if (AExit.Unreadable)
-        TellTask({fkCrash, 0, "worker", cConversionUnreadable});
       else
-        TellTask({fkCrash, 0, "worker", ConversionCrashReason(AExit.WaitStatus)});
+        TellTask(
+            {AExit.Hung ? fkHang : fkCrash, 0, "worker", WorkerEndReason("conversion", AExit)});
     }
     // The link goes once its last call has returned.
     FRetired = std::move(FLink);

@@ -27,10 +27,6 @@ std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEnco
 // The output name a row's request asks for; its temporary is named after it.
 TPathFileName RequestedOutput(const TRowOrder& AOrder);
 
-// The texts of a row whose worker ended without its outcome.
-inline constexpr const char* cConversionStoppedResponding = "The conversion stopped responding";
-std::string ConversionCrashReason(int AWaitStatus);
-
 class TWorkerConverters : public TRowConverters {
  public:
   // AFirst (the caller's) gives the workers their settings and is the first in-process slot;

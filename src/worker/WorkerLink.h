@@ -45,9 +45,9 @@ struct TWorkerExit {
   bool Unreadable = false;  // it sent something that is no message; it was ended
 };
 
-// Why a worker ended before its answer, for the process named AName ("probe", "preview"):
-// "The probe process ended unexpectedly (signal 11, …)", "The probe stopped responding", "The
-// probe process sent what cannot be read".
+// Why a worker ended before its answer, for the process named AName ("conversion", "probe",
+// "preview"): "The probe process ended unexpectedly (signal 11, …)", "The probe stopped
+// responding", "The probe process sent what cannot be read".
 std::string WorkerEndReason(const std::string& AName, const TWorkerExit& AExit);
 
 // Where a link hands on the worker's messages and its end: on the main thread, or at once on its
