@@ -85,7 +85,7 @@ struct TInputEvent {
 
 class TDecodePipeline {
  public:
-  static constexpr int Slots = 16;        // events in flight
+  static constexpr int Slots = 64;        // events in flight
   static constexpr int Frames = 6;        // decoded frames in flight
   static constexpr int BatchWaitMs = 10;  // the longest a waiting taker waits for a batch
 
@@ -117,6 +117,8 @@ class TDecodePipeline {
   void Run(const std::function<void()>& AInputSide, bool AJobThread);
   // Drops the slot's references.
   static void Clear(TSlot& ASlot);
+  // A decoded picture, which counts against Frames; sound frames are light and count as events.
+  static bool IsPicture(const TInputEvent& AEvent);
   // Under FLock: a batch is there for a waiting taker; half the ring is free for a waiting giver.
   bool BatchReady() const;
   bool HalfFree() const;
