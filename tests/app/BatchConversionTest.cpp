@@ -536,13 +536,15 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
 // Two rows at once with real conversions: a long first row converts while the rows after it
 // end one by one on the other encoder (out of list order), rows fail and are skipped meanwhile,
 // and every row ends with its own status and shows its progress in its own row; each output is
-// checked against its own row's request (the rows last 20 s and 4 s, so an output checked
+// checked against its own row's request (the rows last 60 s and 4 s, so an output checked
 // against another row's request fails), inputs of one name get files of their own, "Files 1, 2
 // of 6" tells both rows, the bar shows the batch's share, the counts add up, and the window is
 // locked until the last row ended.
 TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   ConvertTwoAtOnce();
-  const TPathFileName longRow = GeneratedAvi("long.avi", 20);
+  // Long enough to convert until the rows after it ended, also while the second row's worker
+  // starts on a busy machine.
+  const TPathFileName longRow = GeneratedAvi("long.avi", 60);
   const TPathFileName second = GeneratedAvi("clip.avi", 4);
   const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
   ASSERT_EQ(fs::path(sameName).filename(), "avi-mpeg4-mp3.avi");
