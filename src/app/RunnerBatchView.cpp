@@ -17,6 +17,9 @@ TRunnerBatchView RunnerBatchViewAt(const TBatchRunner& ABatch, std::int64_t ANow
       running.push_back(
           {row, record.Current, record.Total,
            SettledTimeLeft(record.Clock.Elapsed(ANow), record.Current, record.Total)});
+    else if (row == ABatch.PreparingRow())
+      // Its worker prepares it: in work, nothing of it converted yet.
+      running.push_back({row, 0, 0, std::nullopt});
   }
   TRunnerBatchView view;
   view.View = BatchViewOf(rows, ABatch.StartedRows(), running, ABatch.BatchClock().Elapsed(ANow));

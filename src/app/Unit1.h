@@ -150,6 +150,7 @@ class TForm1 : public QMainWindow, private TBatchNotices {
   // The runner's notices.
   void RowReached(int ARow) override;
   void RowBegins(int ARow) override;
+  void RowPreparing(int ARow) override;
   void RowStarted(int ARow) override;
   void RowProgress(int ARow, const TProgressInfo& AInfo) override;
   void RowEnded(int ARow) override;

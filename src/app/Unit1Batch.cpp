@@ -203,6 +203,10 @@ void TForm1::RowBegins(int ARow) {
   FFileList->RowChanged(ARow);
 }
 
+void TForm1::RowPreparing(int) {
+  ShowBatchView();
+}
+
 void TForm1::RowStarted(int) {
   SaveQueue();
   ShowBatchView();

@@ -16,11 +16,14 @@ TBatchRunner::TBatchRunner(TRowConverters& AConverters, TFFDecoder& AProbe, TBat
   FConverters.SetEvents(
       [this](int ASlot, const TProgressInfo& AInfo) { VextorProgress(ASlot, AInfo); },
       [this](int ASlot, const TTerminateInfo& AInfo) { VextorTerminate(ASlot, AInfo); });
+  FConverters.SetPreparedEvent(
+      [this](int ASlot, const TRowStart& AStart) { VextorPrepared(ASlot, AStart); });
 }
 
 TBatchRunner::~TBatchRunner() {
   // The events refer to the runner; none may arrive while it is taken down.
   FConverters.SetEvents(nullptr, nullptr);
+  FConverters.SetPreparedEvent(nullptr);
 }
 
 // ---- Starting, stepping and ending ------------------------------------------------------------
@@ -35,13 +38,15 @@ void TBatchRunner::Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs
   FActive = true;
   FHalted = false;
   FNoSpace = false;
+  FPendingSlot = -1;
   FStartedRows.clear();
   FReservedOutputs.clear();
   FBatchClock.Start(SteadyNow());
 }
 
 TBatchStep TBatchRunner::Step() {
-  if (!FActive || FHalted) return bsWait;
+  // A row being prepared elsewhere starts before the walk goes on.
+  if (!FActive || FHalted || FPendingSlot >= 0) return bsWait;
   // A slot delivers a row's notice and its final one together, so once it has no row any more
   // it is done with it and free for the next.
   const TBatchStep step = NextBatchStep(FState, FAtOnce);
@@ -70,7 +75,8 @@ void TBatchRunner::ConvertNextRows() {
   do {
     FState.ConversionRunning = true;
     ConvertListRow();
-  } while (FAtOnce > 1 && !FHalted && NextBatchStep(FState, FAtOnce) == bsNextRow);
+  } while (FAtOnce > 1 && !FHalted && FPendingSlot < 0 &&
+           NextBatchStep(FState, FAtOnce) == bsNextRow);
 }
 
 void TBatchRunner::Pause() {
@@ -144,43 +150,76 @@ void TBatchRunner::ConvertListRow() {
     start.Kind = TRowStart::rkFailed;
     start.Failure = FailureOf(std::current_exception(), fkInternal);
   }
-  if (start.Kind == TRowStart::rkHalted) {
+  if (start.Kind == TRowStart::rkPending) {
+    // The slot's answer goes on with the start (VextorPrepared). Until then the row has the slot,
+    // so that a stop, or the end of the slot's worker, ends the row through the slot's notices.
+    RowStarting(FState, slot);
+    FPendingSlot = slot;
+    NoteStarted(row);
+    FNotices.RowPreparing(row);
+    return;
+  }
+  StartPreparedRow(row, slot, start);
+}
+
+void TBatchRunner::StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart) {
+  TRowConverter& converter = FConverters.At(ASlot);
+  if (AStart.Kind == TRowStart::rkHalted) {
     // The batch waits, with nothing more started, until it is stopped.
+    FState.EncoderRows.erase(ASlot);
     FHalted = true;
     FNotices.LibrariesMissing();
     return;
   }
-  if (start.Kind == TRowStart::rkFailed) {
-    FailRow(row, *start.Failure);
+  if (AStart.Kind != TRowStart::rkReady) {
+    FailRow(ARow, AStart.Failure.value_or(TFailure()));
     return;
   }
   if (std::optional<TFailure> noSpace =
-          SpaceShortfall(converter.OutputFile(), start.Expected.Bytes)) {
+          SpaceShortfall(converter.OutputFile(), AStart.Expected.Bytes)) {
     // Nothing of it was written. The prepared task goes with the slot's next row or the batch.
-    FailRow(row, *noSpace);
+    FailRow(ARow, *noSpace);
     return;
   }
-  TRowRecord& record = FRows[row];
-  record.Expected = start.Expected;
+  TRowRecord& record = FRows[ARow];
+  record.Expected = AStart.Expected;
   // Its name is the row's from now on, whichever row ends first.
   record.Output = converter.OutputFile();
   if (!record.Output.empty()) FReservedOutputs.push_back(record.Output);
-  RowStarting(FState, slot);
+  RowStarting(FState, ASlot);
   record.Converting = true;
   record.Current = record.Total = 0;
   record.Started = std::time(nullptr);
   record.Clock.Start(SteadyNow());
-  NoteStarted(row);
-  FNotices.RowStarted(row);
+  // A row prepared elsewhere may start while the batch is paused: its time starts paused too.
+  if (Paused()) record.Clock.Pause(SteadyNow());
+  NoteStarted(ARow);
+  FNotices.RowStarted(ARow);
   try {
     converter.Start();
   } catch (const std::exception& e) {
     // No notice of the slot reaches the row any more; it fails here.
     RowHandedBack(FState);
     converter.Stop(true);
-    FRows[row].Converting = false;
-    EndRow(row, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
+    FRows[ARow].Converting = false;
+    EndRow(ARow, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
   }
+}
+
+void TBatchRunner::VextorPrepared(int ASlot, const TRowStart& AStart) {
+  if (ASlot != FPendingSlot || !FActive) return;
+  FPendingSlot = -1;
+  // The walk waited at the row.
+  StartPreparedRow(FState.ListviewItem, ASlot, AStart);
+  // With several at once, the rows after it start while a slot is free, as the walk would have
+  // gone on had the row been prepared at once.
+  if (FAtOnce > 1 && !FHalted && !Paused() && NextBatchStep(FState, FAtOnce) == bsNextRow)
+    ConvertNextRows();
+}
+
+int TBatchRunner::PreparingRow() const {
+  const auto found = FState.EncoderRows.find(FPendingSlot);
+  return found == FState.EncoderRows.end() ? -1 : found->second;
 }
 
 void TBatchRunner::NoteStarted(int ARow) {
@@ -249,11 +288,11 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
   const int startedRow = started == FState.EncoderRows.end() ? -1 : started->second;
   const int row = RowOfTerminateNotice(FState, ASlot, AInfo.TaskIndex);
   if (row < 0 && (AInfo.TaskIndex >= 0 || startedRow < 0 || !FRows[startedRow].Converting)) return;
+  // A row whose slot ended it before its prepared event: the event does not come any more.
+  if (ASlot == FPendingSlot) FPendingSlot = -1;
   TRowConverter& converter = FConverters.At(ASlot);
   const int ending = row >= 0 ? row : startedRow;
   FRows[ending].Converting = false;
-  if (const std::optional<TOutputExpectation> expected = converter.Expected())
-    FRows[ending].Expected = *expected;
   if (row < 0) {
     // The final notice without the task's own: the task never ran.
     EndRow(ending, rsFail, converter.LastError(), converter.OutputFile());

@@ -25,6 +25,9 @@ class TBatchNotices {
   virtual void RowReached(int /*ARow*/) {}
   // A checked row's request is being made now; its reason was cleared.
   virtual void RowBegins(int /*ARow*/) {}
+  // Its slot prepares it elsewhere meanwhile (a worker process): it is one of the batch's files
+  // in work from now on, and starts or ends later.
+  virtual void RowPreparing(int /*ARow*/) {}
   // Its conversion starts now.
   virtual void RowStarted(int /*ARow*/) {}
   // The engine's progress of a converting row (its status, percentage and frame are updated).
@@ -73,6 +76,8 @@ class TBatchRunner {
   // terminate notices (the task's, then the final one).
   void VextorProgress(int ASlot, const TProgressInfo& AInfo);
   void VextorTerminate(int ASlot, const TTerminateInfo& AInfo);
+  // The answer of a slot that prepares its row elsewhere: the row's start goes on from there.
+  void VextorPrepared(int ASlot, const TRowStart& AStart);
 
   // From Start until the batch ended or was stopped.
   bool Active() const { return FActive; }
@@ -88,6 +93,8 @@ class TBatchRunner {
   void RestoreRowState(const TBatchRowState& AState) { FState = AState; }
   // How many rows the batch converts at once.
   int AtOnce() const { return FAtOnce; }
+  // The row whose slot prepares it elsewhere (RowPreparing until it starts or ends); -1 for none.
+  int PreparingRow() const;
   // The rows the batch started or failed, in order.
   const std::vector<int>& StartedRows() const { return FStartedRows; }
   // The batch's working time.
@@ -99,6 +106,9 @@ class TBatchRunner {
   void ConvertNextRows();
   // Moves to the next row and starts its conversion, or passes it over, or fails it.
   void ConvertListRow();
+  // The rest of the start of the walk's row on slot ASlot once the slot prepared it: the row
+  // fails, halts the batch, or starts converting.
+  void StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart);
   // The inputs of every row: no output may replace one of them.
   std::vector<TPathFileName> BatchInputs() const;
   void FailRow(int ARow, const TFailure& AFailure);
@@ -117,6 +127,9 @@ class TBatchRunner {
   bool FActive = false;
   bool FHalted = false;   // the probe's libraries are missing: the batch waits for Stop
   bool FNoSpace = false;  // a row ran out of disk space: no further row starts
+  // The slot whose row waits for its prepared event; -1 for none. The walk waits for it, so that
+  // rows start one at a time in list order, each with the outputs of those before it reserved.
+  int FPendingSlot = -1;
   bool FCheckOutputs = false;
   int FAtOnce = 1;
   TActiveClock FBatchClock;

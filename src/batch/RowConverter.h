@@ -3,8 +3,8 @@
 // prepares a row on a free slot (the row sequence up to its output), then starts it; the slot
 // reports the row's progress and its end through the set's events, on the runner's thread: the
 // task's notice, then the final one. The in-process slots run the row's task on an encoder of a
-// pool (EncoderConverters.h); the worker slots (src/worker) in a process of its own per row, which
-// may answer after Prepare returned and then ends a row that fails through its notices.
+// pool (EncoderConverters.h); the worker slots (src/worker) in a process of its own per row, whose
+// answer to Prepare comes later as the set's prepared event, on the runner's thread.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,9 @@ struct TRowStart {
     rkReady,   // the task is ready to start
     rkFailed,  // the row fails before its conversion runs
     rkHalted,  // the probe's libraries cannot be loaded: no row can be prepared
+    // The slot prepares the row elsewhere; how it went comes as the set's prepared event (never
+    // rkPending), or the slot's notices end the row first (it crashed, hung or was stopped).
+    rkPending,
   };
   TKind Kind = rkReady;
   std::optional<TFailure> Failure;  // rkFailed: why
@@ -40,9 +43,6 @@ class TRowConverter {
   virtual void Stop(bool AWait) = 0;
   // Why the slot's last step failed (the failure of a task that ended without one of its own).
   virtual TFailure LastError() const = 0;
-  // What the row's request asks of the output, when the slot learnt it after Prepare returned;
-  // none: what Prepare returned stands.
-  virtual std::optional<TOutputExpectation> Expected() const { return std::nullopt; }
   // The file the row's output was put in place as (the next free "-N" name when its name was
   // taken meanwhile); empty when the row has no output.
   virtual TPathFileName OutputFile() const = 0;
@@ -52,12 +52,16 @@ class TRowConverters {
  public:
   using TProgressEvent = std::function<void(int ASlot, const TProgressInfo& AInfo)>;
   using TTerminateEvent = std::function<void(int ASlot, const TTerminateInfo& AInfo)>;
+  using TPreparedEvent = std::function<void(int ASlot, const TRowStart& AStart)>;
 
   virtual ~TRowConverters() = default;
   // Slot ASlot (from 0), made when first asked for.
   virtual TRowConverter& At(int ASlot) = 0;
   // The events of every slot, also of those made later.
   virtual void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) = 0;
+  // The answer of a slot whose Prepare returned rkPending. Slots that always prepare at once
+  // never raise it.
+  virtual void SetPreparedEvent(TPreparedEvent /*APrepared*/) {}
   virtual void Pause() = 0;
   virtual void Resume() = 0;
   // No further task starts; running ones stop, all told before any is waited for. With AWait it

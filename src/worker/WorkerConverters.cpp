@@ -34,13 +34,6 @@ TPathFileName RequestedOutput(const TRowOrder& AOrder) {
   return std::get<TOptionTextOrder>(AOrder.Request).Output;
 }
 
-namespace {
-
-// How long a slot waits for its worker to prepare a row before the row starts all the same.
-constexpr std::chrono::seconds cPrepareWait{5};
-
-}  // namespace
-
 // One slot: a worker per row, or, for a row that cannot cross, the in-process slot.
 class TWorkerConverters::TSlot : public TRowConverter {
  public:
@@ -60,7 +53,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FOutputName = RequestedOutput(AOrder);
     FLastError = TFailure();
     FOutput.clear();
-    FLateExpected.reset();
+    FPreparing = true;
     FTaskTold = false;
     FEndTold = false;
     FStopping = false;
@@ -84,31 +77,9 @@ class TWorkerConverters::TSlot : public TRowConverter {
     } catch (const std::exception&) {
       FSpare.reset();
     }
-    // The worker prepares the row (the probe, the request, the output's name); this thread waits
-    // for its answer alone, so that no other notice enters the runner meanwhile, and the runner
-    // learns what the output needs (its name, its size) before the row starts. A worker slower
-    // than cPrepareWait (hung, or on a very busy machine) prepares while the row counts as
-    // started, so that a stop reaches it; its answer comes as a message then, and a worker that
-    // ends first fails the row through its notices.
-    const std::optional<TFrame> answer = FLink->AwaitPrepared(cPrepareWait);
-    if (!answer) return TRowStart();
-    const std::optional<TWorkerPrepared> prepared = FromWireBytes<TWorkerPrepared>(answer->Payload);
-    if (!prepared) {
-      FTaskTold = true;
-      TRowStart unreadable;
-      unreadable.Kind = TRowStart::rkFailed;
-      unreadable.Failure = TFailure{fkCrash, 0, "worker",
-                                    WorkerEndReason("conversion", TWorkerExit{0, false, true})};
-      return unreadable;
-    }
-    if (prepared->Start.Kind != TRowStart::rkReady) {
-      // The runner fails the row itself; the worker ends without a notice for it.
-      FTaskTold = true;
-      if (prepared->Start.Failure) FLastError = *prepared->Start.Failure;
-      return prepared->Start;
-    }
-    Prepared(*prepared);
-    return prepared->Start;
+    // The worker prepares the row (the probe, the request, the output's name) while this thread
+    // goes on; its answer comes as a message (Message, wmPrepared).
+    return TRowStart{TRowStart::rkPending, std::nullopt, {}};
   }
 
   void Start() override {
@@ -132,10 +103,6 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
   TPathFileName OutputFile() const override {
     return FInProcessRow ? FInProcess.OutputFile() : FOutput;
-  }
-  std::optional<TOutputExpectation> Expected() const override {
-    if (FInProcessRow || !FLateExpected) return std::nullopt;
-    return FLateExpected;
   }
 
   void Pause() {
@@ -200,11 +167,37 @@ class TWorkerConverters::TSlot : public TRowConverter {
     return worker;
   }
 
-  // The output's name as the worker prepared it: its temporary is named after it (a free "-N"
-  // name, or one an earlier run left).
-  void Prepared(const TWorkerPrepared& APrepared) {
-    if (!APrepared.Output.empty()) FOutputName = APrepared.Output;
-    FOutput = APrepared.Output;
+  // The worker's answer to the row's preparation: the runner goes on with the row's start. A row
+  // that does not start has no further notice of the worker (it ends without one).
+  void Prepared(const TFrame& AFrame) {
+    FPreparing = false;
+    TRowStart start;
+    if (const auto prepared = FromWireBytes<TWorkerPrepared>(AFrame.Payload)) {
+      start = prepared->Start;
+      // The output's name as the worker prepared it: its temporary is named after it (a free
+      // "-N" name, or one an earlier run left).
+      if (!prepared->Output.empty()) FOutputName = prepared->Output;
+      FOutput = prepared->Output;
+    } else {
+      start.Kind = TRowStart::rkFailed;
+      start.Failure = TFailure{fkCrash, 0, "worker",
+                               WorkerEndReason("conversion", TWorkerExit{0, false, true})};
+    }
+    if (start.Kind == TRowStart::rkReady) {
+      // A stopped row does not start: the worker ends it as stopped, through its notices.
+      if (!FStopping && FOwner.FOnPrepared) FOwner.FOnPrepared(FIndex, start);
+      return;
+    }
+    if (start.Failure) FLastError = *start.Failure;
+    if (!FStopping) {
+      FTaskTold = true;
+      if (FOwner.FOnPrepared) FOwner.FOnPrepared(FIndex, start);
+    } else if (start.Kind == TRowStart::rkHalted) {
+      // The runner no longer starts rows: the row ends through the slot's notices.
+      TellTask({fkLibraries, 0, "loading", std::string(cLibrariesMissingMessage)});
+    } else {
+      TellTask(FLastError);
+    }
   }
 
   void Message(const TFrame& AFrame) {
@@ -216,17 +209,7 @@ class TWorkerConverters::TSlot : public TRowConverter {
         LogWorkerLine(AFrame);
         break;
       case wmPrepared:
-        // The answer that came after Prepare stopped waiting, while the row counts as started.
-        if (const auto prepared = FromWireBytes<TWorkerPrepared>(AFrame.Payload)) {
-          if (prepared->Start.Kind == TRowStart::rkReady) {
-            Prepared(*prepared);
-            FLateExpected = prepared->Start.Expected;
-          } else if (prepared->Start.Kind == TRowStart::rkHalted) {
-            TellTask({fkLibraries, 0, "loading", std::string(cLibrariesMissingMessage)});
-          } else {
-            TellTask(prepared->Start.Failure.value_or(TFailure()));
-          }
-        }
+        if (FPreparing) Prepared(AFrame);
         break;
       case wmProgress:
         if (const auto info = FromWireBytes<TProgressInfo>(AFrame.Payload))
@@ -290,12 +273,12 @@ class TWorkerConverters::TSlot : public TRowConverter {
   std::optional<TWorker> FSpare;               // the next row's worker, started ahead
   std::unique_ptr<TWorkerLink> FRetiredSpare;  // a spare that ended, kept until the next row
   TPathFileName FOutputName;
-  std::optional<TOutputExpectation> FLateExpected;  // told by an answer that came late
   TFailure FLastError;
   TPathFileName FOutput;
-  bool FTaskTold = false;  // the task's notice was given
-  bool FStopping = false;  // the row was asked to stop
-  bool FEndTold = false;   // its final notice was given before its process ended
+  bool FPreparing = false;  // the worker's answer to the row's preparation has not come yet
+  bool FTaskTold = false;   // the task's notice was given
+  bool FStopping = false;   // the row was asked to stop
+  bool FEndTold = false;    // its final notice was given before its process ended
 };
 
 TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)
@@ -316,6 +299,10 @@ void TWorkerConverters::SetEvents(TProgressEvent AProgress, TTerminateEvent ATer
   FOnProgress = AProgress;
   FOnTerminate = ATerminate;
   FInProcess.SetEvents(std::move(AProgress), std::move(ATerminate));
+}
+
+void TWorkerConverters::SetPreparedEvent(TPreparedEvent APrepared) {
+  FOnPrepared = std::move(APrepared);
 }
 
 void TWorkerConverters::Pause() {

@@ -6,8 +6,10 @@
 // watchdog's time is ended and its row fails ("The conversion stopped responding", kind hang).
 // Pause, Resume and Stop reach the workers. A row that needs what cannot cross to another process
 // (a handler that runs inside the job, the preview, a loadable frame hook, a stream as input)
-// converts in this process on the in-process slots, and the log says so. Each slot starts its
-// next row's worker ahead (a spare), so that a row does not wait for a process to start.
+// converts in this process on the in-process slots, and the log says so. Prepare gives a worker
+// its row and returns at once (rkPending): the worker's answer comes as the prepared event, so
+// that the program's thread never waits for a worker. Each slot starts its next row's worker ahead
+// (a spare), so that a row does not wait for a process to start.
 #pragma once
 
 #include <chrono>
@@ -36,6 +38,7 @@ class TWorkerConverters : public TRowConverters {
 
   TRowConverter& At(int ASlot) override;
   void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) override;
+  void SetPreparedEvent(TPreparedEvent APrepared) override;
   void Pause() override;
   void Resume() override;
   void Stop(bool AWait) override;
@@ -61,6 +64,7 @@ class TWorkerConverters : public TRowConverters {
   std::vector<std::unique_ptr<TSlot>> FSlots;
   TProgressEvent FOnProgress;
   TTerminateEvent FOnTerminate;
+  TPreparedEvent FOnPrepared;
   bool FSandbox;
   std::chrono::milliseconds FWatchdog;
   bool FPaused = false;

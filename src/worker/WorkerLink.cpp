@@ -90,14 +90,6 @@ TWorkerLink::~TWorkerLink() {
   FReader.join();
 }
 
-std::optional<TFrame> TWorkerLink::AwaitPrepared(milliseconds ALimit) {
-  std::unique_lock lock(FState->PreparedLock);
-  FState->PreparedCame.wait_for(lock, ALimit,
-                                [this] { return FState->Prepared || FState->ChannelEnded; });
-  FState->AwaitEnded = true;
-  return FState->Prepared;
-}
-
 bool TWorkerLink::Reap(int AOptions, int& AStatus) {
   std::lock_guard lock(FReapLock);
   pid_t result;
@@ -117,14 +109,6 @@ void TWorkerLink::Read(milliseconds AWatchdog) {
     switch (FProcess.Channel->Receive(frame, cSlice)) {
       case rcFrame:
         lastHeard = steady_clock::now();
-        if (frame.Type == wmPrepared) {
-          std::lock_guard lock(FState->PreparedLock);
-          if (!FState->AwaitEnded) {
-            FState->Prepared = frame;
-            FState->PreparedCame.notify_all();
-            break;
-          }
-        }
         Deliver([state = FState, frame] { state->OnMessage(frame); });
         break;
       case rcTimeout:
@@ -146,11 +130,6 @@ void TWorkerLink::Read(milliseconds AWatchdog) {
         open = false;
         break;
     }
-  }
-  {
-    std::lock_guard lock(FState->PreparedLock);
-    FState->ChannelEnded = true;
-    FState->PreparedCame.notify_all();
   }
   // A worker that closed its channel ends at once; one that does not is ended after the
   // watchdog's time.

@@ -2,19 +2,16 @@
 // A running worker seen from the program: its process, its channel, and a thread that reads the
 // channel, hands each message to the main thread and, as the watchdog, ends a worker that has
 // sent nothing for too long (the time it is paused does not count). Once the process is gone
-// (reaped), the main thread learns how it ended. The answer to a row's preparation (wmPrepared)
-// goes to the program's wait for it (AwaitPrepared); once that gave up, it is handed on too.
+// (reaped), the main thread learns how it ended.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,9 +74,6 @@ class TWorkerLink {
   // watchdog's time, when shorter), so that a stop never waits for the watchdog.
   void SetStopping() { FState->Stopping = true; }
   pid_t Pid() const { return FProcess.Pid; }
-  // Waits up to ALimit for the worker's wmPrepared frame. None when it did not come by then (it
-  // reaches AOnMessage when it comes), or when the channel ended before (AOnExit tells why).
-  std::optional<TFrame> AwaitPrepared(std::chrono::milliseconds ALimit);
 
  private:
   struct TState {
@@ -88,12 +82,6 @@ class TWorkerLink {
     bool Alive = true;  // main thread: the link still takes the messages
     std::atomic<bool> Paused{false};
     std::atomic<bool> Stopping{false};
-    // The wmPrepared frame, or the end of the channel before it.
-    std::mutex PreparedLock;
-    std::condition_variable PreparedCame;
-    std::optional<TFrame> Prepared;
-    bool ChannelEnded = false;
-    bool AwaitEnded = false;  // the wait gave up: the frame is handed on
   };
   void Read(std::chrono::milliseconds AWatchdog);
   // Runs ACall where the link's delivery says.

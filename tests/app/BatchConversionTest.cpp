@@ -536,13 +536,15 @@ TEST_F(TBatchConversionTest, ProgressShowsPercentFramesAndSizeOfTheCurrentRow) {
 // Two rows at once with real conversions: a long first row converts while the rows after it
 // end one by one on the other encoder (out of list order), rows fail and are skipped meanwhile,
 // and every row ends with its own status and shows its progress in its own row; each output is
-// checked against its own row's request (the rows last 20 s and 4 s, so an output checked
+// checked against its own row's request (the rows last 60 s and 4 s, so an output checked
 // against another row's request fails), inputs of one name get files of their own, "Files 1, 2
 // of 6" tells both rows, the bar shows the batch's share, the counts add up, and the window is
 // locked until the last row ended.
 TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
   ConvertTwoAtOnce();
-  const TPathFileName longRow = GeneratedAvi("long.avi", 20);
+  // Long enough to convert until the rows after it ended, also while the second row's worker
+  // starts on a busy machine.
+  const TPathFileName longRow = GeneratedAvi("long.avi", 60);
   const TPathFileName second = GeneratedAvi("clip.avi", 4);
   const TPathFileName sameName = CopyInFolder(FixturePath(fxAviMpeg4Mp3), "other");
   ASSERT_EQ(fs::path(sameName).filename(), "avi-mpeg4-mp3.avi");
@@ -588,8 +590,10 @@ TEST_F(TBatchConversionTest, TwoAtOnceGiveEveryRowItsOwnStatus) {
       });
 
   Drive().ButtonConvertClick();
-  EXPECT_EQ(Drive().EncoderRows().size(), 2u) << "Convert starts a row on each encoder";
-  RunUntil([this] { return Drive().EncoderRows().size() == 2; });
+  // The first row's worker prepares it meanwhile; the walk goes on once it started.
+  EXPECT_EQ(Drive().EncoderRows().size(), 1u) << "Convert starts the first row at once";
+  RunUntil([this] { return Drive().Batch.Rows()[1].Converting; });
+  EXPECT_EQ(Drive().EncoderRows().size(), 2u) << "a row converts on each encoder";
   TBatchRowState converting;
   converting.EncoderRows = Drive().EncoderRows();
   EXPECT_EQ(ConvertingRows(converting), (std::vector{0, 1}));
@@ -888,6 +892,36 @@ TEST_F(TBatchConversionTest, TheWindowPaintsWhileTwoConversionsStop) {
   EXPECT_EQ(Statuses(), (TTexts{"Abort", "Abort"}));
   EXPECT_LE(recorder.LongestGap(), 100)
       << "the stop took " << stopTook << " ms with " << recorder.Paints() << " paints";
+}
+
+// A conversion worker that hangs while it prepares its row (it never answers) does not hold the
+// window: it goes on painting while the row waits for the worker, never more than 500 ms without
+// a picture beyond the machine's own stalls (a responsiveness bound; waiting for the worker's
+// answer is seconds). "Yes" to Stop then reaches the worker: the row ends "Abort" with nothing
+// written, and the window is unlocked.
+TEST_F(TBatchConversionTest, TheWindowPaintsWhileAWorkerPreparesItsRow) {
+  TQtMainThreadWaker waker;
+  const TPathFileName hangs = GeneratedAvi("hang.avi", 2);
+  AddFiles({hangs});
+  // The pictures are made before the environment changes, which no thread may read meanwhile.
+  RunUntil([this] { return Drive().RowPicturesReady(0); });
+  SetWorkerFaults("hang:hang.avi");  // the watchdog's own 60 s
+  TPaintRecorder recorder(*Drive().ListView1->viewport());
+  recorder.Record();
+  Drive().ButtonConvertClick();
+  // Longer than a worker takes to start and reach the file on a busy machine.
+  ServeEventsFor(std::chrono::milliseconds(2500));
+  recorder.End();
+  ClearWorkerFaults();
+  std::cout << recorder.Paints() << " paints, longest gap " << recorder.LongestGap()
+            << " ms of machine time (" << recorder.LongestWallGap() << " ms on the wall clock)\n";
+  EXPECT_LE(recorder.LongestGap(), 500);
+  EXPECT_TRUE(LockState().Locked);
+  FDialogs.ConfirmAnswer = true;
+  Drive().ButtonStopSmall->click();
+  RunUntil([this] { return LockState().Unlocked; });
+  EXPECT_EQ(Statuses(), TTexts{"Abort"});
+  EXPECT_EQ(OutputNames(), TTexts{});
 }
 
 // Pause with two files converting at once (Ctrl+P, File > Pause, the status bar's button): both

@@ -518,6 +518,7 @@ TEST_F(BatchRunner, StopInEachState) {
   EXPECT_EQ(Statuses(), (TTexts{"", ""}));
   EXPECT_EQ(FNotices.All(),
             (TTexts{"reached 0", "begins 0", "libraries missing", "batch stopped"}));
+  FRunner.reset();  // it lets go of the scripted slots' events before they go
 }
 
 // A paused batch starts no further row, even with a slot free (the row before it ended as the
@@ -554,6 +555,7 @@ TEST_F(BatchRunner, AFailureWhileStartingFailsTheRowOnly) {
   EXPECT_EQ(FRunner->Rows()[0].Reason(), "the slot cannot start");
   EXPECT_EQ(FNotices.OfRow(0), (TTexts{"reached", "begins", "started", "ended Fail"}));
   EXPECT_EQ(FNotices.OfRow(1), (TTexts{"reached", "begins", "started", "progress", "ended Done"}));
+  FRunner.reset();  // it lets go of the scripted slots' events before they go
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,9 +63,11 @@ inline TRun MakeGeneratedAvi(const std::string& AFileName, int ASeconds) {
 }
 
 // Runs the program with its standard output on a pipe, sends the signal as soon as the first
-// progress line arrives, and collects the rest. A program the signal kills has status -1.
+// progress line arrives (with AReady, the first once AReady holds), and collects the rest. A
+// program the signal kills has status -1.
 inline TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs,
-                                          int ASignal = SIGINT) {
+                                          int ASignal = SIGINT,
+                                          const std::function<bool()>& AReady = nullptr) {
   int out[2];
   EXPECT_EQ(::pipe(out), 0);
   const pid_t child = ::fork();
@@ -84,7 +87,7 @@ inline TRun RunInterruptedAtFirstProgress(const std::vector<std::string>& AArgs,
   char buffer[4096];
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     run.Out.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && run.Out.find("size=") != std::string::npos) {
+    if (!sent && run.Out.find("size=") != std::string::npos && (!AReady || AReady())) {
       ::kill(child, ASignal);
       sent = true;
     }

@@ -873,9 +873,16 @@ TEST_F(CliSafety, InterruptDuringSeveralAtOnceAbortsEachAndLeavesWholeFiles) {
   ASSERT_EQ(made.Status, 0) << made.Err;
   fs::copy_file(first, second);
   const std::string wav = FixturePath(fxWav);
+  // Both convert once both temporaries are there (each input's worker prepares it first).
+  const auto bothConvert = [this] {
+    const std::vector<std::string> entries = FolderEntries(FFolder);
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const std::string& AName) { return AName.ends_with(".part"); }) == 2;
+  };
   const TRun run =
       RunInterruptedAtFirstProgress({"convert", "--preset", "AVI - Audio Video Interleave (*.avi)",
-                                     "--jobs", "2", "-o", FFolder, first, second, wav});
+                                     "--jobs", "2", "-o", FFolder, first, second, wav},
+                                    SIGINT, bothConvert);
   EXPECT_EQ(run.Status, 130);
   EXPECT_EQ(StatusLines(run.Out), (std::vector{StatusLine(first, Out("first.avi"), "Abort"),
                                                StatusLine(second, Out("second.avi"), "Abort"),

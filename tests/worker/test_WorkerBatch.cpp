@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../engine/ConversionTable.h"
@@ -338,17 +341,69 @@ TEST_F(WorkerBatch, PauseResumeAndStopReachTheWorker) {
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
-// Stop reaches a worker that does not answer (hung while it prepares its row) too: the row ends
-// "Abort" once the worker was given its grace, long before the watchdog's time.
+// Posts a call to the main thread every 10 ms from a thread of its own and records when each
+// ran: the longest time the main thread ran none of them, while it was serving its calls.
+class TPostedCallGaps {
+ public:
+  TPostedCallGaps() : FRuns{std::chrono::steady_clock::now()} {
+    FPoster = std::thread([this] {
+      while (!FEnd) {
+        std::this_thread::sleep_for(10ms);
+        PostToMainThread([this] { FRuns.push_back(std::chrono::steady_clock::now()); });
+      }
+    });
+  }
+  ~TPostedCallGaps() { End(); }
+  TPostedCallGaps(const TPostedCallGaps&) = delete;
+  TPostedCallGaps& operator=(const TPostedCallGaps&) = delete;
+  // No further call is posted; those on their way run.
+  void End() {
+    if (!FPoster.joinable()) return;
+    FEnd = true;
+    FPoster.join();
+    ProcessMainThreadCalls();
+  }
+  std::chrono::milliseconds LongestGap() const {
+    std::chrono::steady_clock::duration most{};
+    for (std::size_t i = 1; i < FRuns.size(); ++i) most = std::max(most, FRuns[i] - FRuns[i - 1]);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(most);
+  }
+  std::size_t Runs() const { return FRuns.size() - 1; }
+
+ private:
+  std::vector<std::chrono::steady_clock::time_point> FRuns;
+  std::atomic<bool> FEnd{false};
+  std::thread FPoster;
+};
+
+// A worker that hangs while it prepares its row (it never answers) does not hold the batch's
+// thread: the runner's steps and the thread's posted calls go on meanwhile. Stop reaches the
+// worker: the row ends "Abort" once the worker was given its grace, long before the watchdog's
+// time, with nothing left behind.
 TEST_F(WorkerBatch, AStopDoesNotWaitForTheWatchdog) {
   const TPathFileName hangs = CopyAs(fxAviMpeg4Mp3, "hang.avi");
   SetWorkerFaults("hang:hang.avi");  // the watchdog's own 60 s
   NewBatch(true, {hangs});
+  TPostedCallGaps gaps;
   FRunner->Start(AviSource(), 1, true);
-  ASSERT_TRUE(RunUntil([this] { return Row(0).Converting; }));
+  // Longer than a worker takes to start and reach the file on a busy machine.
+  const auto served = std::chrono::steady_clock::now() + 2500ms;
+  int steps = 0;
+  while (std::chrono::steady_clock::now() < served) {
+    FRunner->Step();
+    ++steps;
+    WaitForMainThreadCalls(5ms);
+  }
+  gaps.End();
+  // A responsiveness bound, generous for a busy machine; waiting for the worker's answer is
+  // seconds.
+  EXPECT_LE(gaps.LongestGap(), 500ms) << gaps.Runs() << " calls in " << steps << " steps";
+  EXPECT_TRUE(FRunner->ConversionRunning());
+  EXPECT_FALSE(Row(0).Converting) << "the row starts once its worker prepared it";
   const auto start = std::chrono::steady_clock::now();
   FRunner->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, cStopGrace + 5s);
+  EXPECT_FALSE(FRunner->Active());
   EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
   EXPECT_EQ(KindOf(0), "stopped");
   EXPECT_EQ(Temporaries(), TTexts{});
