@@ -11,6 +11,16 @@
 #include "RowOutcome.h"
 #include "records/FFmpegFailure.h"
 
+namespace {
+
+// The row's conversion has ended: its clock stops at how long it took.
+void EndConverting(TRowRecord& ARecord) {
+  ARecord.Converting = false;
+  ARecord.Clock.Pause(SteadyNow());
+}
+
+}  // namespace
+
 TBatchRunner::TBatchRunner(TRowConverters& AConverters, TFFDecoder& AProbe, TBatchNotices& ANotices)
     : FConverters(AConverters), FProbe(AProbe), FNotices(ANotices) {
   FConverters.SetEvents(
@@ -168,6 +178,7 @@ void TBatchRunner::ConvertListRow() {
   RowStarting(FState, slot);
   record.Converting = true;
   record.Current = record.Total = 0;
+  record.ProgressAt = 0;
   record.Started = std::time(nullptr);
   record.Clock.Start(SteadyNow());
   NoteStarted(row);
@@ -178,7 +189,7 @@ void TBatchRunner::ConvertListRow() {
     // No notice of the slot reaches the row any more; it fails here.
     RowHandedBack(FState);
     converter.Stop(true);
-    FRows[row].Converting = false;
+    EndConverting(FRows[row]);
     EndRow(row, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
   }
 }
@@ -238,6 +249,8 @@ void TBatchRunner::VextorProgress(int ASlot, const TProgressInfo& AInfo) {
   record.Percent = PercentDone(AInfo.CurrentDuration, AInfo.TotalDuration).value_or(0);
   record.FrameNumber = AInfo.FrameNumber;
   if (record.Converting) {
+    if (AInfo.CurrentDuration != record.Current)
+      record.ProgressAt = record.Clock.Elapsed(SteadyNow());
     record.Current = AInfo.CurrentDuration;
     record.Total = AInfo.TotalDuration;
   }
@@ -251,7 +264,7 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
   if (row < 0 && (AInfo.TaskIndex >= 0 || startedRow < 0 || !FRows[startedRow].Converting)) return;
   TRowConverter& converter = FConverters.At(ASlot);
   const int ending = row >= 0 ? row : startedRow;
-  FRows[ending].Converting = false;
+  EndConverting(FRows[ending]);
   if (const std::optional<TOutputExpectation> expected = converter.Expected())
     FRows[ending].Expected = *expected;
   if (row < 0) {
