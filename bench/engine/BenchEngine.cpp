@@ -25,6 +25,7 @@
 
 #include "FFLoad.h"
 #include "FFLog.h"
+#include "MachineTimes.h"
 #include "MediaWriter.h"
 #include "MinimalTranscode.h"
 #include "job/FFmpegJob.h"
@@ -184,20 +185,6 @@ double Median(std::vector<double> AValues) {
   return AValues[AValues.size() / 2];
 }
 
-// CPU time the whole machine has spent busy, seconds (/proc/stat).
-double MachineBusySeconds() {
-  std::FILE* f = std::fopen("/proc/stat", "r");
-  if (!f) return 0;
-  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
-                     steal = 0;
-  const int read = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
-                               &system, &idle, &iowait, &irq, &softirq, &steal);
-  std::fclose(f);
-  if (read < 4) return 0;
-  return static_cast<double>(user + nice + system + irq + softirq + steal) /
-         static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,9 +239,9 @@ int main(int argc, char** argv) {
       for (int r = 0; r < runs; ++r)
         for (int m = 0; m < mdCount; ++m) {
           const TMode mode = static_cast<TMode>(m);
-          const double busy = MachineBusySeconds();
+          const double busy = MachineTimes().Busy;
           const TRun run = Child(mode, s, w, threads, out);
-          others += MachineBusySeconds() - busy - run.CpuSeconds;
+          others += MachineTimes().Busy - busy - run.CpuSeconds;
           rowWall += run.Seconds;
           wall[mode].push_back(run.Seconds);
           cpu[mode].push_back(run.CpuSeconds);

@@ -233,8 +233,9 @@ struct TFFmpegFields {
   bool FInputDurationEstimated = false;
   bool FJoinMode = false;
   // Whether decoding runs ahead of the output on a thread of its own, where that writes the same
-  // packets: where it shortens the conversion (the loop decides from the codecs' threads), or, for
-  // tests and benchmarks that compare with the loop on one thread, never or wherever it may.
+  // packets: where it shortens the conversion (the loop decides from the codecs' threads and a
+  // measure of the conversion's first stretch), or, for tests and benchmarks that compare with the
+  // loop on one thread, never or wherever it may.
   TDecodeAhead FDecodeAhead = daWherePays;
 };
 

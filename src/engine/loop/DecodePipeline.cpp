@@ -53,6 +53,10 @@ void TDecodePipeline::Run(const std::function<void()>& AInputSide, bool AJobThre
   if (AJobThread) UnregisterJobThread(self);
 }
 
+bool TDecodePipeline::IsPicture(const TInputEvent& AEvent) {
+  return AEvent.Kind == ieFrame && AEvent.Frame->nb_samples == 0;
+}
+
 bool TDecodePipeline::BatchReady() const {
   return FCount > 0 && (FCount >= Slots / 2 || FFrameCount >= Frames / 2 || FEnded || FGiverWaits);
 }
@@ -62,7 +66,7 @@ bool TDecodePipeline::HalfFree() const {
 }
 
 void TDecodePipeline::Push(const TInputEvent& AEvent) {
-  const bool frame = AEvent.Kind == ieFrame;
+  const bool frame = IsPicture(AEvent);
   std::unique_lock lock(FLock);
   if (!FFinishing && (FCount == Slots || (frame && FFrameCount == Frames))) {
     // Full: the taker gets what there is, and this thread waits until half the ring is free.
@@ -110,7 +114,7 @@ void TDecodePipeline::Next() {
     slot = &FSlots[FHead];
   }
   // The slot stays this thread's until it is given back below.
-  const bool frame = slot->Event.Kind == ieFrame;
+  const bool frame = IsPicture(slot->Event);
   Clear(*slot);
   bool wake;
   {

@@ -7,12 +7,12 @@
 // the steps; the output side takes them strictly in that order, so everything reaches the muxer
 // in the order the loop gives on one thread. The events pass a bounded ring of slots; each slot
 // owns a packet and a frame for good, which take over the event's references, so nothing is
-// allocated per frame. At most Slots events and Frames decoded frames are in flight.
+// allocated per frame. At most Slots events and Frames decoded pictures are in flight.
 //
 // The threads hand over in batches, so that neither wakes the other for every event: a side that
 // waits is woken when the other has done half a ring's work (the taker: half the events or half
-// the frames are there, or the input side has ended or waits itself; the giver: half the slots
-// and half the frame places are free). A taker that waits takes what there is after
+// the pictures are there, or the input side has ended or waits itself; the giver: half the slots
+// and half the picture places are free). A taker that waits takes what there is after
 // BatchWaitMs, so that events of a slow input (a live stream) do not stay behind.
 //
 // Contract:
@@ -85,8 +85,8 @@ struct TInputEvent {
 
 class TDecodePipeline {
  public:
-  static constexpr int Slots = 16;        // events in flight
-  static constexpr int Frames = 6;        // decoded frames in flight
+  static constexpr int Slots = 64;        // events in flight
+  static constexpr int Frames = 6;        // decoded pictures in flight
   static constexpr int BatchWaitMs = 10;  // the longest a waiting taker waits for a batch
 
   explicit TDecodePipeline(TCustomFFmpeg& AJob);
@@ -97,7 +97,7 @@ class TDecodePipeline {
   void Start(std::function<void()> AInputSide);
 
   // Decoding thread: copies the event into the next slot, taking over its frame and adding a
-  // reference to its packet; waits for a free slot (and a free frame place for a frame). Drops
+  // reference to its packet; waits for a free slot (and a free place for a picture). Drops
   // the event once the pipeline finishes.
   void Push(const TInputEvent& AEvent);
   // Whether the pipeline finishes: the input side ends its work.
@@ -117,6 +117,8 @@ class TDecodePipeline {
   void Run(const std::function<void()>& AInputSide, bool AJobThread);
   // Drops the slot's references.
   static void Clear(TSlot& ASlot);
+  // A decoded picture, which counts against Frames; sound frames are light and count as events.
+  static bool IsPicture(const TInputEvent& AEvent);
   // Under FLock: a batch is there for a waiting taker; half the ring is free for a waiting giver.
   bool BatchReady() const;
   bool HalfFree() const;

@@ -132,7 +132,11 @@ int TTranscodeLoop::Loop() {
   Job.Ftimer_start = FF.av_gettime();
   FLastReport = Job.Ftimer_start;
   std::fill(State.no_packet.begin(), State.no_packet.end(), 0);
-  if (!DecodeAhead()) return ReadInputs();
+  if (!MayDecodeAhead()) return ReadInputs();
+  if (Job.FDecodeAhead == daWherePays) {
+    int file = 0;
+    if (!AheadAfterTrial(file)) return file;
+  }
   TDecodePipeline pipeline(Job);
   FPipeline = &pipeline;
   try {
@@ -150,7 +154,41 @@ int TTranscodeLoop::Loop() {
   return 0;
 }
 
-bool TTranscodeLoop::DecodeAhead() const {
+bool TTranscodeLoop::AheadAfterTrial(int& AFile) {
+  TDecodeAheadFacts facts = AheadFacts();
+  if (!DecodeAheadPays(facts)) {
+    AFile = ReadInputs();
+    return false;
+  }
+  FTrial.Start(MonotonicMicros(), ReadMachineTimes());
+  FTrialRunning = true;
+  try {
+    AFile = ReadInputs();
+  } catch (...) {
+    FTrialRunning = false;
+    throw;
+  }
+  FTrialRunning = false;
+  // Ended before the trial was over: the input is through, or the loop must stop.
+  const std::int64_t now = MonotonicMicros();
+  if (!FTrial.Over(now) || InputStopped()) return false;
+  FTrial.Measure(now, ReadMachineTimes(), facts);
+  const bool ahead = DecodeAheadPays(facts);
+  if (Job.Fverbose >= 0) {
+    std::string idle = "the machine's idle time is not known";
+    if (facts.SpareCores >= 0) idle = Format("%.1f cores were idle", facts.SpareCores);
+    GetLogger().Log(
+        &Job, llVerbose,
+        Format("%s: reading and decoding took %.0f %% of the time, %s",
+               ahead ? "Decoding ahead on a thread of its own" : "Decoding on one thread",
+               facts.InputShare * 100, idle.c_str()));
+  }
+  if (ahead) return true;
+  AFile = ReadInputs();
+  return false;
+}
+
+bool TTranscodeLoop::MayDecodeAhead() const {
   if (Job.FDecodeAhead == daNever) return false;
   // Which file to read next, and whether to read on, depend on what was written when there are
   // several inputs (the lagging output), a frame limit or a size limit; in join mode the file
@@ -172,8 +210,10 @@ bool TTranscodeLoop::DecodeAhead() const {
         return AIst.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO);
       });
   if (!decoding) return false;
-  if (Job.FDecodeAhead == daAlways) return true;
-  // Whether it shortens the conversion, from what the codecs do with threads.
+  return true;
+}
+
+TDecodeAheadFacts TTranscodeLoop::AheadFacts() const {
   TDecodeAheadFacts facts;
   facts.Cores = FF.av_cpu_count();
   const auto run = [](const AVCodecContext& AContext) {
@@ -187,7 +227,7 @@ bool TTranscodeLoop::DecodeAhead() const {
   }
   for (const TAVOutputStream* ost : State.ost_table)
     if (ost->encoding_needed && ost->enc_ctx) facts.Encoders.push_back(run(*ost->enc_ctx));
-  return DecodeAheadPays(facts);
+  return facts;
 }
 
 void TTranscodeLoop::ConsumeInputEvents(TDecodePipeline& APipeline) {

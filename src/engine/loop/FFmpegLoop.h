@@ -8,6 +8,7 @@
 
 #include "FFLog.h"
 #include "TextFormat.h"
+#include "loop/DecodeAhead.h"
 #include "loop/DecodePipeline.h"
 #include "loop/PacketWriter.h"
 #include "setup/FFmpegSetup.h"
@@ -72,7 +73,7 @@ TPicture PictureOf(const AVFrame* AFrame);
 // packets and reports progress; it owns everything of the outputs and the records' pts and
 // next_pts, which it sets from the clocks the input side's events carry. The input side hands
 // each step to the output side as an event (Emit): on one thread at once, or through a
-// TDecodePipeline when decoding may run ahead (DecodeAhead).
+// TDecodePipeline when decoding runs ahead (MayDecodeAhead, AheadAfterTrial).
 class TTranscodeLoop {
  public:
   TTranscodeLoop(TCustomFFmpeg& AJob, TTranscodeState& AState);
@@ -111,7 +112,13 @@ class TTranscodeLoop {
   // ---- the two sides together (FFmpegLoop.cpp) ----
   // Whether the input side may run ahead on a thread of its own without changing what the
   // loop writes.
-  bool DecodeAhead() const;
+  bool MayDecodeAhead() const;
+  // What the job's codecs do with threads, for DecodeAheadPays.
+  TDecodeAheadFacts AheadFacts() const;
+  // Where decoding ahead pays by the codecs, runs the input share trial on this thread first:
+  // whether the rest of the conversion decodes ahead. AFile: the input file when the input
+  // ended within the trial (then false).
+  bool AheadAfterTrial(int& AFile);
   // The output side's turn of the pipelined loop: every event in order, until the input side
   // ends or the loop must stop.
   void ConsumeInputEvents(TDecodePipeline& APipeline);
@@ -195,6 +202,8 @@ class TTranscodeLoop {
   TPacketPtr FSentPacket;                // copies sent to decoders
   TFramePtr FDecoded;                    // frames from decoders
   TDecodePipeline* FPipeline = nullptr;  // while decoding runs ahead
+  TInputShareTrial FTrial;               // what the input side costs on one thread
+  bool FTrialRunning = false;            // the trial measures: reading ends with it
   // Output side.
   TPacketWriter FWriter;                // every packet goes out through it
   std::vector<TOutputRun> FOutputRuns;  // parallel to the output-stream list

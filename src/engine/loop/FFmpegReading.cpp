@@ -35,7 +35,14 @@ void TTranscodeLoop::Emit(const TInputEvent& AEvent) {
     FPipeline->Push(AEvent);
     return;
   }
-  Deliver(AEvent);
+  if (FTrialRunning) {
+    const std::int64_t start = MonotonicMicros();
+    Deliver(AEvent);
+    FTrial.Output(MonotonicMicros() - start,
+                  AEvent.Kind == ieFrame && AEvent.Frame->nb_samples == 0);
+  } else {
+    Deliver(AEvent);
+  }
   if (AEvent.Index >= 0) {
     const TAVInputStream& ist = Job.Finput_streams[AEvent.Index];
     FClocks[AEvent.Index].pts = ist.pts;
@@ -97,6 +104,7 @@ bool TTranscodeLoop::ChooseInput(int& AFile) {
 int TTranscodeLoop::ReadInputs() {
   int current = 0;  // join mode: the input being played
   while (!InputStopped()) {
+    if (FTrialRunning && FTrial.Over(MonotonicMicros())) break;
     Job.CheckPaused();
     if (InputStopped()) break;
     int file = current;

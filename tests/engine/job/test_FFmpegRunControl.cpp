@@ -256,7 +256,8 @@ TEST_F(RunControl, StopWithoutWaitingRunsASuspendedWorker) {
   };
   ASSERT_NE(job.StartConvert(true), nullptr);
   job.Stop(false);
-  WaitUntil([&] { return job.Terminated(); });
+  WaitUntil([&] { return job.Terminations > 0; });  // after the handler, not just its flag
+  EXPECT_TRUE(job.Terminated());
   EXPECT_TRUE(ran);
   EXPECT_FALSE(job.Finished());
   EXPECT_EQ(job.Terminations, 1);
@@ -343,7 +344,9 @@ TEST_F(RunControl, StopOrNotifyWithoutWaitingStillNotifiesOnce) {
   TSeamJob job;
   job.StopOrNotify(false);
   job.StopOrNotify(false);  // while the first notification may still be on its way
-  WaitUntil([&] { return job.Terminated(); });
+  // Terminated() turns true just before the handler runs; the count is read after it ran.
+  WaitUntil([&] { return job.Terminations > 0; });
+  EXPECT_TRUE(job.Terminated());
   EXPECT_EQ(job.Terminations, 1);
 }
 

@@ -63,7 +63,8 @@ std::vector<AVCodecID> StreamCodecs(const std::string& AFile) {
 
 // Records which threads send to decoders and to encoders, and every packet handed to a muxer,
 // while it lives; optionally makes one call of either kind fail, by an error code or by an
-// exception.
+// exception, and makes the video decoders' or encoders' sends take longer (DecoderDelay,
+// EncoderDelay), so that one side of the loop takes most of its time.
 class TCodecCalls {
  public:
   enum TFailure { fNone, fDecoderError, fEncoderError, fDecoderThrows };
@@ -109,6 +110,18 @@ class TCodecCalls {
       if (EncoderThreads.count(id)) return false;
     return true;
   }
+  // Whether decoders were fed both on a thread that fed encoders and on one that fed none: the
+  // loop decoded on its own thread first, then ahead.
+  bool DecodedFirstOnTheLoopThenApart() const {
+    std::lock_guard lock(FLock);
+    const auto feedsEncoders = [this](std::thread::id AId) {
+      return EncoderThreads.count(AId) > 0;
+    };
+    return std::any_of(DecoderThreads.begin(), DecoderThreads.end(), feedsEncoders) &&
+           !std::all_of(DecoderThreads.begin(), DecoderThreads.end(), feedsEncoders);
+  }
+
+  std::chrono::microseconds DecoderDelay{0}, EncoderDelay{0};
 
  private:
   template <typename F>
@@ -127,6 +140,9 @@ class TCodecCalls {
     }
     if (fail && FFailure == fDecoderThrows) throw std::runtime_error("decoder thrown out");
     if (fail) return AVERROR_INVALIDDATA;
+    const auto delay = &AThreads == &DecoderThreads ? DecoderDelay : EncoderDelay;
+    if (AData && ACodec->codec_type == AVMEDIA_TYPE_VIDEO && delay.count() > 0)
+      std::this_thread::sleep_for(delay);
     return AReal();
   }
 
@@ -138,6 +154,24 @@ class TCodecCalls {
   int FCalls = 0;
   std::set<std::thread::id> DecoderThreads, EncoderThreads;
   std::vector<TPacketRead> FWritten;
+};
+
+// While it lives, the trial sees a machine that leaves a core idle, or none.
+class TMachine {
+ public:
+  explicit TMachine(bool ASpareCore) {
+    FSpareCore = ASpareCore;
+    ReadMachineTimes = [] {
+      const double now = static_cast<double>(MonotonicMicros()) / 1e6;
+      return FSpareCore ? TMachineTimes{now, now, true} : TMachineTimes{2 * now, 0, true};
+    };
+  }
+  ~TMachine() { ReadMachineTimes = MachineTimes; }
+  TMachine(const TMachine&) = delete;
+  TMachine& operator=(const TMachine&) = delete;
+
+ private:
+  inline static bool FSpareCore = false;
 };
 
 // The first difference of two packet lists.
@@ -167,6 +201,14 @@ class DecodeAhead : public MediaTest {
     ApplyOptionLines(AOptions, true, set);
     if (!AFilters.empty()) Job->SetExtOption("vf", AFilters);
     ASSERT_GE(Job->add_output_file(AOutput, false), 0) << Job->LastErrMsg();
+  }
+  // The line the last job logged about its trial, if it logged one after the first ALogged
+  // verbose lines.
+  std::string TrialLine(std::size_t ALogged) {
+    const std::vector<std::string> lines = Lines(llVerbose);
+    for (std::size_t i = lines.size(); i > ALogged; --i)
+      if (lines[i - 1].find("reading and decoding took") != std::string::npos) return lines[i - 1];
+    return "";
   }
   // Runs the job on a worker and serves this thread's calls until it has ended. The worker ends
   // for good only when the job is destroyed.
@@ -229,6 +271,50 @@ TEST_F(DecodeAhead, WritesThePacketsOfTheLoopOnOneThread) {
       EXPECT_EQ(calls.DecodedApart(), ahead && c.Ahead);
       written[ahead] = calls.Written();
       file[ahead] = ReadPackets(out);
+    }
+    EXPECT_GT(written[0].size(), 10u);
+    ExpectSamePackets(written[1], written[0]);
+    ExpectSamePackets(file[1], file[0]);
+  }
+}
+
+// The first stretch is converted on the loop's thread, the rest with decoding ahead: the packets
+// are those of the loop on one thread, also where the switch falls between a packet's pictures
+// (reordered pictures), beside a copied stream and with the sound synced.
+TEST_F(DecodeAhead, SwitchesAfterTheTrialWritingThePacketsOfTheLoopOnOneThread) {
+  if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
+  using namespace std::chrono_literals;
+  const struct {
+    TFixture Input;
+    const char* Options;
+    const char* Output;
+  } cases[] = {
+      {fxMp4H264Aac, "vcodec=mpeg4\nacodec=libmp3lame", "h264.avi"},
+      {fxRealMediaRv10Ac3, "vcodec=mpeg4\nacodec=aac", "rm.mp4"},
+      {fxMp4H264BFrames, "vsync=1\nr=30\nvcodec=mpeg4", "bframes.avi"},
+      {fxAviVbrMp3, "vcodec=mpeg4\nacodec=copy", "vbr.mkv"},
+      {fxMp4H264Aac, "map=0:0\nmap=0:1:0:0\nasync=1\nvcodec=mpeg4\nacodec=mp2", "sync.mpg"},
+  };
+  const TMachine machine(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    std::vector<TPacketRead> written[2], file[2];
+    for (const bool trial : {false, true}) {
+      const std::string out = Out((trial ? "trial-" : "serial-") + std::string(c.Output));
+      Prepare(c.Input, std::string("threads=1\n") + c.Options, "", out, false, "threads=1");
+      if (HasFatalFailure()) return;
+      if (trial) Job->FDecodeAhead = daWherePays;
+      const std::size_t logged = Lines(llVerbose).size();
+      TCodecCalls calls;
+      if (trial) calls.DecoderDelay = 10ms;
+      Job->StartConvert(false);
+      ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
+      EXPECT_TRUE(Job->Finished());
+      if (trial) {
+        EXPECT_TRUE(calls.DecodedFirstOnTheLoopThenApart()) << TrialLine(logged);
+      }
+      written[trial] = calls.Written();
+      file[trial] = ReadPackets(out);
     }
     EXPECT_GT(written[0].size(), 10u);
     ExpectSamePackets(written[1], written[0]);
@@ -354,6 +440,15 @@ TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRun
        true},
       {"one of two video encoders beside the loop", {2, {video}, {video, x264}}, false},
       {"nothing decoded", {2, {}, {video}}, false},
+      // Measured on the first stretch: the input side's share of the time, the idle cores.
+      {"reading and decoding take a fifth, a core idle",
+       {2, {video, audio}, {video, audio}, 0.2, 1.0},
+       true},
+      {"reading and decoding take little", {2, {video, audio}, {video, audio}, 0.15, 1.0}, false},
+      {"the machine kept busy", {2, {video, audio}, {video, audio}, 0.5, 0.3}, false},
+      {"half a core idle", {2, {video, audio}, {video, audio}, 0.5, 0.5}, true},
+      {"idle time not known", {2, {video, audio}, {video, audio}, 0.5, -1}, true},
+      {"measured, but the encoder runs beside", {2, {video}, {x264}, 0.5, 1.0}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeAheadPays(c.Facts), c.Pays) << c.Name;
 }
@@ -379,21 +474,92 @@ TEST(DecodeAheadRule, ThreadingOfAnOpenCodec) {
         << c.Type << " " << c.Count << " " << c.Own;
 }
 
-// By default the job decodes ahead where its codecs leave a core idle: not for H.264 decoded on
-// frame threads, but with one thread per codec, and for RealVideo, whose decoder has no threads.
+// The trial's measure: the time besides the output side's is the input side's, the machine's idle
+// time over the trial's wall time the spare cores; it is over after its time and its pictures.
+TEST(DecodeAheadRule, TheTrialMeasuresTheInputSidesShareAndTheIdleCores) {
+  const TMachineTimes atStart{10.0, 5.0, true};
+  const struct {
+    const char* Name;
+    std::int64_t Micros;  // from the start to the measure
+    int Pictures, Sounds;
+    std::int64_t OutputMicros;  // per event
+    TMachineTimes AtEnd;
+    bool Over;
+    double Share, Spare;
+  } cases[] = {
+      {"half the time on the output side, a core idle",
+       400000,
+       10,
+       10,
+       10000,
+       {10.4, 5.4, true},
+       true,
+       0.5,
+       1.0},
+      {"the output side took it all, half a core idle",
+       250000,
+       20,
+       5,
+       10000,
+       {10.4, 5.125, true},
+       true,
+       0.0,
+       0.5},
+      {"too short", 200000, 20, 0, 1000, {10.2, 5.2, true}, false, 0.9, 1.0},
+      {"too few pictures, sound frames do not count",
+       500000,
+       9,
+       50,
+       1000,
+       {10.5, 5.5, true},
+       false,
+       0.882,
+       1.0},
+      {"idle time not known", 300000, 10, 0, 15000, {}, true, 0.5, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInputShareTrial trial;
+    trial.Start(1000000, atStart);
+    for (int i = 0; i < c.Pictures; ++i) trial.Output(c.OutputMicros, true);
+    for (int i = 0; i < c.Sounds; ++i) trial.Output(c.OutputMicros, false);
+    const std::int64_t now = 1000000 + c.Micros;
+    EXPECT_EQ(trial.Over(now), c.Over);
+    TDecodeAheadFacts facts;
+    trial.Measure(now, c.AtEnd, facts);
+    EXPECT_NEAR(facts.InputShare, c.Share, 0.001);
+    EXPECT_NEAR(facts.SpareCores, c.Spare, 0.001);
+  }
+}
+
+// Where its codecs leave a core idle, the job converts its first stretch on the loop's thread and
+// measures: it decodes ahead for the rest when reading and decoding took a good share of the time
+// and the machine had a core to spare. Decoding is made slow (or encoding) so that one side takes
+// most of the time on any machine; the machine's idle time is the test's.
 TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
   if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
+  using namespace std::chrono_literals;
   const struct {
     TFixture Input;
     const char* Threads;  // for decoders and encoders
     const char* Options;
     const char* Output;
-    bool Apart;
+    bool SlowDecoder;  // else a slow encoder
+    bool SpareCore;    // the machine leaves a core idle
+    bool Ahead;
   } cases[] = {
-      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", false},
-      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", true},
-      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", false},
-      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", true},
+      // H.264 decoded on frame threads, x264's threads: the loop's thread is free already.
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", true, true, false},
+      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", true, true, false},
+      // One thread per codec; RealVideo, whose decoder has no threads.
+      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", true, true, true},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", true, true, true},
+      // Decoding takes little of the time.
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-slow.avi", false, true,
+       false},
+      // The machine has no core to spare.
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-busy.avi", true, false,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
@@ -401,10 +567,16 @@ TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
             c.Threads);
     if (HasFatalFailure()) return;
     Job->FDecodeAhead = daWherePays;
+    const std::size_t logged = Lines(llVerbose).size();
+    const TMachine machine(c.SpareCore);
     TCodecCalls calls;
+    (c.SlowDecoder ? calls.DecoderDelay : calls.EncoderDelay) = 10ms;
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
-    EXPECT_EQ(calls.DecodedApart(), c.Apart);
+    const std::string trial = TrialLine(logged);
+    EXPECT_FALSE(calls.DecodedApart());
+    EXPECT_EQ(calls.DecodedFirstOnTheLoopThenApart(), c.Ahead) << trial;
+    EXPECT_EQ(trial.rfind("Decoding ahead on a thread of its own", 0) == 0, c.Ahead) << trial;
   }
 }
 

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The CPU time the whole machine has spent, busy and idle, over all its cores.
+#pragma once
+
+#include <string>
+
+struct TMachineTimes {
+  double Busy = 0;  // seconds, summed over the cores
+  double Idle = 0;  // seconds idle or waiting for I/O, summed over the cores
+  bool Known = false;
+};
+
+// From the kernel's counters (/proc/stat); unknown where they cannot be read.
+TMachineTimes MachineTimes();
+// The counters' first line ("cpu user nice system idle iowait irq softirq steal ..."), in
+// clock ticks of ATicksPerSecond.
+TMachineTimes ParseMachineTimes(const std::string& ALine, double ATicksPerSecond);
