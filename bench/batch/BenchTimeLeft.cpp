@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark: how well the window's batch time left holds on a mixed batch (long and short video
 // files, audio files, a file that fails at once), one at a time and 2 at once: every 100 ms the
-// time left the window shows is compared with the real time left, known once the batch ended;
-// from a fifth of the batch on, and over its last fifth alone.
+// time left the window shows is compared with the real time left, known once the batch ended.
+// Usage: bench_timeleft [RUNS [RECORDING]]: RUNS batches per mode (3); RECORDING is a file the
+// rows' events are written to, as the time-left table test replays them.
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -42,12 +43,49 @@ struct TSample {
   std::optional<std::int64_t> Shown;
 };
 
-// What a batch showed: its samples and its end, in the batch's working time.
+// What a batch showed: its samples and its end, in the batch's working time, and its rows' events
+// in the form the time-left table test replays (tests/app/data/timeleft-*.txt).
 struct TBatchRecord {
   std::vector<TSample> Samples;
   std::int64_t End = 0;
   int Done = 0;
+  std::string Events;
 };
+
+// A row as the recording last saw it.
+struct TSeenRow {
+  bool Started = false;
+  bool Converting = false;
+  std::int64_t Current = 0, Total = 0;
+};
+
+// Appends to AEvents what changed in the rows since ASeen: "start ROW AT" when the batch started
+// a row, "p ROW AT CURRENT TOTAL" when its progress moved, "end ROW AT STATUS" when its conversion
+// ended; times in the batch's working time.
+void RecordEvents(const TBatchRunner& ABatch, std::int64_t ANow, std::vector<TSeenRow>& ASeen,
+                  std::string& AEvents) {
+  const std::int64_t batchNow = ABatch.BatchClock().Elapsed(ANow);
+  const std::vector<TRowRecord>& rows = ABatch.Rows();
+  ASeen.resize(rows.size());
+  const auto line = [&AEvents](const std::string& AText) { AEvents += AText + "\n"; };
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const TRowRecord& record = rows[row];
+    TSeenRow& seen = ASeen[row];
+    const std::int64_t start = batchNow - record.Clock.Elapsed(ANow);
+    const bool started = std::find(ABatch.StartedRows().begin(), ABatch.StartedRows().end(),
+                                   static_cast<int>(row)) != ABatch.StartedRows().end();
+    if (started && !seen.Started)
+      line("start " + std::to_string(row) + " " +
+           std::to_string(record.Converting ? start : batchNow));
+    if (record.Converting && (record.Current != seen.Current || record.Total != seen.Total))
+      line("p " + std::to_string(row) + " " + std::to_string(start + record.ProgressAt) + " " +
+           std::to_string(record.Current) + " " + std::to_string(record.Total));
+    if (started && seen.Converting && !record.Converting)
+      line("end " + std::to_string(row) + " " + std::to_string(batchNow) + " " +
+           std::to_string(static_cast<int>(record.Status)));
+    seen = {started, record.Converting, record.Current, record.Total};
+  }
+}
 
 TBatchRecord RunBatch(const std::vector<TPathFileName>& AInputs, const fs::path& AOutput,
                       int AAtOnce) {
@@ -65,6 +103,12 @@ TBatchRecord RunBatch(const std::vector<TPathFileName>& AInputs, const fs::path&
   dialogs.FilesToOpen = AInputs;
   window.ButtonAddFileClick();
 
+  record.Events = "slots " + std::to_string(AAtOnce) + "\n";
+  for (const TRowRecord& row : window.Batch.Rows())
+    record.Events += "row " + std::to_string(row.Facts.Opened ? row.Facts.Duration : -1) + " " +
+                     std::to_string(row.Facts.Opened) + " " + std::to_string(row.Facts.HasVideo) +
+                     "\n";
+  std::vector<TSeenRow> seen;
   QEventLoop loop;
   QTimer sample;
   sample.setInterval(100);
@@ -78,41 +122,61 @@ TBatchRecord RunBatch(const std::vector<TPathFileName>& AInputs, const fs::path&
     record.Samples.push_back({window.Batch.BatchClock().Elapsed(now),
                               RunnerBatchViewAt(window.Batch, now).View.TimeLeft});
     record.End = window.Batch.BatchClock().Elapsed(now);
+    RecordEvents(window.Batch, now, seen, record.Events);
   });
   sample.start();
   window.ButtonConvertClick();
   loop.exec();
+  // The rows still converting at the last sample ended with the batch.
+  for (std::size_t row = 0; row < seen.size(); ++row)
+    if (seen[row].Converting)
+      record.Events += "end " + std::to_string(row) + " " + std::to_string(record.End) + " " +
+                       std::to_string(static_cast<int>(window.Batch.Rows()[row].Status)) + "\n";
+  record.Events += "finish " + std::to_string(record.End) + "\n";
   for (int row = 0; row < window.RowCount(); ++row)
     if (window.CellText(row, lcStatus) == "Done") ++record.Done;
   return record;
 }
 
-// The errors of the samples from AFromShare of the batch on, as shares of the real time left; a
-// time left not shown counts as 1.
-std::vector<double> Errors(const TBatchRecord& ARecord, double AFromShare) {
-  std::vector<double> errors;
+// Where the time left is compared: from a fifth of the batch on. Below cLastSeconds of real time
+// left, a share of it says little; there the difference in seconds is reported instead.
+constexpr double cFromShare = 0.2;
+constexpr std::int64_t cLastSeconds = 2000000;
+
+// How the shown time left held in a batch: the share of the samples with at least cLastSeconds
+// left that were within a quarter of the real time left, the worst of their errors as a share,
+// and the worst difference in seconds over the last cLastSeconds. A time left not shown is wholly
+// wrong.
+struct TAccuracy {
+  double Within = 0;
+  double WorstError = 0;
+  double WorstLastSeconds = 0;
+};
+
+TAccuracy AccuracyOf(const TBatchRecord& ARecord) {
+  TAccuracy accuracy;
+  int count = 0;
+  int within = 0;
   for (const TSample& sample : ARecord.Samples) {
     const std::int64_t real = ARecord.End - sample.At;
-    if (sample.At < ARecord.End * AFromShare || real <= 0) continue;
-    errors.push_back(sample.Shown ? std::abs(static_cast<double>(*sample.Shown - real)) / real
-                                  : 1.0);
+    if (sample.At < ARecord.End * cFromShare || real <= 0) continue;
+    const double off = sample.Shown ? std::abs(static_cast<double>(*sample.Shown - real))
+                                    : static_cast<double>(real);
+    if (real < cLastSeconds) {
+      accuracy.WorstLastSeconds = std::max(accuracy.WorstLastSeconds, off / 1e6);
+      continue;
+    }
+    ++count;
+    within += off <= 0.25 * real;
+    accuracy.WorstError = std::max(accuracy.WorstError, off / real);
   }
-  std::sort(errors.begin(), errors.end());
-  return errors;
+  accuracy.Within = count > 0 ? static_cast<double>(within) / count : 0;
+  return accuracy;
 }
 
-// The largest difference, in seconds, between the shown and the real time left from AFromShare of
-// the batch on (near its end, where a share of a few seconds left says little); a time left not
-// shown counts as the whole real time left.
-double WorstSeconds(const TBatchRecord& ARecord, double AFromShare) {
-  double worst = 0;
-  for (const TSample& sample : ARecord.Samples) {
-    const std::int64_t real = ARecord.End - sample.At;
-    if (sample.At < ARecord.End * AFromShare || real <= 0) continue;
-    const std::int64_t off = sample.Shown ? std::abs(*sample.Shown - real) : real;
-    worst = std::max(worst, off / 1e6);
-  }
-  return worst;
+double Median(std::vector<double> AValues) {
+  std::sort(AValues.begin(), AValues.end());
+  return AValues.empty() ? 0 : AValues[AValues.size() / 2];
 }
 
 }  // namespace
@@ -148,29 +212,35 @@ int main(int argc, char** argv) {
 
   std::printf("%zu files (113 s of video in 6, 2 audio files, 1 unreadable), preset \"%s\"\n",
               inputs.size(), cPreset);
-  std::printf("%-12s %6s %8s %10s %10s %10s %8s %12s %12s\n", "batch", "run", "length",
-              "median err", "90 % err", "worst err", "in 25 %", "last 20 %", "last 20 %");
-  std::printf("%-12s %6s %8s %10s %10s %10s %8s %12s %12s\n", "", "", "", "", "", "", "",
-              "median err", "worst off");
+  std::printf(
+      "compared from %.0f %% of the batch on; as a share where at least %.0f s remain, "
+      "in seconds below\n",
+      100 * cFromShare, cLastSeconds / 1e6);
+  std::printf("%-12s %6s %8s %10s %12s %14s\n", "batch", "run", "length", "in 25 %", "worst error",
+              "worst off, end");
+  std::FILE* recording = argc > 2 ? std::fopen(argv[2], "w") : nullptr;
   bool allDone = true;
   for (int atOnce : {1, 2}) {
+    std::vector<double> within, worst, worstEnd;
+    const char* name = atOnce == 1 ? "one at once" : "two at once";
     for (int run = 0; run < runs; ++run) {
       const fs::path output = root / ("out-" + std::to_string(atOnce) + "-" + std::to_string(run));
       fs::create_directories(output);
       const TBatchRecord record = RunBatch(inputs, output, atOnce);
       allDone = allDone && record.Done == static_cast<int>(inputs.size()) - 1;
-      const std::vector<double> errors = Errors(record, 0.2);
-      if (errors.empty()) continue;
-      const auto within =
-          std::count_if(errors.begin(), errors.end(), [](double AError) { return AError <= 0.25; });
-      const std::vector<double> end = Errors(record, 0.8);
-      std::printf("%-12s %6d %7.1fs %9.1f%% %9.1f%% %9.1f%% %7.0f%% %11.1f%% %11.1fs\n",
-                  atOnce == 1 ? "one at once" : "two at once", run + 1, record.End / 1e6,
-                  100 * errors[errors.size() / 2], 100 * errors[errors.size() * 9 / 10],
-                  100 * errors.back(), 100.0 * within / errors.size(),
-                  end.empty() ? 0.0 : 100 * end[end.size() / 2], WorstSeconds(record, 0.8));
+      if (recording) std::fputs(record.Events.c_str(), recording);
+      const TAccuracy accuracy = AccuracyOf(record);
+      within.push_back(accuracy.Within);
+      worst.push_back(accuracy.WorstError);
+      worstEnd.push_back(accuracy.WorstLastSeconds);
+      std::printf("%-12s %6d %7.1fs %9.0f%% %11.0f%% %13.1fs\n", name, run + 1, record.End / 1e6,
+                  100 * accuracy.Within, 100 * accuracy.WorstError, accuracy.WorstLastSeconds);
+      std::fflush(stdout);
     }
+    std::printf("%-12s %6s %8s %9.0f%% %11.0f%% %13.1fs\n", name, "median", "",
+                100 * Median(within), 100 * Median(worst), Median(worstEnd));
   }
+  if (recording) std::fclose(recording);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return allDone ? EXIT_SUCCESS : EXIT_FAILURE;

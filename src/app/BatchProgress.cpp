@@ -3,7 +3,9 @@
 #include "BatchProgress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "AppTexts.h"
 #include "ConversionProgress.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr std::int64_t cSecond = 1000000;
+// The working time of the latest rows the pace of the conversions is measured over.
+constexpr std::int64_t cPaceWindow = 10 * cSecond;
 
 std::int64_t Clamped(std::int64_t AValue, std::int64_t ALow, std::int64_t AHigh) {
   return std::min(std::max(AValue, ALow), AHigh);
@@ -34,8 +38,35 @@ std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t 
   return TimeLeft(AElapsed, ADone, ATotal);
 }
 
+std::int64_t ScheduledTimeLeft(const std::vector<std::int64_t>& ARunning,
+                               const std::vector<std::int64_t>& AAhead, int ASlots) {
+  const double slots = std::max(ASlots, 1);
+  std::vector<double> converting;  // the working time each row converting still needs
+  for (std::int64_t work : ARunning)
+    converting.push_back(static_cast<double>(std::max<std::int64_t>(work, 0)));
+  std::size_t next = 0;
+  double time = 0;
+  for (;;) {
+    while (static_cast<double>(converting.size()) < slots && next < AAhead.size())
+      converting.push_back(static_cast<double>(std::max<std::int64_t>(AAhead[next++], 0)));
+    if (converting.empty()) break;
+    // Until the next row converting ends, they share the machine.
+    const double rows = static_cast<double>(converting.size());
+    const double pace = rows >= slots ? slots / rows : std::sqrt(slots / rows);
+    const double first = *std::min_element(converting.begin(), converting.end());
+    time += first / pace;
+    for (double& work : converting) work -= first;
+    converting.erase(std::remove_if(converting.begin(), converting.end(),
+                                    [](double AWork) { return AWork <= 0; }),
+                     converting.end());
+  }
+  return static_cast<std::int64_t>(
+      std::min(std::round(time), static_cast<double>(std::numeric_limits<std::int64_t>::max())));
+}
+
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
-                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed) {
+                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed,
+                       int ASlots) {
   TBatchView view;
   if (AStarted.empty()) return view;
   const int rowCount = static_cast<int>(ARows.size());
@@ -71,11 +102,17 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
   for (const TRunningRow& run : ARunning) count(run.Row);
   for (int row : ahead) count(row);
   const std::int64_t fallback = knownCount > 0 ? knownSum / knownCount : cSecond;
-  const auto weight = [&](int ARow) {
-    return validRow(ARow) && ARows[ARow].Duration > 0 ? ARows[ARow].Duration : fallback;
+  const auto weight = [&](int ARow) -> std::int64_t {
+    if (!validRow(ARow)) return fallback;
+    if (ARows[ARow].FailsAtOnce) return 0;
+    return ARows[ARow].Duration > 0 ? ARows[ARow].Duration : fallback;
   };
 
   // The share of the batch done, and the media converted of what it has converted or will.
+  const auto runningPart = [&](const TRunningRow& ARun) -> std::int64_t {
+    if (ARun.Total <= 0) return 0;
+    return ScaledBy(weight(ARun.Row), Clamped(ARun.Current, 0, ARun.Total), ARun.Total);
+  };
   std::int64_t done = 0;
   std::int64_t converted = 0;
   for (int row : finished) {
@@ -88,12 +125,8 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
   for (const TRunningRow& run : ARunning) {
     total += weight(run.Row);
     toConvert += weight(run.Row);
-    if (run.Total > 0) {
-      const std::int64_t part =
-          ScaledBy(weight(run.Row), Clamped(run.Current, 0, run.Total), run.Total);
-      done += part;
-      converted += part;
-    }
+    done += runningPart(run);
+    converted += runningPart(run);
   }
   for (int row : ahead) {
     total += weight(row);
@@ -103,9 +136,70 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 
   view.Percent = static_cast<int>(std::min<std::int64_t>(ScaledBy(done, 100, total), 100));
   view.TimeLeft = SettledTimeLeft(AElapsed, converted, toConvert);
-  if (view.TimeLeft)
-    for (const TRunningRow& run : ARunning)
-      if (run.TimeLeft) view.TimeLeft = std::max(*view.TimeLeft, *run.TimeLeft);
+  if (!view.TimeLeft) return view;
+
+  // The pace of a row while every slot converts, for rows with video and for audio alone: the
+  // media converted per working time up to its last progress, over the rows of the kind started
+  // last that took cPaceWindow together (the machine's pace drifts over a long batch as its load
+  // changes). Without such rows, the other kind's pace; while the rows' times are not known, the
+  // batch's throughput so far shared among the slots.
+  const int slots = std::max(ASlots, 1);
+  const double batchPace = static_cast<double>(converted) / static_cast<double>(AElapsed) / slots;
+  const auto paceOf = [&](bool AVideo) -> std::optional<double> {
+    double media = 0;
+    std::int64_t time = 0;
+    for (auto row = AStarted.rbegin(); row != AStarted.rend() && time < cPaceWindow; ++row) {
+      const int at = *row;
+      if (!validRow(at) || ARows[at].Video != AVideo || weight(at) <= 0) continue;
+      const auto run = std::find_if(ARunning.begin(), ARunning.end(),
+                                    [at](const TRunningRow& ARun) { return ARun.Row == at; });
+      if (run != ARunning.end()) {
+        if (run->Elapsed < 0) return std::nullopt;
+        media += static_cast<double>(runningPart(*run));
+        time += run->Elapsed - run->SinceProgress;
+      } else {
+        if (ARows[at].Took < 0) return std::nullopt;
+        media += static_cast<double>(weight(at)) * std::clamp(ARows[at].ConvertedShare, 0.0, 1.0);
+        time += ARows[at].Took - std::max<std::int64_t>(ARows[at].Tail, 0);
+      }
+    }
+    if (time <= 0 || media <= 0) return std::nullopt;
+    return media / static_cast<double>(time);
+  };
+  const std::optional<double> videoPace = paceOf(true);
+  const std::optional<double> audioPace = paceOf(false);
+  const auto pace = [&](int ARow) {
+    const bool video = !validRow(ARow) || ARows[ARow].Video;
+    return (video ? videoPace : audioPace)
+        .value_or((video ? audioPace : videoPace).value_or(batchPace));
+  };
+
+  // Each row also ends with work its progress does not show (the encoder's flush, the trailer):
+  // as long as the finished rows of its kind took for it.
+  const auto tailOf = [&](int ARow) {
+    const bool video = !validRow(ARow) || ARows[ARow].Video;
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    for (int row : finished)
+      if (ARows[row].Video == video && ARows[row].Tail >= 0) {
+        sum += ARows[row].Tail;
+        ++count;
+      }
+    return count > 0 ? sum / count : 0;
+  };
+  const auto workOf = [&pace](int ARow, std::int64_t AMedia) {
+    return std::llround(static_cast<double>(AMedia) / pace(ARow));
+  };
+  std::vector<std::int64_t> runningWork;
+  for (const TRunningRow& run : ARunning)
+    runningWork.push_back(workOf(run.Row, weight(run.Row) - runningPart(run)) +
+                          std::max<std::int64_t>(tailOf(run.Row) - run.SinceProgress, 0));
+  std::vector<std::int64_t> aheadWork;
+  for (int row : ahead)
+    if (weight(row) > 0) aheadWork.push_back(workOf(row, weight(row)) + tailOf(row));
+  view.TimeLeft = ScheduledTimeLeft(runningWork, aheadWork, slots);
+  for (const TRunningRow& run : ARunning)
+    if (run.TimeLeft) view.TimeLeft = std::max(*view.TimeLeft, *run.TimeLeft);
   return view;
 }
 

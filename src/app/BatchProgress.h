@@ -29,6 +29,17 @@ struct TBatchRow {
   // The share of it that was converted once it ended: 1 for a row done, its progress for one
   // that failed or stopped on the way, 0 for one that failed at once.
   double ConvertedShare = 1.0;
+  // The probe could not open it when it was added: its conversion fails at once, and it weighs
+  // nothing in the batch's time left.
+  bool FailsAtOnce = false;
+  // For a finished row: the working time its conversion took, and the part of it from its last
+  // progress to its end (the flush and the trailer that the progress does not show); -1 when not
+  // known.
+  std::int64_t Took = -1;
+  std::int64_t Tail = -1;
+  // It has a video stream: audio alone converts many times faster per second of media, so the
+  // pace of the conversions is measured for each kind apart.
+  bool Video = true;
 };
 
 // A row converting now and how far it has come, as the engine reports it, with its own time left
@@ -38,6 +49,8 @@ struct TRunningRow {
   std::int64_t Current = 0;
   std::int64_t Total = 0;
   std::optional<std::int64_t> TimeLeft = std::nullopt;
+  std::int64_t SinceProgress = 0;  // working time since its progress last moved
+  std::int64_t Elapsed = -1;       // its working time so far; -1 when not known
 };
 
 // What the batch shows while rows convert.
@@ -56,15 +69,28 @@ struct TBatchView {
 // them still converting, each with its own progress; the others count as finished. The rows after
 // the last started one count when they are checked now, since the batch converts a row when it
 // reaches it checked. Each row weighs its duration; a row without one weighs the mean of the
-// known durations (1 s when none is known). A running row counts by its progress, Current of
-// Total, as far as the total is known. AElapsed is the batch's working time.
-// The percentage counts the finished rows whole. The time left is the media still to convert (the
-// rest of the running rows and the rows ahead) at the throughput measured so far: the media
-// converted (the finished rows by their converted share, so that a row failing at once adds none,
-// and the running rows' progress) per second of AElapsed; settled as SettledTimeLeft, and never
-// below a running row's own time left.
+// known durations (1 s when none is known), a row that fails at once nothing. A running row
+// counts by its progress, Current of Total, as far as the total is known. AElapsed is the batch's
+// working time; ASlots the rows it converts at once.
+// The percentage counts the finished rows whole. The time left: each row still to convert needs
+// its media at the pace of its kind (with video, or audio alone) measured over the rows started
+// last, plus the end of a file that its progress does not show (as long as the finished rows took
+// for it; a running row less the time since its progress moved), scheduled on the slots as
+// ScheduledTimeLeft. While the rows' times are not known, the pace is the batch's throughput so
+// far per slot (the finished rows by their converted share, so that a row failing at once adds
+// none). Settled as SettledTimeLeft over the media converted and to convert, and never below a
+// running row's own time left.
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
-                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed);
+                       const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed,
+                       int ASlots = 1);
+
+// The batch's time left from the working time each row still needs while every slot converts: the
+// rows converting (ARunning), then the rows ahead in order (AAhead), each starting as one of the
+// ASlots comes free. Rows converting together share the machine: more rows than slots each go
+// at the slots' share of the pace; fewer rows than slots each go faster by the square root of the
+// slots per row, since a lone encoder uses more than its share of the machine but not all of it.
+std::int64_t ScheduledTimeLeft(const std::vector<std::int64_t>& ARunning,
+                               const std::vector<std::int64_t>& AAhead, int ASlots);
 
 // "m:ss" below an hour, else "h:mm:ss"; seconds rounded up, so a last second still shows.
 std::string TimeLeftText(std::int64_t ATime);

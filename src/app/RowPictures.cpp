@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "MainThread.h"
 #include "QtPreviewWindow.h"
@@ -40,6 +42,20 @@ QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, TRowT
   return text + "<p style=\"white-space:pre\">" + lines.join("<br>") + "</p>";
 }
 
+TPictureKey PictureKeyOf(const TPathFileName& AFile) {
+  TPictureKey key{AFile};
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::u8path(AFile);
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return key;
+  const auto modified = std::filesystem::last_write_time(path, error);
+  if (error) return key;
+  key.Size = static_cast<std::int64_t>(size);
+  key.Modified =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  return key;
+}
+
 TRowPictures::TRowPictures(QTableView& AView, int AColumn, TRowFile ARowFile, TMaker AMaker)
     : QObject(&AView),
       FView(AView),
@@ -51,6 +67,8 @@ TRowPictures::TRowPictures(QTableView& AView, int AColumn, TRowFile ARowFile, TM
           [this](const QModelIndex&, int AFirst, int ALast) {
             for (int row = AFirst; row <= ALast; ++row) Request(FRowFile(row), false);
           });
+  connect(AView.model(), &QAbstractItemModel::rowsRemoved, this, [this] { DropUnused(); });
+  connect(AView.model(), &QAbstractItemModel::modelReset, this, [this] { DropUnused(); });
   FWorker = std::thread([this] { Run(); });
 }
 
@@ -74,32 +92,43 @@ TRowPictures::~TRowPictures() {
 }
 
 bool TRowPictures::Ready(const TPathFileName& AFile) const {
-  const auto made = FMade.find(AFile);
+  const auto made = FMade.find(PictureKeyOf(AFile));
   return made != FMade.end() && made->second.Whole;
 }
 
 void TRowPictures::Request(const TPathFileName& AFile, bool AFirst) {
   if (AFile.empty() || Ready(AFile)) return;
-  const bool asked = !FAsked.insert(AFile).second;
+  const TPictureKey key = PictureKeyOf(AFile);
+  const bool asked = !FAsked.insert(key).second;
   {
     std::lock_guard lock(FLock);
-    const auto waiting = std::find(FQueue.begin(), FQueue.end(), AFile);
+    const auto waiting = std::find(FQueue.begin(), FQueue.end(), key);
     if (asked && waiting == FQueue.end()) return;  // being made now
     if (waiting != FQueue.end()) {
       if (!AFirst) return;
       FQueue.erase(waiting);
     }
     if (AFirst)
-      FQueue.push_front(AFile);
+      FQueue.push_front(key);
     else
-      FQueue.push_back(AFile);
+      FQueue.push_back(key);
   }
   FWake.notify_one();
 }
 
+void TRowPictures::DropUnused() {
+  std::set<TPathFileName> used;
+  for (int row = 0; row < FView.model()->rowCount(); ++row) used.insert(FRowFile(row));
+  const auto unused = [&used](const TPictureKey& AKey) { return !used.contains(AKey.Path); };
+  std::erase_if(FMade, [&unused](const auto& AMade) { return unused(AMade.first); });
+  std::erase_if(FAsked, unused);
+  std::lock_guard lock(FLock);
+  std::erase_if(FQueue, unused);
+}
+
 void TRowPictures::Run() {
   for (;;) {
-    TPathFileName file;
+    TPictureKey file;
     {
       std::unique_lock lock(FLock);
       FWake.wait(lock, [this] { return FEnd || !FQueue.empty(); });
@@ -111,7 +140,7 @@ void TRowPictures::Run() {
     TMade made;
     try {
       FMaker(
-          file,
+          file.Path,
           [this] {
             std::lock_guard lock(FLock);
             return !FEnd;
@@ -142,7 +171,7 @@ void TRowPictures::Run() {
   FEnded = true;
 }
 
-void TRowPictures::Post(const TPathFileName& AFile, const TMade& AMade) {
+void TRowPictures::Post(const TPictureKey& AFile, const TMade& AMade) {
   // Through the main thread's call queue, which the GUI's event loop serves, waiting until it
   // ran: the worker's next step then follows it, as the encoders' deliveries do. Dropped while
   // the list's pictures end (they serve the calls meanwhile).
@@ -151,19 +180,28 @@ void TRowPictures::Post(const TPathFileName& AFile, const TMade& AMade) {
   });
 }
 
-void TRowPictures::Made(const TPathFileName& AFile, const TMade& AMade) {
+void TRowPictures::Made(const TPictureKey& AFile, const TMade& AMade) {
+  // A file no row has any more is not kept.
+  if (!FAsked.contains(AFile)) return;
   TMade& kept = FMade[AFile];
   if (kept.Whole) return;
   kept = AMade;
+  // What was made of the file before it changed is not shown any more.
+  std::erase_if(FMade, [&AFile](const auto& AMade) {
+    return AMade.first.Path == AFile.Path && AMade.first != AFile;
+  });
+  std::erase_if(FAsked, [&AFile](const TPictureKey& AKey) {
+    return AKey.Path == AFile.Path && AKey != AFile;
+  });
   // The open tooltip of the row shows it at once.
-  if (FTipRow >= 0 && QToolTip::isVisible() && FRowFile(FTipRow) == AFile)
+  if (FTipRow >= 0 && QToolTip::isVisible() && FRowFile(FTipRow) == AFile.Path)
     QToolTip::showText(FTipPlace, ToolTipOf(FTipRow), FView.viewport());
 }
 
 QString TRowPictures::ToolTipOf(int ARow) {
   const TPathFileName file = FRowFile(ARow);
   const QString reason = FView.model()->index(ARow, FColumn).data(Qt::ToolTipRole).toString();
-  const auto made = FMade.find(file);
+  const auto made = FMade.find(PictureKeyOf(file));
   if (made == FMade.end()) {
     Request(file, true);
     return RowToolTipText(reason, file, tsReading, {}, {}, {});

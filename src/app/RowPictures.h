@@ -11,7 +11,9 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <compare>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +41,16 @@ QString RowToolTipText(const QString& AReason, const TPathFileName& AFile, TRowT
                        const QByteArray& APNG, QSize APictureSize,
                        const std::vector<std::string>& ALines);
 
+// A file as its picture is kept: its path, size and modification time, so that a file changed on
+// disk is another one, whose picture is made anew. Size -1 and time 0 when it cannot be read.
+struct TPictureKey {
+  TPathFileName Path;
+  std::int64_t Size = -1;
+  std::int64_t Modified = 0;
+  auto operator<=>(const TPictureKey&) const = default;
+};
+TPictureKey PictureKeyOf(const TPathFileName& AFile);
+
 class TRowPictures : public QObject {
   Q_OBJECT
 
@@ -51,8 +63,8 @@ class TRowPictures : public QObject {
   // The file of a row of the view's model; empty when there is none.
   using TRowFile = std::function<TPathFileName(int ARow)>;
 
-  // Watches the view's tooltips on the column AColumn and asks for the file of every row the
-  // model gains.
+  // Watches the view's tooltips on the column AColumn, asks for the file of every row the model
+  // gains, and lets go of the pictures of files no row has any more when rows go.
   TRowPictures(QTableView& AView, int AColumn, TRowFile ARowFile, TMaker AMaker);
   // Ends the worker; meanwhile the main thread's calls are served (a probe's log line waits for
   // them).
@@ -61,7 +73,7 @@ class TRowPictures : public QObject {
   // Asks for the file's preview, unless it is made or asked for already; AFirst puts it before
   // every other file still waiting.
   void Request(const TPathFileName& AFile, bool AFirst);
-  // Whether the file's preview is made, its picture too.
+  // Whether the file's preview is made, its picture too, as the file is now.
   bool Ready(const TPathFileName& AFile) const;
   // The row's tooltip now; asks for the file first when it is not made.
   QString ToolTipOf(int ARow);
@@ -78,23 +90,25 @@ class TRowPictures : public QObject {
   };
   void Run();
   // Worker: hands what was made to the main thread, where Made takes it, and waits for it.
-  void Post(const TPathFileName& AFile, const TMade& AMade);
-  void Made(const TPathFileName& AFile, const TMade& AMade);
+  void Post(const TPictureKey& AFile, const TMade& AMade);
+  void Made(const TPictureKey& AFile, const TMade& AMade);
+  // Lets go of the pictures, asked or waiting, of the files that no row has any more.
+  void DropUnused();
 
   QTableView& FView;
   int FColumn;
   TRowFile FRowFile;
   TMaker FMaker;
   // GUI thread: the previews made (or their lines), and the files asked for.
-  std::map<TPathFileName, TMade> FMade;
-  std::set<TPathFileName> FAsked;
+  std::map<TPictureKey, TMade> FMade;
+  std::set<TPictureKey> FAsked;
   // The row whose tooltip is open, and where.
   int FTipRow = -1;
   QPoint FTipPlace;
 
   std::mutex FLock;
   std::condition_variable FWake;
-  std::deque<TPathFileName> FQueue;
+  std::deque<TPictureKey> FQueue;
   bool FEnd = false;
   bool FEnded = false;
   // Held while the pictures live: a result that reaches the main thread after them is dropped.

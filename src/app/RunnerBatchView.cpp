@@ -4,26 +4,42 @@
 
 #include "ConversionProgress.h"
 
-TRunnerBatchView RunnerBatchViewAt(const TBatchRunner& ABatch, std::int64_t ANow) {
+TRunnerBatchView RecordsBatchViewAt(const std::vector<TRowRecord>& ARecords,
+                                    const std::vector<int>& AStarted,
+                                    const TActiveClock& ABatchClock, int AAtOnce, int APreparingRow,
+                                    std::int64_t ANow) {
   std::vector<TBatchRow> rows;
   std::vector<TRunningRow> running;
-  const std::vector<TRowRecord>& records = ABatch.Rows();
-  for (int row = 0; row < ABatch.RowCount(); ++row) {
-    const TRowRecord& record = records[row];
-    // A row the probe could not read has no duration.
-    rows.push_back({record.Checked, record.Facts.Opened ? record.Facts.Duration : -1,
-                    ConvertedShare(record.Status == rsDone, record.Current, record.Total)});
-    if (record.Converting)
-      running.push_back(
-          {row, record.Current, record.Total,
-           SettledTimeLeft(record.Clock.Elapsed(ANow), record.Current, record.Total)});
-    else if (row == ABatch.PreparingRow())
+  for (int row = 0; row < static_cast<int>(ARecords.size()); ++row) {
+    const TRowRecord& record = ARecords[row];
+    const bool done = record.Status == rsDone;
+    // A row the probe could not read has no duration, and its conversion fails at once.
+    rows.push_back(
+        {record.Checked, record.Facts.Opened ? record.Facts.Duration : -1,
+         ConvertedShare(done, record.Current, record.Total), !record.Facts.Opened,
+         record.Clock.Elapsed(ANow),
+         done && record.ProgressAt > 0 ? record.Clock.Elapsed(ANow) - record.ProgressAt : -1,
+         !record.Facts.Opened || record.Facts.HasVideo});
+    if (record.Converting) {
+      const std::int64_t elapsed = record.Clock.Elapsed(ANow);
+      running.push_back({row, record.Current, record.Total,
+                         SettledTimeLeft(elapsed, record.Current, record.Total),
+                         elapsed - record.ProgressAt, elapsed});
+    } else if (row == APreparingRow) {
       // Its worker prepares it: in work, nothing of it converted yet.
-      running.push_back({row, 0, 0, std::nullopt});
+      running.push_back({row, 0, 0, std::nullopt, 0, 0});
+    }
   }
   TRunnerBatchView view;
-  view.View = BatchViewOf(rows, ABatch.StartedRows(), running, ABatch.BatchClock().Elapsed(ANow));
-  view.View.Paused = ABatch.Paused();
+  view.View = BatchViewOf(rows, AStarted, running, ABatchClock.Elapsed(ANow), AAtOnce);
   if (running.size() == 1) view.RowTimeLeft = running.front().TimeLeft;
+  return view;
+}
+
+TRunnerBatchView RunnerBatchViewAt(const TBatchRunner& ABatch, std::int64_t ANow) {
+  TRunnerBatchView view =
+      RecordsBatchViewAt(ABatch.Rows(), ABatch.StartedRows(), ABatch.BatchClock(), ABatch.AtOnce(),
+                         ABatch.PreparingRow(), ANow);
+  view.View.Paused = ABatch.Paused();
   return view;
 }

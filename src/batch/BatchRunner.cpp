@@ -11,6 +11,16 @@
 #include "RowOutcome.h"
 #include "records/FFmpegFailure.h"
 
+namespace {
+
+// The row's conversion has ended: its clock stops at how long it took.
+void EndConverting(TRowRecord& ARecord) {
+  ARecord.Converting = false;
+  ARecord.Clock.Pause(SteadyNow());
+}
+
+}  // namespace
+
 TBatchRunner::TBatchRunner(TRowConverters& AConverters, TFFDecoder& AProbe, TBatchNotices& ANotices)
     : FConverters(AConverters), FProbe(AProbe), FNotices(ANotices) {
   FConverters.SetEvents(
@@ -189,6 +199,7 @@ void TBatchRunner::StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart
   RowStarting(FState, ASlot);
   record.Converting = true;
   record.Current = record.Total = 0;
+  record.ProgressAt = 0;
   record.Started = std::time(nullptr);
   record.Clock.Start(SteadyNow());
   // A row prepared elsewhere may start while the batch is paused: its time starts paused too.
@@ -201,7 +212,7 @@ void TBatchRunner::StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart
     // No notice of the slot reaches the row any more; it fails here.
     RowHandedBack(FState);
     converter.Stop(true);
-    FRows[ARow].Converting = false;
+    EndConverting(FRows[ARow]);
     EndRow(ARow, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
   }
 }
@@ -277,6 +288,8 @@ void TBatchRunner::VextorProgress(int ASlot, const TProgressInfo& AInfo) {
   record.Percent = PercentDone(AInfo.CurrentDuration, AInfo.TotalDuration).value_or(0);
   record.FrameNumber = AInfo.FrameNumber;
   if (record.Converting) {
+    if (AInfo.CurrentDuration != record.Current)
+      record.ProgressAt = record.Clock.Elapsed(SteadyNow());
     record.Current = AInfo.CurrentDuration;
     record.Total = AInfo.TotalDuration;
   }
@@ -292,7 +305,7 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
   if (ASlot == FPendingSlot) FPendingSlot = -1;
   TRowConverter& converter = FConverters.At(ASlot);
   const int ending = row >= 0 ? row : startedRow;
-  FRows[ending].Converting = false;
+  EndConverting(FRows[ending]);
   if (row < 0) {
     // The final notice without the task's own: the task never ran.
     EndRow(ending, rsFail, converter.LastError(), converter.OutputFile());

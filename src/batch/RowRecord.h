@@ -18,7 +18,7 @@
 #include "RowStatus.h"
 
 struct TRowRecord {
-  TPathFileName Input;     // as it was added
+  TPathFileName Input;  // as it was added
   // The folder below the added folder it was found in ("a/b"; empty for a file added as itself):
   // where its output goes below the output folder when the folder tree is kept.
   TPathFileName SubFolder;
@@ -35,9 +35,13 @@ struct TRowRecord {
   TOutputExpectation Expected;  // what its request asked of the output
   // Timing: working time since its conversion started, and its progress as last reported
   // (microseconds of output done of the expected total).
+  // The clock stops when the conversion ends, so that it then tells how long it took.
   TActiveClock Clock;
   std::int64_t Current = 0;
   std::int64_t Total = 0;
+  // The working time of the row's clock when its progress last moved: what follows it until the
+  // end (the encoder's flush, the muxer's trailer) is work the progress does not show.
+  std::int64_t ProgressAt = 0;
   // When its conversion last started, seconds since the epoch (UTC); 0 before.
   std::time_t Started = 0;
   // What an earlier session left of the row (a restored list), used by its next conversion

@@ -534,3 +534,107 @@ TEST(BatchProgress, TheBatchTimeLeftCountsWhatWasConverted) {
   EXPECT_EQ(ConvertedShare(false, 15 * S, 10 * S), 1.0);
   EXPECT_EQ(ConvertedShare(false, 5 * S, 0), 0.0);
 }
+
+// The batch's time left from the pace of the latest rows: a row the probe could not open weighs
+// nothing, audio alone keeps its own pace, a row's end that its progress does not show still
+// counts, and with two at once a lone last row goes faster, though not twice as fast.
+TEST(BatchProgress, TheBatchTimeLeftFromThePaceOfTheLatestRows) {
+  // A finished row that took ATook, of which ATail after its last progress.
+  const auto finished = [](std::int64_t ADuration, std::int64_t ATook, std::int64_t ATail = 0,
+                           bool AVideo = true) {
+    return TBatchRow{true, ADuration, 1.0, false, ATook, ATail, AVideo};
+  };
+  const auto ahead = [](std::int64_t ADuration, bool AVideo = true) {
+    return TBatchRow{true, ADuration, 1.0, false, -1, -1, AVideo};
+  };
+  // A row converting for AElapsed, its progress at ACurrent of ADuration since ASince ago.
+  const auto running = [](int ARow, std::int64_t ACurrent, std::int64_t ADuration,
+                          std::int64_t AElapsed, std::int64_t ASince = 0) {
+    return TRunningRow{ARow, ACurrent, ADuration, std::nullopt, ASince, AElapsed};
+  };
+  const TBatchRow unreadable{true, -1, 1.0, true};
+  const struct {
+    const char* Name;
+    std::vector<TBatchRow> Rows;
+    std::vector<int> Started;
+    std::vector<TRunningRow> Running;
+    std::int64_t Elapsed;
+    int Slots;
+    int Percent;
+    TLeft Left;
+  } cases[] = {
+      {"a row ahead the probe could not open weighs nothing",
+       {ahead(10 * S), unreadable, ahead(10 * S)},
+       {0},
+       {running(0, 5 * S, 10 * S, 5 * S)},
+       5 * S,
+       1,
+       25,
+       15 * S},
+      {"the pace of the rows started last, not of the whole batch",
+       {finished(20 * S, 10 * S), finished(10 * S, 10 * S), ahead(10 * S), ahead(10 * S)},
+       {0, 1, 2},
+       {running(2, 2 * S, 10 * S, 2 * S)},
+       22 * S,
+       1,
+       64,
+       18 * S},
+      {"audio alone converted fast does not speed up the video rows",
+       {finished(10 * S, 10 * S), finished(60 * S, 1 * S, 0, false), ahead(10 * S),
+        ahead(30 * S, false), ahead(10 * S)},
+       {0, 1, 2},
+       {running(2, 5 * S, 10 * S, 5 * S)},
+       16 * S,
+       1,
+       62,
+       15500000},
+      {"a row whose progress is at its end still needs the end of a file",
+       {finished(10 * S, 12 * S, 2 * S), ahead(10 * S)},
+       {0, 1},
+       {running(1, 10 * S, 10 * S, 11 * S, S / 2)},
+       23 * S,
+       1,
+       100,
+       3 * S / 2},
+      {"two at once: the lone last row goes faster by the square root of two",
+       {finished(10 * S, 10 * S), ahead(20 * S)},
+       {0, 1},
+       {running(1, 10 * S, 20 * S, 10 * S)},
+       20 * S,
+       2,
+       66,
+       7071068},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBatchView view = BatchViewOf(c.Rows, c.Started, c.Running, c.Elapsed, c.Slots);
+    EXPECT_EQ(view.Percent, c.Percent);
+    EXPECT_EQ(view.TimeLeft, c.Left);
+  }
+}
+
+// The rows' remaining working times scheduled on the slots.
+TEST(BatchProgress, ScheduledTimeLeftOnTheSlots) {
+  const struct {
+    const char* Name;
+    std::vector<std::int64_t> Running, Ahead;
+    int Slots;
+    std::int64_t Left;
+  } cases[] = {
+      {"one slot: one row after the other", {10 * S}, {5 * S, 3 * S}, 1, 18 * S},
+      {"two slots busy: side by side", {10 * S, 10 * S}, {}, 2, 10 * S},
+      {"a row ahead takes the slot that comes free; the last one alone goes faster",
+       {4 * S, 10 * S},
+       {4 * S},
+       2,
+       8 * S + 1414214},
+      {"a lone row of two slots", {10 * S}, {}, 2, 7071068},
+      {"more rows converting than slots share them", {10 * S, 10 * S}, {}, 1, 20 * S},
+      {"nothing left", {}, {}, 2, 0},
+      {"a row with nothing left ends at once", {0}, {3 * S}, 1, 3 * S},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ScheduledTimeLeft(c.Running, c.Ahead, c.Slots), c.Left);
+  }
+}

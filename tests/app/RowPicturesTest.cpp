@@ -16,7 +16,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "Fixtures.h"
@@ -149,6 +154,76 @@ TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
   model.appendRow(new QStandardItem("/nowhere/third.avi"));
   ASSERT_TRUE(RunEventsUntil([&] { return making == 3; }, std::chrono::seconds(10)));
   delete pictures;
+}
+
+// Pictures follow their rows: a file changed on disk gets a new picture when hovered, and a removed
+// row's picture is let go of.
+TEST_F(TRowPicturesTest, PicturesFollowTheirFilesAndRows) {
+  TQtMainThreadWaker waker;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vorandel-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto write = [](const std::filesystem::path& AFile, const std::string& AText) {
+    std::ofstream(AFile, std::ios::binary | std::ios::trunc) << AText;
+  };
+  const std::string first = (folder / "first.avi").string();
+  const std::string second = (folder / "second.avi").string();
+  write(first, "one");
+  write(second, "two");
+  QStandardItemModel model(0, 1);
+  QTableView view;
+  view.setModel(&model);
+  view.resize(400, 200);
+  view.show();
+  std::mutex lock;
+  std::map<std::string, int> made;  // how often each file's picture was made
+  auto pictures = std::make_unique<TRowPictures>(
+      view, 0, [&model](int ARow) { return model.item(ARow)->text().toStdString(); },
+      [&](const TPathFileName& AFile, const std::function<bool()>&, TFilePreview& APreview,
+          const TPreviewLinesKnown&) {
+        std::ifstream file(AFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        APreview.Opened = true;
+        APreview.Lines = {"Content: " + text};
+        std::lock_guard hold(lock);
+        ++made[AFile];
+      });
+  const auto madeOf = [&](const std::string& AFile) {
+    std::lock_guard hold(lock);
+    return made[AFile];
+  };
+  model.appendRow(new QStandardItem(QString::fromStdString(first)));
+  model.appendRow(new QStandardItem(QString::fromStdString(second)));
+  ASSERT_TRUE(RunEventsUntil([&] { return pictures->Ready(first) && pictures->Ready(second); },
+                             std::chrono::seconds(10)));
+
+  // The first file is rewritten with other content: it is not ready any more, and hovering makes
+  // its picture again, which the tooltip shows.
+  write(first, "changed on disk");
+  EXPECT_FALSE(pictures->Ready(first));
+  ASSERT_TRUE(RunEventsUntil(
+      [&] {
+        Hover(view, 0, 0);
+        return QToolTip::text().contains("Content: changed on disk");
+      },
+      std::chrono::seconds(10)))
+      << QToolTip::text().toStdString();
+  EXPECT_EQ(madeOf(first), 2);
+  EXPECT_TRUE(pictures->Ready(first));
+  QToolTip::hideText();
+
+  // The second row goes: its picture goes with it, and it comes back only when asked for anew.
+  model.removeRow(1);
+  EXPECT_FALSE(pictures->Ready(second));
+  EXPECT_TRUE(pictures->Ready(first));
+  model.appendRow(new QStandardItem(QString::fromStdString(second)));
+  ASSERT_TRUE(RunEventsUntil([&] { return pictures->Ready(second); }, std::chrono::seconds(10)));
+  EXPECT_EQ(madeOf(second), 2);
+  // Clearing the list lets go of every picture.
+  model.clear();
+  EXPECT_FALSE(pictures->Ready(first));
+  pictures.reset();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -369,6 +369,15 @@ TEST_F(BatchRunner, TwoAtOnceConvertSideBySide) {
   EXPECT_EQ(ended, (std::vector{0, 1, 2}));
   EXPECT_NEAR(Facts(FRunner->Rows()[0].Output).Duration / 1e6, 12, 0.5);
   EXPECT_NEAR(Facts(FRunner->Rows()[1].Output).Duration / 1e6, 2, 0.5);
+  // Each row's clock stopped at its end, so that it tells how long the row took, and its last
+  // progress came before it.
+  const std::int64_t now = SteadyNow();
+  for (const TRowRecord& row : FRunner->Rows()) {
+    EXPECT_TRUE(row.Clock.Paused());
+    EXPECT_EQ(row.Clock.Elapsed(now), row.Clock.Elapsed(now + 1000000));
+    EXPECT_LE(row.ProgressAt, row.Clock.Elapsed(now));
+  }
+  EXPECT_GT(FRunner->Rows()[0].ProgressAt, 0);
 }
 
 // A failure while the engine converts reaches the row as one value: the kind and stage the
