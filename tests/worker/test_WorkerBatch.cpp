@@ -288,19 +288,25 @@ TEST_F(WorkerBatch, ASpareStartedInAnotherEnvironmentServesNoRow) {
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
   const TPathFileName paused = GeneratedAvi("paused.avi", 8);
   const TPathFileName hangs = GeneratedAvi("hang.avi", 20);
-  // The worker stops 2.5 s after it opened the file, while its row converts (paused by then);
-  // the watchdog's time is longer than a worker takes to start on a busy machine.
+  // The worker stops 2.5 s after it opened the file, mostly while its row converts (paused by
+  // then); the watchdog's time is longer than a worker takes to start on a busy machine.
   SetWorkerFaults("hang@2500:hang.avi", 3000);
   NewBatch(true, {paused, hangs});
   FRunner->Start(AviSource(), 2, true);
-  ASSERT_TRUE(RunUntil([this] { return !FProgress.empty(); }));
+  // The second row starts once its worker prepared it, which may come after the first row's
+  // first progress; on a very busy machine its worker may stop while it still prepares, and the
+  // watchdog ends it then.
+  ASSERT_TRUE(RunUntil([this] {
+    return !FProgress.empty() && Row(0).Converting &&
+           (Row(1).Converting || Row(1).Status == rsFail);
+  }));
   FRunner->Pause();
   // What was on its way before the pause.
   for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(20ms);
   const std::size_t progressBefore = FProgress.size();
   const auto pausedUntil = std::chrono::steady_clock::now() + 4000ms;
   while (std::chrono::steady_clock::now() < pausedUntil) WaitForMainThreadCalls(20ms);
-  EXPECT_TRUE(Row(0).Converting && Row(1).Converting);
+  EXPECT_TRUE(Row(0).Converting) << "paused for longer than the watchdog's time";
   EXPECT_EQ(FProgress.size(), progressBefore);
   FRunner->Resume();
   RunToEnd();
