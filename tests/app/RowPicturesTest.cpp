@@ -49,6 +49,17 @@ void Hover(QTableView& AView, int ARow, int AColumn) {
 
 class TRowPicturesTest : public TWindowFixture {};
 
+// A list of file names of one column, shown, for a TRowPictures of its own.
+struct TShownList {
+  TShownList() {
+    View.setModel(&Model);
+    View.resize(400, 200);
+    View.show();
+  }
+  QStandardItemModel Model{0, 1};
+  QTableView View;
+};
+
 TEST_F(TRowPicturesTest, TheFileNamesTooltipShowsItsStreamsAndItsPicture) {
   TQtMainThreadWaker waker;
   Form().show();
@@ -93,11 +104,9 @@ TEST_F(TRowPicturesTest, TheFileNamesTooltipShowsItsStreamsAndItsPicture) {
 // shows the tooltip meanwhile, and the pictures end while it waits.
 TEST_F(TRowPicturesTest, TheGUIThreadNeverWaitsForAPicture) {
   TQtMainThreadWaker waker;
-  QStandardItemModel model(0, 1);
-  QTableView view;
-  view.setModel(&model);
-  view.resize(400, 200);
-  view.show();
+  TShownList list;
+  QStandardItemModel& model = list.Model;
+  QTableView& view = list.View;
   std::mutex lock;
   std::condition_variable changed;
   bool release = false;
@@ -170,11 +179,9 @@ TEST_F(TRowPicturesTest, PicturesFollowTheirFilesAndRows) {
   const std::string second = (folder / "second.avi").string();
   write(first, "one");
   write(second, "two");
-  QStandardItemModel model(0, 1);
-  QTableView view;
-  view.setModel(&model);
-  view.resize(400, 200);
-  view.show();
+  TShownList list;
+  QStandardItemModel& model = list.Model;
+  QTableView& view = list.View;
   std::mutex lock;
   std::map<std::string, int> made;  // how often each file's picture was made
   auto pictures = std::make_unique<TRowPictures>(
