@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "AppTexts.h"
 #include "ConversionProgress.h"
@@ -18,6 +17,14 @@ constexpr std::int64_t cPaceWindow = 10 * cSecond;
 
 std::int64_t Clamped(std::int64_t AValue, std::int64_t ALow, std::int64_t AHigh) {
   return std::min(std::max(AValue, ALow), AHigh);
+}
+
+// A time in microseconds computed in floating point, as a whole number of them at most
+// cLongestTimeLeft (a NaN as well).
+std::int64_t MicrosUpToLongest(double ATime) {
+  const double rounded = std::round(ATime);
+  if (!(rounded < static_cast<double>(cLongestTimeLeft))) return cLongestTimeLeft;
+  return std::max<std::int64_t>(static_cast<std::int64_t>(rounded), 0);
 }
 
 // A * B / C without overflow for the 64-bit values involved here; C is positive.
@@ -60,8 +67,7 @@ std::int64_t ScheduledTimeLeft(const std::vector<std::int64_t>& ARunning,
                                     [](double AWork) { return AWork <= 0; }),
                      converting.end());
   }
-  return static_cast<std::int64_t>(
-      std::min(std::round(time), static_cast<double>(std::numeric_limits<std::int64_t>::max())));
+  return MicrosUpToLongest(time);
 }
 
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
@@ -188,7 +194,7 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
     return count > 0 ? sum / count : 0;
   };
   const auto workOf = [&pace](int ARow, std::int64_t AMedia) {
-    return std::llround(static_cast<double>(AMedia) / pace(ARow));
+    return MicrosUpToLongest(static_cast<double>(AMedia) / pace(ARow));
   };
   std::vector<std::int64_t> runningWork;
   for (const TRunningRow& run : ARunning)

@@ -84,6 +84,10 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
                        const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed,
                        int ASlots = 1);
 
+// The longest time left an estimate gives, in microseconds (about 3 000 years): a longer one
+// comes from a length no file has, and the cap keeps the arithmetic within 64 bits.
+constexpr std::int64_t cLongestTimeLeft = 100'000'000'000'000'000;
+
 // The batch's time left from the working time each row still needs while every slot converts: the
 // rows converting (ARunning), then the rows ahead in order (AAhead), each starting as one of the
 // ASlots comes free. Rows converting together share the machine: more rows than slots each go

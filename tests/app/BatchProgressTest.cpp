@@ -632,6 +632,12 @@ TEST(BatchProgress, ScheduledTimeLeftOnTheSlots) {
       {"more rows converting than slots share them", {10 * S, 10 * S}, {}, 1, 20 * S},
       {"nothing left", {}, {}, 2, 0},
       {"a row with nothing left ends at once", {0}, {3 * S}, 1, 3 * S},
+      // A file whose header claims an absurd length: the time left is long, never negative.
+      {"more time than the clock holds is the longest time left",
+       {std::numeric_limits<std::int64_t>::max()},
+       {std::numeric_limits<std::int64_t>::max()},
+       1,
+       cLongestTimeLeft},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
