@@ -182,16 +182,20 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 
   // Each row also ends with work its progress does not show (the encoder's flush, the trailer):
   // as long as the finished rows of its kind took for it.
-  const auto tailOf = [&](int ARow) {
-    const bool video = !validRow(ARow) || ARows[ARow].Video;
+  const auto averageTail = [&](bool AVideo) -> std::int64_t {
     std::int64_t sum = 0;
     std::int64_t count = 0;
     for (int row : finished)
-      if (ARows[row].Video == video && ARows[row].Tail >= 0) {
+      if (ARows[row].Video == AVideo && ARows[row].Tail >= 0) {
         sum += ARows[row].Tail;
         ++count;
       }
     return count > 0 ? sum / count : 0;
+  };
+  const std::int64_t videoTail = averageTail(true);
+  const std::int64_t audioTail = averageTail(false);
+  const auto tailOf = [&](int ARow) {
+    return !validRow(ARow) || ARows[ARow].Video ? videoTail : audioTail;
   };
   const auto workOf = [&pace](int ARow, std::int64_t AMedia) {
     return MicrosUpToLongest(static_cast<double>(AMedia) / pace(ARow));
