@@ -286,7 +286,8 @@ TEST_F(WorkerBatch, ASpareStartedInAnotherEnvironmentServesNoRow) {
 // A worker that hangs is ended by the watchdog and its row fails; the time the batch is paused
 // does not count, so a paused worker, paused longer than the watchdog's time, is not ended.
 TEST_F(WorkerBatch, TheWatchdogEndsAHungWorkerButNotAPausedOne) {
-  const TPathFileName paused = GeneratedAvi("paused.avi", 8);
+  // Long enough to convert still when the second row's worker has answered on a busy machine.
+  const TPathFileName paused = GeneratedAvi("paused.avi", 30);
   const TPathFileName hangs = GeneratedAvi("hang.avi", 20);
   // The worker stops 2.5 s after it opened the file, mostly while its row converts (paused by
   // then); the watchdog's time is longer than a worker takes to start on a busy machine.
