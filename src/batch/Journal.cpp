@@ -63,7 +63,10 @@ std::string UtcTimeText(std::time_t ATime) {
 }
 
 std::string JournalLine(const TJournalRecord& ARecord) {
-  std::string line = "{" + JsonNameMembers("input", ARecord.Input) + ",";
+  // Appended in steps: "{" + a temporary string trips GCC 12's false -Wrestrict at -O2.
+  std::string line = "{";
+  line += JsonNameMembers("input", ARecord.Input);
+  line += ",";
   line += ARecord.Output.empty() ? "\"output\":null" : JsonNameMembers("output", ARecord.Output);
   line += ",\"status\":" + JsonString(ARecord.Status);
   line += ",\"reason\":" + NullOr(ARecord.Reason);

@@ -54,7 +54,9 @@ std::string FactsText(const TProbeFacts& AFacts) {
 }
 
 std::string RowLine(const TRowRecord& ARow) {
-  std::string line = "{" + JsonNameMembers("input", ARow.Input);
+  // Appended in steps: "{" + a temporary string trips GCC 12's false -Wrestrict at -O2.
+  std::string line = "{";
+  line += JsonNameMembers("input", ARow.Input);
   if (!ARow.SubFolder.empty()) line += "," + JsonNameMembers("subfolder", ARow.SubFolder);
   line += ",\"checked\":" + Bool(ARow.Checked);
   // A row whose conversion started is converting, also before its first progress.

@@ -14,6 +14,10 @@
 #include "SettingsStore.h"
 #include "uVista.h"
 
+// GCC 12 at -O2 warns falsely that the tables' settings strings may be used uninitialized on the
+// paths that unwind half-built tables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // Shows a settings record in failure messages.
 void PrintTo(const TRegiSettings& A, std::ostream* AOut) {
   *AOut << '{' << A.OutputFolder << ", " << A.ComboOutputFormat << ", " << A.Overwrite << ", "

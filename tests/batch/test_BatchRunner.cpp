@@ -78,7 +78,7 @@ class TRecordedNotices : public TBatchNotices {
     // "ended 0 Done"; AWithRow false: "ended Done".
     std::string Text(bool AWithRow) const {
       std::string text = What;
-      if (AWithRow && Row >= 0) text += " " + std::to_string(Row);
+      if (AWithRow && Row >= 0) (text += " ") += std::to_string(Row);
       return Status.empty() ? text : text + " " + Status;
     }
   };

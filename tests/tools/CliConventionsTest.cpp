@@ -607,7 +607,7 @@ TEST_F(CliJsonProgress, AWorkerThatDiesCostsOneFileOnly) {
     fs::copy_file(FixturePath(fxAviMpeg4Mp3), inputs.back());
   }
   std::string arguments;
-  for (const std::string& input : inputs) arguments += " " + Quoted(input);
+  for (const std::string& input : inputs) (arguments += " ") += Quoted(input);
   const std::string out = FFolder + "out/";
   fs::create_directories(out);
   SetWorkerFaults("segv:in-segv.avi,abort:in-abort.avi,hang:in-hang.avi", 3000);

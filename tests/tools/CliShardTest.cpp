@@ -28,7 +28,7 @@ TEST_F(CliPresetConvert, ShardsSplitTheInputsByPlaceInTheList) {
   std::vector<std::string> names = {"e", "a", "d", "missing", "b"};  // not in name order
   for (const std::string& name : names) {
     if (name != "missing") fs::copy_file(FixturePath(fxWav), in + name + ".wav");
-    inputs += " " + Quoted(in + name + ".wav");
+    (inputs += " ") += Quoted(in + name + ".wav");
   }
   const struct {
     const char* Shard;

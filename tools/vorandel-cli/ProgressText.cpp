@@ -80,7 +80,10 @@ std::string Escaped(std::string_view AText, bool AQuoted) {
     const std::size_t length = UTF8CharLength(AText);
     const std::string_view one = AText.substr(0, length == 0 ? 1 : length);
     std::string escape = EscapeOf(one, length == 0);
-    if (escape.empty() && AQuoted && (one == "\\" || one == "'")) escape = "\\" + std::string(one);
+    if (escape.empty() && AQuoted && (one == "\\" || one == "'")) {
+      escape.push_back('\\');
+      escape += one;
+    }
     out += escape.empty() ? std::string(one) : escape;
     AText.remove_prefix(one.size());
   }
