@@ -225,3 +225,30 @@ TEST(TimeLeftRecordings, APauseInARecordedBatchKeepsItsTimeLeft) {
     for (const auto& shown : held.ShownPaused) EXPECT_EQ(shown, held.ShownPaused.front());
   }
 }
+
+// Batches recorded later by a recorder that notes every progress of a row (also one that repeats
+// the last) and the rows that start and end between two looks, nearer to what the window showed
+// (the shares of the batches replayed are within 15 points of those bench_timeleft measured while
+// they ran, five of six within 6): 3 one at once and 3 two at once, on a machine whose load went
+// from 3 to 11. The rule reaches 71.4 % on
+// them, as much as with the pace over the rows of the last 10 s of work (71.5 %): the test guards
+// that level.
+TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedAsTheWindowSawThem) {
+  const std::vector<TRecording> recordings =
+      ReadRecordings(VORANDEL_TEST_DATA "/timeleft-mixed-batches-2.txt");
+  ASSERT_EQ(recordings.size(), 6u);
+  int samples = 0;
+  int missed = 0;
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    SCOPED_TRACE("batch " + std::to_string(i) + ", " + std::to_string(recordings[i].Slots) +
+                 " at once");
+    const THeld held = Replay(recordings[i]);
+    EXPECT_GT(held.Samples, 100);
+    samples += held.Samples;
+    missed += held.Missed;
+    EXPECT_LE(held.WorstLastOff, 5 * S / 2);
+  }
+  std::printf("%d of %d samples within a quarter\n", samples - missed, samples);
+  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.71)
+      << missed << " of " << samples << " samples missed";
+}
