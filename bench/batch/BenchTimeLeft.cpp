@@ -56,12 +56,16 @@ struct TBatchRecord {
 struct TSeenRow {
   bool Started = false;
   bool Converting = false;
-  std::int64_t Current = 0, Total = 0;
+  bool Ended = false;
+  std::int64_t Current = 0, Total = 0, ProgressAt = 0;
 };
 
 // Appends to AEvents what changed in the rows since ASeen: "start ROW AT" when the batch started
-// a row, "p ROW AT CURRENT TOTAL" when its progress moved, "end ROW AT STATUS" when its conversion
-// ended; times in the batch's working time.
+// a row, "p ROW AT CURRENT TOTAL" when a progress came (also one that repeats the last, which
+// still moves the time the row's end is counted from), "end ROW AT STATUS" when its conversion
+// ended, also for a row that started and ended between two looks (a row started, with several at
+// once, may still be prepared: it has not ended before it has an end status); times in the batch's
+// working time.
 void RecordEvents(const TBatchRunner& ABatch, std::int64_t ANow, std::vector<TSeenRow>& ASeen,
                   std::string& AEvents) {
   const std::int64_t batchNow = ABatch.BatchClock().Elapsed(ANow);
@@ -77,13 +81,16 @@ void RecordEvents(const TBatchRunner& ABatch, std::int64_t ANow, std::vector<TSe
     if (started && !seen.Started)
       line("start " + std::to_string(row) + " " +
            std::to_string(record.Converting ? start : batchNow));
-    if (record.Converting && (record.Current != seen.Current || record.Total != seen.Total))
+    if (record.Converting && (record.Current != seen.Current || record.Total != seen.Total ||
+                              record.ProgressAt != seen.ProgressAt))
       line("p " + std::to_string(row) + " " + std::to_string(start + record.ProgressAt) + " " +
            std::to_string(record.Current) + " " + std::to_string(record.Total));
-    if (started && seen.Converting && !record.Converting)
+    const bool ended =
+        started && !record.Converting && record.Status != rsNone && record.Status != rsConverting;
+    if (ended && !seen.Ended)
       line("end " + std::to_string(row) + " " + std::to_string(batchNow) + " " +
            std::to_string(static_cast<int>(record.Status)));
-    seen = {started, record.Converting, record.Current, record.Total};
+    seen = {started, record.Converting, ended, record.Current, record.Total, record.ProgressAt};
   }
 }
 

@@ -12,8 +12,11 @@
 namespace {
 
 constexpr std::int64_t cSecond = 1000000;
-// The working time of the latest rows the pace of the conversions is measured over.
-constexpr std::int64_t cPaceWindow = 10 * cSecond;
+// The media of the latest rows the pace of the conversions is measured over. Measured by media,
+// not by working time: a short row takes seconds of its own (opening, the encoder's start and
+// flush, the trailer) whatever its length, so a short row that took long would otherwise set the
+// pace of the long rows after it alone.
+constexpr std::int64_t cPaceMedia = 15 * cSecond;
 
 std::int64_t Clamped(std::int64_t AValue, std::int64_t ALow, std::int64_t AHigh) {
   return std::min(std::max(AValue, ALow), AHigh);
@@ -146,15 +149,16 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 
   // The pace of a row while every slot converts, for rows with video and for audio alone: the
   // media converted per working time up to its last progress, over the rows of the kind started
-  // last that took cPaceWindow together (the machine's pace drifts over a long batch as its load
-  // changes). Without such rows, the other kind's pace; while the rows' times are not known, the
-  // batch's throughput so far shared among the slots.
+  // last that converted cPaceMedia together (the machine's pace drifts over a long batch as its
+  // load changes). Without such rows, the other kind's pace; while the rows' times are not known,
+  // the batch's throughput so far shared among the slots.
   const int slots = std::max(ASlots, 1);
   const double batchPace = static_cast<double>(converted) / static_cast<double>(AElapsed) / slots;
   const auto paceOf = [&](bool AVideo) -> std::optional<double> {
     double media = 0;
     std::int64_t time = 0;
-    for (auto row = AStarted.rbegin(); row != AStarted.rend() && time < cPaceWindow; ++row) {
+    for (auto row = AStarted.rbegin();
+         row != AStarted.rend() && media < static_cast<double>(cPaceMedia); ++row) {
       const int at = *row;
       if (!validRow(at) || ARows[at].Video != AVideo || weight(at) <= 0) continue;
       const auto run = std::find_if(ARunning.begin(), ARunning.end(),

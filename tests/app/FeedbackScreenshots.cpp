@@ -4,7 +4,8 @@
 //   vorandel_feedback_screenshots FOLDER
 // FOLDER/during.png: the window while the first file converts; paused.png: the batch paused;
 // after.png: the window after the batch, with its summary and failed rows; log.png: the log window
-// with the failed rows' reasons; tooltip.png: the tooltip of a row's file name with its picture.
+// with the failed rows' reasons; tooltip.png: the tooltip of a row's file name with its picture;
+// nearend.png: a longer batch two thirds done or more, with its time left in the status bar.
 // The settings are kept in a temporary folder, so the user's own stay untouched.
 #include <QApplication>
 #include <QHelpEvent>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "LogWindow.h"
 #include "QtMainThread.h"
@@ -93,5 +95,43 @@ int main(int argc, char** argv) {
          return tip != nullptr;
        });
   ok = ok && SaveWidgetPicture(*tip, output / "tooltip.png");
+  tip->hide();
+  form.hide();
+  // A batch long enough for its time left: a dozen files of 1 to 3 s with sound. The status bar's
+  // fourth panel, "Batch 75% · 0:01 left", is taken once two thirds are done.
+  const TSampleWindow longer("Vorandel feedback near the end",
+                             {
+                                 {fxMkvSubtitles, "Beach 01.mkv"},
+                                 {fxMp4H264Aac640x360, "Beach 02.mp4"},
+                                 {fxAviMpeg4Mp3, "Beach 03.avi"},
+                                 {fxMkvSubtitles, "Beach 04.mkv"},
+                                 {fxMp4H264Aac640x360, "Beach 05.mp4"},
+                                 {fxAviMpeg4Mp3, "Beach 06.avi"},
+                                 {fxMkvSubtitles, "Beach 07.mkv"},
+                                 {fxMp4H264Aac640x360, "Beach 08.mp4"},
+                                 {fxAviMpeg4Mp3, "Beach 09.avi"},
+                                 {fxMkvSubtitles, "Beach 10.mkv"},
+                                 {fxMp4H264Aac640x360, "Beach 11.mp4"},
+                                 {fxAviMpeg4Mp3, "Beach 12.avi"},
+                             });
+  TForm1 second;
+  longer.Show(second);
+  TForm1Driver secondWindow(second);
+  secondWindow.ButtonConvertClick();
+  constexpr int cBatchPanel = 3;
+  bool nearEnd = false;
+  ok = ok && RunUntil([&] {
+         const std::string panel = secondWindow.StatusPanelText(cBatchPanel);
+         const std::size_t share = panel.find("Batch ");
+         if (!nearEnd && share != std::string::npos && panel.find(" left") != std::string::npos &&
+             std::atoi(panel.c_str() + share + 6) >= 67)
+           nearEnd = SaveWidgetPicture(second, output / "nearend.png");
+         return !secondWindow.ConversionRunning() && !secondWindow.TimerConvertAgain->isActive();
+       });
+  // A machine fast enough to convert the dozen files before the time left shows (after 2 s) leaves
+  // nothing to take, which is no fault of the window.
+  if (!nearEnd)
+    std::cerr << "nearend.png not taken: the batch ended before it showed its time left from two "
+                 "thirds on\n";
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

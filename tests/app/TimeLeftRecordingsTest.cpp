@@ -77,13 +77,19 @@ struct TPause {
 };
 
 // How the time left held from a fifth of the batch on: the samples with at least cLastSeconds of
-// real time left outside a quarter of it, and the largest difference in seconds below that.
+// real time left outside a quarter of it, the largest error as a share of the real time left
+// (where at least cLastSeconds, and where at least cEndSeconds remain), and the largest difference
+// in seconds below cLastSeconds. The end of the last file (the encoder's flush, the trailer),
+// which no progress shows, took from 0.1 s to 5.5 s in the recorded batches.
 constexpr std::int64_t cLastSeconds = 2 * S;
+constexpr std::int64_t cEndSeconds = 5 * S;
 struct THeld {
   int Samples = 0;
   int Missed = 0;
   double WorstError = 0;
   std::string Worst;
+  double WorstBeforeEnd = 0;
+  std::string WorstBeforeEndAt;
   std::int64_t WorstLastOff = 0;
   std::vector<std::optional<std::int64_t>> ShownPaused;
 };
@@ -154,11 +160,16 @@ THeld Replay(const TRecording& ARecording, const TPause& APause = {}) {
     ++held.Samples;
     const double error = static_cast<double>(off) / static_cast<double>(real);
     if (error > 0.25) ++held.Missed;
+    const std::string at = "at " + std::to_string(now / 1000) +
+                           " ms: " + std::to_string(view.TimeLeft.value_or(-1) / 1000) +
+                           " ms shown, " + std::to_string(real / 1000) + " ms real";
     if (error > held.WorstError) {
       held.WorstError = error;
-      held.Worst = "at " + std::to_string(now / 1000) +
-                   " ms: " + std::to_string(view.TimeLeft.value_or(-1) / 1000) + " ms shown, " +
-                   std::to_string(real / 1000) + " ms real";
+      held.Worst = at;
+    }
+    if (real >= cEndSeconds && error > held.WorstBeforeEnd) {
+      held.WorstBeforeEnd = error;
+      held.WorstBeforeEndAt = at;
     }
   }
   return held;
@@ -173,11 +184,15 @@ const std::vector<TRecording>& Recordings() {
 }  // namespace
 
 // From a fifth of the batch on, the samples with at least 2 s left within a quarter of the real
-// time left, over all the recorded batches, and over the last 2 s of each a difference of at most
-// 2.5 s (the end of the last file, which its progress does not show, varies by as much).
-// The batches were recorded on a shared machine whose load changed their pace by up to two fifths
-// within a batch, which no estimate from the pace so far foresees: the rule reaches 69 % on them
-// (the throughput of the whole batch so far reached 56 %), and the test guards that.
+// time left, over all the recorded batches; where at least 5 s remain, none off by more than 60 %;
+// and over the last 2 s of each a difference of at most 2.5 s (the end of the last file, which its
+// progress does not show, varies by as much).
+// The batches were recorded on a shared machine whose load made the same file take up to 2.6 times
+// as long from one batch to the next and changed the pace by up to half within a batch, which no
+// estimate from the pace so far foresees: the rule reaches 69.6 % on them (a pace over the rows of
+// the last 10 s of work reached 68.8 %, with a time left two and a half times too long after a 2 s
+// file that took 16 s; the throughput of the whole batch so far reached 56 %), and the test guards
+// that.
 TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverRecordedMixedBatches) {
   ASSERT_GE(Recordings().size(), 10u);
   int samples = 0;
@@ -191,9 +206,10 @@ TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverRecordedMixedBatches) {
     samples += held.Samples;
     missed += held.Missed;
     EXPECT_LE(held.WorstLastOff, 5 * S / 2);
+    EXPECT_LE(held.WorstBeforeEnd, 0.6) << held.WorstBeforeEndAt;
   }
   std::printf("%d of %d samples within a quarter\n", samples - missed, samples);
-  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.65)
+  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.695)
       << missed << " of " << samples << " samples missed";
 }
 
@@ -208,4 +224,31 @@ TEST(TimeLeftRecordings, APauseInARecordedBatchKeepsItsTimeLeft) {
     ASSERT_TRUE(held.ShownPaused.front().has_value());
     for (const auto& shown : held.ShownPaused) EXPECT_EQ(shown, held.ShownPaused.front());
   }
+}
+
+// Batches recorded later by a recorder that notes every progress of a row (also one that repeats
+// the last) and the rows that start and end between two looks, nearer to what the window showed
+// (the shares of the batches replayed are within 15 points of those bench_timeleft measured while
+// they ran, five of six within 6): 3 one at once and 3 two at once, on a machine whose load went
+// from 3 to 11. The rule reaches 71.4 % on
+// them, as much as with the pace over the rows of the last 10 s of work (71.5 %): the test guards
+// that level.
+TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedAsTheWindowSawThem) {
+  const std::vector<TRecording> recordings =
+      ReadRecordings(VORANDEL_TEST_DATA "/timeleft-mixed-batches-2.txt");
+  ASSERT_EQ(recordings.size(), 6u);
+  int samples = 0;
+  int missed = 0;
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    SCOPED_TRACE("batch " + std::to_string(i) + ", " + std::to_string(recordings[i].Slots) +
+                 " at once");
+    const THeld held = Replay(recordings[i]);
+    EXPECT_GT(held.Samples, 100);
+    samples += held.Samples;
+    missed += held.Missed;
+    EXPECT_LE(held.WorstLastOff, 5 * S / 2);
+  }
+  std::printf("%d of %d samples within a quarter\n", samples - missed, samples);
+  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.71)
+      << missed << " of " << samples << " samples missed";
 }
