@@ -59,9 +59,11 @@ class TWorkerLink {
 
   // Starts a worker and sends it ASetup. Each message reaches AOnMessage on the main thread, in
   // order (ADelivery: on the reader thread instead); AOnExit follows the last one, once the
-  // process is gone. Raises when the worker cannot be started.
+  // process is gone. A worker comes from AZygote where given. Raises when the worker cannot be
+  // started.
   TWorkerLink(const TWorkerSetup& ASetup, std::chrono::milliseconds AWatchdog,
-              TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread);
+              TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread,
+              class TWorkerZygote* AZygote = nullptr);
   // Ends a worker still running; what it sent since is not handed on.
   ~TWorkerLink();
   TWorkerLink(const TWorkerLink&) = delete;

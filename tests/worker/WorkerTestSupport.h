@@ -3,8 +3,12 @@
 // raise, and a short watchdog.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "WorkerZygote.h"
 
 // Preloads the fault library into every worker started from now on, with the faults of AFaults
 // (see FaultLibrary.c), and shortens the watchdog to AWatchdogMs.
@@ -25,4 +29,13 @@ inline void ClearWorkerFaults() {
                            "VORANDEL_WORKER_WATCHDOG_MS", "VORANDEL_FAULT_OUTSIDE",
                            "VORANDEL_FAULT_REPORT", "VORANDEL_FAULT_UNREAD", "VORANDEL_NO_SANDBOX"})
     ::unsetenv(name);
+}
+
+// Waits up to a minute for a fork server to have loaded its libraries; false when it does not run
+// or cannot fork (a thread sanitizer's runtime gives it a thread).
+inline bool ForkServerReady(TWorkerZygote& AZygote) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!AZygote.Ready() && AZygote.Pid() > 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return AZygote.Ready();
 }
