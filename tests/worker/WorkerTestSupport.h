@@ -31,6 +31,20 @@ inline void ClearWorkerFaults() {
     ::unsetenv(name);
 }
 
+// A build with ThreadSanitizer, whose runtime gives every process a thread of its own: a fork
+// server there does not fork (its workers are started).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool cThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool cThreadSanitizer = true;
+#else
+inline constexpr bool cThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool cThreadSanitizer = false;
+#endif
+
 // Waits up to a minute for a fork server to have loaded its libraries; false when it does not run
 // or cannot fork (a thread sanitizer's runtime gives it a thread).
 inline bool ForkServerReady(TWorkerZygote& AZygote) {

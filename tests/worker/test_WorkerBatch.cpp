@@ -544,10 +544,9 @@ TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
 class ForkedWorkerBatch : public WorkerBatch {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the fork server does not fork under a thread sanitizer (its runtime has a "
-                    "thread)";
-#endif
+    if (cThreadSanitizer)
+      GTEST_SKIP() << "the fork server does not fork under a thread sanitizer (its runtime has a "
+                      "thread)";
     WorkerBatch::SetUp();
   }
   // A first batch of one row starts the server; it waits until the server is ready.

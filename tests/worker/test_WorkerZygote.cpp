@@ -71,10 +71,9 @@ bool Ended(pid_t APid) {
 }
 
 TEST(WorkerZygote, TheProgramsDeathEndsTheServerAndEveryWorker) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP()
-      << "the fork server does not fork under a thread sanitizer (its runtime has a thread)";
-#endif
+  if (cThreadSanitizer)
+    GTEST_SKIP()
+        << "the fork server does not fork under a thread sanitizer (its runtime has a thread)";
   ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
   const fs::path folder =
       fs::temp_directory_path() / ("vorandel-zygote-" + std::to_string(::getpid()));
