@@ -3,12 +3,8 @@
 // raise, and a short watchdog.
 #pragma once
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
-
-#include "WorkerZygote.h"
 
 // Preloads the fault library into every worker started from now on, with the faults of AFaults
 // (see FaultLibrary.c), and shortens the watchdog to AWatchdogMs.
@@ -44,12 +40,3 @@ inline constexpr bool cThreadSanitizer = false;
 #else
 inline constexpr bool cThreadSanitizer = false;
 #endif
-
-// Waits up to a minute for a fork server to have loaded its libraries; false when it does not run
-// or cannot fork (a thread sanitizer's runtime gives it a thread).
-inline bool ForkServerReady(TWorkerZygote& AZygote) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!AZygote.Ready() && AZygote.Pid() > 0 && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return AZygote.Ready();
-}

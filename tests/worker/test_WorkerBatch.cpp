@@ -31,6 +31,7 @@
 #include "ProbeWorker.h"
 #include "WorkerConverters.h"
 #include "WorkerLink.h"
+#include "ForkServerReady.h"
 #include "WorkerTestSupport.h"
 
 namespace {

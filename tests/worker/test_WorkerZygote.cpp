@@ -19,6 +19,7 @@
 #include "Fixtures.h"
 #include "MainThread.h"
 #include "WorkerConverters.h"
+#include "ForkServerReady.h"
 #include "WorkerTestSupport.h"
 
 namespace {
