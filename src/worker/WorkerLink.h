@@ -18,6 +18,8 @@
 #include "WorkerMessages.h"
 #include "WorkerProcess.h"
 
+class TWorkerZygote;
+
 // How long a worker asked to stop may send nothing before it is ended.
 inline constexpr std::chrono::seconds cStopGrace{10};
 
@@ -63,7 +65,7 @@ class TWorkerLink {
   // started.
   TWorkerLink(const TWorkerSetup& ASetup, std::chrono::milliseconds AWatchdog,
               TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread,
-              class TWorkerZygote* AZygote = nullptr);
+              TWorkerZygote* AZygote = nullptr);
   // Ends a worker still running; what it sent since is not handed on.
   ~TWorkerLink();
   TWorkerLink(const TWorkerLink&) = delete;
