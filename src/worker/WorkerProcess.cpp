@@ -58,14 +58,13 @@ TPathFileName WorkerProgram() {
 pid_t SpawnWorkerProgram(const std::vector<std::string>& AArguments, int& AEnd) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) Fail("socketpair", errno);
-  AEnd = ends[0];
   int child = ends[1];
   if (child == cWorkerChannelFile) {
     // dup2 onto itself would keep close-on-exec.
     child = ::fcntl(ends[1], F_DUPFD_CLOEXEC, cWorkerChannelFile + 1);
     ::close(ends[1]);
     if (child < 0) {
-      ::close(AEnd);
+      ::close(ends[0]);
       Fail("fcntl", errno);
     }
   }
@@ -97,9 +96,10 @@ pid_t SpawnWorkerProgram(const std::vector<std::string>& AArguments, int& AEnd) 
   posix_spawn_file_actions_destroy(&actions);
   ::close(child);
   if (error != 0) {
-    ::close(AEnd);
+    ::close(ends[0]);
     Fail(program, error);
   }
+  AEnd = ends[0];
   return pid;
 }
 

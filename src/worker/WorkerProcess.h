@@ -30,7 +30,8 @@ struct TWorkerProcess {
 std::vector<std::string> WorkerEnvironment();
 
 // Starts the worker program with "--parent" and this process's id, then AArguments, the other end
-// of a new socket pair on its cWorkerChannelFile; this process's end in AEnd (close-on-exec).
+// of a new socket pair on its cWorkerChannelFile; this process's end in AEnd (close-on-exec), set
+// only when it started.
 // A library named by VORANDEL_WORKER_PRELOAD is preloaded into it. Raises with the reason when it
 // cannot be started.
 pid_t SpawnWorkerProgram(const std::vector<std::string>& AArguments, int& AEnd);
