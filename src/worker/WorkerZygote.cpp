@@ -95,8 +95,8 @@ TWorkerProcess TWorkerZygote::Fork() {
     worker.Pid = answer;
     return worker;
   }
-  // A server that is gone is started again for the next row; one that cannot fork (it has
-  // threads, as under a thread sanitizer) is not.
+  // A server that is gone is started again for the next row; one that cannot fork (something
+  // in it started a thread) is not: the workers are started then.
   if (got == sizeof answer && answer == -EAGAIN) FUsable = false;
   End();
   worker.Pid = -1;

@@ -7,8 +7,7 @@
 
 #include "WorkerZygote.h"
 
-// Waits up to a minute for a fork server to have loaded its libraries; false when it does not run
-// or cannot fork (a thread sanitizer's runtime gives it a thread).
+// Waits up to a minute for a fork server to have loaded its libraries; false when it does not run.
 inline bool ForkServerReady(TWorkerZygote& AZygote) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!AZygote.Ready() && AZygote.Pid() > 0 && std::chrono::steady_clock::now() < giveUp)

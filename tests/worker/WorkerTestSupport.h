@@ -26,17 +26,3 @@ inline void ClearWorkerFaults() {
                            "VORANDEL_FAULT_REPORT", "VORANDEL_FAULT_UNREAD", "VORANDEL_NO_SANDBOX"})
     ::unsetenv(name);
 }
-
-// A build with ThreadSanitizer, whose runtime gives every process a thread of its own: a fork
-// server there does not fork (its workers are started).
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool cThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr bool cThreadSanitizer = true;
-#else
-inline constexpr bool cThreadSanitizer = false;
-#endif
-#else
-inline constexpr bool cThreadSanitizer = false;
-#endif

@@ -26,12 +26,12 @@
 #include "FFLoad.h"
 #include "FFLog.h"
 #include "Fixtures.h"
+#include "ForkServerReady.h"
 #include "MainThread.h"
 #include "MediaWriter.h"
 #include "ProbeWorker.h"
 #include "WorkerConverters.h"
 #include "WorkerLink.h"
-#include "ForkServerReady.h"
 #include "WorkerTestSupport.h"
 
 namespace {
@@ -544,12 +544,6 @@ TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
 // batch after it (on the same worker slots) gets its workers once it is ready.
 class ForkedWorkerBatch : public WorkerBatch {
  protected:
-  void SetUp() override {
-    if (cThreadSanitizer)
-      GTEST_SKIP() << "the fork server does not fork under a thread sanitizer (its runtime has a "
-                      "thread)";
-    WorkerBatch::SetUp();
-  }
   // A first batch of one row starts the server; it waits until the server is ready.
   void StartForkServer() {
     NewBatch(true, {CopyAs(fxAviMpeg4Mp3, "first.avi")});

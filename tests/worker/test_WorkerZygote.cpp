@@ -17,9 +17,9 @@
 #include "FFLoad.h"
 #include "FFLog.h"
 #include "Fixtures.h"
+#include "ForkServerReady.h"
 #include "MainThread.h"
 #include "WorkerConverters.h"
-#include "ForkServerReady.h"
 #include "WorkerTestSupport.h"
 
 namespace {
@@ -72,9 +72,6 @@ bool Ended(pid_t APid) {
 }
 
 TEST(WorkerZygote, TheProgramsDeathEndsTheServerAndEveryWorker) {
-  if (cThreadSanitizer)
-    GTEST_SKIP()
-        << "the fork server does not fork under a thread sanitizer (its runtime has a thread)";
   ASSERT_TRUE(FFLoader().Load(TLibraries::All())) << FFLoader().LastErrMsg();
   const fs::path folder =
       fs::temp_directory_path() / ("vorandel-zygote-" + std::to_string(::getpid()));
