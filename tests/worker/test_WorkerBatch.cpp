@@ -632,4 +632,40 @@ TEST_F(ForkedWorkerBatch, TheForkServersDeathCostsNoRow) {
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
+// Pause, Resume and Stop reach a forked worker: paused, its row sends no progress; resumed, it goes
+// on; stopped, its file is finished and kept ("Abort"). A forked worker that hangs while it
+// prepares its row is ended by its pid once its stop's grace is over, long before the watchdog.
+TEST_F(ForkedWorkerBatch, PauseResumeAndStopReachAForkedWorker) {
+  SetWorkerFaults("hang:hang.avi");  // the watchdog's own 60 s
+  ASSERT_NO_FATAL_FAILURE(StartForkServer());
+  const pid_t server = FWorkers->Zygote().Pid();
+  NextBatch({GeneratedAvi("long.avi", 30)});
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return FProgress.size() >= 2; }));
+  FRunner->Pause();
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(20ms);
+  const std::size_t progress = FProgress.size();
+  for (int i = 0; i < 50; ++i) WaitForMainThreadCalls(20ms);
+  EXPECT_EQ(FProgress.size(), progress);
+  FRunner->Resume();
+  ASSERT_TRUE(RunUntil([&] { return FProgress.size() > progress + 1; }));
+  FRunner->Stop();
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_GT(ProbeOutput(Row(0).Output).Facts.Duration, 0);
+
+  NextBatch({CopyAs(fxAviMpeg4Mp3, "hang.avi")});
+  FRunner->Start(AviSource(), 1, true);
+  for (int i = 0; i < 50; ++i) {
+    FRunner->Step();
+    WaitForMainThreadCalls(20ms);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  FRunner->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, cStopGrace + 5s);
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_EQ(KindOf(0), "stopped");
+  EXPECT_EQ(FWorkers->Zygote().Pid(), server);
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
 }  // namespace
