@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 TMachineTimes ParseMachineTimes(const std::string& ALine, double ATicksPerSecond) {
   // The whole machine's line, not one core's ("cpu0 ...").
@@ -21,12 +22,24 @@ TMachineTimes ParseMachineTimes(const std::string& ALine, double ATicksPerSecond
   return times;
 }
 
+namespace {
+
+double OwnSeconds() {
+  timespec own{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own) != 0) return 0;
+  return static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 TMachineTimes MachineTimes() {
-  std::FILE* file = std::fopen("/proc/stat", "r");
-  if (!file) return {};
-  char line[256] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return {};
-  return ParseMachineTimes(line, static_cast<double>(sysconf(_SC_CLK_TCK)));
+  TMachineTimes times;
+  if (std::FILE* file = std::fopen("/proc/stat", "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, file))
+      times = ParseMachineTimes(line, static_cast<double>(sysconf(_SC_CLK_TCK)));
+    std::fclose(file);
+  }
+  times.Own = OwnSeconds();
+  return times;
 }

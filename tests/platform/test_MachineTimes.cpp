@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The machine's CPU times: the kernel's first counter line, busy and idle; the live counters.
+// The machine's CPU times: the kernel's first counter line, busy and idle; the live counters; the
+// process's own time.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,29 @@ TEST(MachineTimes, TheLiveCountersMoveOn) {
   EXPECT_GE(after.Busy, before.Busy);
   EXPECT_GE(after.Idle, before.Idle);
   EXPECT_GT(after.Busy + after.Idle, before.Busy + before.Idle);
+}
+
+// Spins on this thread until it has spent ASeconds of CPU time.
+void Spin(double ASeconds) {
+  const auto spent = [] {
+    timespec own{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+    return static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_nsec) / 1e9;
+  };
+  const double start = spent();
+  while (spent() - start < ASeconds) {
+  }
+}
+
+// The process's own time counts the work of all its threads, not the caller's alone.
+TEST(MachineTimes, OwnTimeSumsTheProcesssThreads) {
+  const TMachineTimes before = MachineTimes();
+  std::thread other(Spin, 0.1);
+  Spin(0.1);
+  other.join();
+  const TMachineTimes after = MachineTimes();
+  EXPECT_GE(after.Own - before.Own, 0.2);
+  EXPECT_LT(after.Own - before.Own, 0.5);
 }
 
 }  // namespace

@@ -9,18 +9,38 @@
 
 TMachineTimes (*ReadMachineTimes)() = MachineTimes;
 
+double AheadWallGain(const TDecodeAheadFacts& AFacts) {
+  const double longerSide = std::max(AFacts.InputShare, 1 - AFacts.InputShare);
+  double cpuBound = 0;
+  if (AFacts.BusyCores > 0) {
+    const double capacity =
+        AFacts.SpareCores >= 0 ? AFacts.BusyCores + AFacts.SpareCores : AFacts.Cores;
+    cpuBound = AFacts.BusyCores / std::min(capacity, static_cast<double>(AFacts.Cores));
+  }
+  return 1 - std::max(longerSide, cpuBound) * (1 + CrossCoreCost);
+}
+
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts) {
   if (AFacts.Cores < 2) return false;
-  if (AFacts.InputShare >= 0 && AFacts.InputShare < MinInputShare) return false;
-  if (AFacts.SpareCores >= 0 && AFacts.SpareCores < MinSpareCores) return false;
   const auto onLoop = [](const TCodecRun& ACodec) {
     return ACodec.Video && (ACodec.Threading == ctCaller || ACodec.Threading == ctSlice);
   };
   const auto beside = [](const TCodecRun& ACodec) {
     return ACodec.Video && (ACodec.Threading == ctFrame || ACodec.Threading == ctOwn);
   };
-  return std::any_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), onLoop) &&
-         std::none_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), beside);
+  if (std::none_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), onLoop) ||
+      std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), beside))
+    return false;
+  if (AFacts.SpareCores >= 0 && AFacts.SpareCores < MinSpareCores) return false;
+  if (AFacts.InputShare < 0) return true;  // the codecs allow it; the trial decides
+  const double gain = AheadWallGain(AFacts);
+  if (gain < MinWallGain) return false;
+  // Wall time saved against CPU time spent, per second of the conversion.
+  if (AFacts.BusyCores > 0 && gain < CrossCoreCost * AFacts.BusyCores) return false;
+  if (AFacts.RemainingSeconds >= 0 && AFacts.PictureSeconds >= 0 &&
+      gain * AFacts.RemainingSeconds < StartPictures * AFacts.PictureSeconds)
+    return false;
+  return true;
 }
 
 TCodecThreading ThreadingOf(int AActiveThreadType, int AThreadCount, bool AOwnThreads) {
@@ -31,10 +51,12 @@ TCodecThreading ThreadingOf(int AActiveThreadType, int AThreadCount, bool AOwnTh
   return ctCaller;
 }
 
-void TInputShareTrial::Start(std::int64_t ANow, const TMachineTimes& AMachine) {
+void TInputShareTrial::Start(std::int64_t ANow, const TMachineTimes& AMachine,
+                             std::int64_t AMedia) {
   *this = TInputShareTrial();
   FStart = ANow;
   FMachine = AMachine;
+  FMedia = AMedia;
 }
 
 void TInputShareTrial::Output(std::int64_t AMicros, bool APicture) {
@@ -43,6 +65,7 @@ void TInputShareTrial::Output(std::int64_t AMicros, bool APicture) {
 }
 
 void TInputShareTrial::Measure(std::int64_t ANow, const TMachineTimes& AMachine,
+                               std::int64_t AMedia, std::int64_t AMediaLength,
                                TDecodeAheadFacts& AFacts) const {
   const std::int64_t total = ANow - FStart;
   if (total <= 0) return;
@@ -51,6 +74,13 @@ void TInputShareTrial::Measure(std::int64_t ANow, const TMachineTimes& AMachine,
       std::clamp(static_cast<double>(total - FOutput) / static_cast<double>(total), 0.0, 1.0);
   if (FMachine.Known && AMachine.Known)
     AFacts.SpareCores = std::max(0.0, (AMachine.Idle - FMachine.Idle) / seconds);
+  AFacts.BusyCores = std::max(0.0, (AMachine.Own - FMachine.Own) / seconds);
+  if (FPictures > 0) AFacts.PictureSeconds = seconds / FPictures;
+  const std::int64_t read = AMedia - FMedia;
+  if (AMediaLength >= 0 && read > 0)
+    AFacts.RemainingSeconds =
+        seconds * static_cast<double>(std::max<std::int64_t>(0, AMediaLength - AMedia)) /
+        static_cast<double>(read);
 }
 
 std::int64_t MonotonicMicros() {

@@ -25,31 +25,54 @@ struct TDecodeAheadFacts {
   int Cores = 1;                    // the cores the process may use
   std::vector<TCodecRun> Decoders;  // the decoders the loop runs
   std::vector<TCodecRun> Encoders;  // the encoders the loop runs
-  // The share of the loop's time its input side (reading, decoding) took on one thread, measured
-  // on the conversion's first stretch (TInputShareTrial); below 0: not measured.
+  // Measured on the conversion's first stretch, run on one thread (TInputShareTrial); below 0:
+  // not measured or not known.
+  // The share of the loop's time its input side (reading, decoding) took; the rest is the
+  // output side's.
   double InputShare = -1;
-  // The cores the machine left idle meanwhile, besides the loop's thread; below 0: not known.
+  // The cores the machine left idle meanwhile, besides the loop's thread.
   double SpareCores = -1;
+  // The cores the conversion kept busy meanwhile: its CPU time per second, the codecs' own
+  // threads included.
+  double BusyCores = -1;
+  // The loop's time per decoded picture, seconds.
+  double PictureSeconds = -1;
+  // The time the rest of the conversion would take on one thread, seconds: the stretch's time
+  // scaled by the media still to read against the media it read.
+  double RemainingSeconds = -1;
 };
 
-// The least input share at which decoding ahead pays. Running the sides on two cores costs CPU
-// time besides the hand-over: the pictures cross between the cores' caches and each core runs
-// slower beside the other (about 5-8 % of the job's CPU time on the bench), while the wall time
-// shrinks at most by the input side's share. Below this share the conversion burns more than it
-// gains.
-constexpr double MinInputShare = 0.2;
+// Running the sides on two cores costs CPU time besides the hand-over: the pictures cross
+// between the cores' caches and each core runs slower beside the other (5-9 % of the job's CPU
+// time on the bench). Each side is taken to run this much slower, and the conversion to spend
+// this much more CPU time.
+constexpr double CrossCoreCost = 0.08;
+// The least share of the wall time decoding ahead must save: 10 %, and a margin for the error of
+// the estimate from a short stretch.
+constexpr double MinWallGain = 0.12;
 // The least idle capacity of the machine at which decoding ahead pays: where other work keeps
 // the cores busy (other programs, other conversions of a batch), the decoding thread only takes
 // turns with it and nothing is gained.
 constexpr double MinSpareCores = 0.5;
+// What starting to decode ahead costs whatever remains, in pictures of the loop's time: the
+// output side waits for the first pictures while the ring fills, and the thread starts and ends.
+constexpr double StartPictures = 6;
+
+// The share of the wall time decoding ahead saves by the trial's measures: on two cores each
+// side runs beside the other, so the time shrinks to the longer side's, at most to what the
+// conversion's CPU time takes on the cores it may fill (those it kept busy and those left
+// idle), each slowed by the cross-core cost. Below 0 where it costs time.
+double AheadWallGain(const TDecodeAheadFacts& AFacts);
 
 // Decoding ahead pays where a video decoder works on the loop's thread and every video encoder
-// keeps that thread busy while it encodes: then two cores run decoding and encoding side by side,
-// unless the input side was measured to take less than MinInputShare of the time or the machine
-// to have less than MinSpareCores idle. It does not pay on one core, without video to decode (audio
-// frames are light and many, and each costs a hand-over), where the video decoders run their frames
-// on threads of their own (the loop already goes on while they decode), or where a video encoder
-// does (the loop's thread decodes while it encodes).
+// keeps that thread busy while it encodes: then two cores run decoding and encoding side by side.
+// It does not pay on one core, without video to decode (audio frames are light and many, and
+// each costs a hand-over), where the video decoders run their frames on threads of their own
+// (the loop already goes on while they decode), or where a video encoder does (the loop's
+// thread decodes while it encodes). Where the trial measured, it pays only where the machine
+// left MinSpareCores idle, the wall time shrinks by MinWallGain and by more than the CPU time
+// grows (the cross-core cost of the cores the conversion keeps busy), and the time saved on
+// what remains exceeds the cost of starting (StartPictures).
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts);
 
 // What an open codec does with threads: its active thread type and count, or, for a library
@@ -57,7 +80,9 @@ bool DecodeAheadPays(const TDecodeAheadFacts& AFacts);
 TCodecThreading ThreadingOf(int AActiveThreadType, int AThreadCount, bool AOwnThreads);
 
 // Measures on a conversion's first stretch, run on one thread, the share of the loop's time its
-// input side takes: all but the time the output side spent on the events it was handed.
+// input side takes (all but the time the output side spent on the events it was handed), the
+// machine's idle and the conversion's busy cores, the time per picture, and from the media read
+// the time the rest would take.
 class TInputShareTrial {
  public:
   // The stretch: at least this long and this many decoded pictures handed to the output side.
@@ -65,17 +90,20 @@ class TInputShareTrial {
   static constexpr int Pictures = 10;
 
   // Times in microseconds of one monotonic clock (MonotonicMicros); the machine's CPU times at
-  // the same moments.
-  void Start(std::int64_t ANow, const TMachineTimes& AMachine);
+  // the same moments; AMedia: the media position the input side has read to, microseconds.
+  void Start(std::int64_t ANow, const TMachineTimes& AMachine, std::int64_t AMedia);
   // The output side spent AMicros on an event; APicture: the event was a decoded picture.
   void Output(std::int64_t AMicros, bool APicture);
   bool Over(std::int64_t ANow) const { return FPictures >= Pictures && ANow - FStart >= Micros; }
-  // The measured input share, and the spare cores where the machine's times are known.
-  void Measure(std::int64_t ANow, const TMachineTimes& AMachine, TDecodeAheadFacts& AFacts) const;
+  // The measures; the spare cores where the machine's times are known, the remaining time where
+  // the media's length (AMediaLength, microseconds; below 0: not known) is and media was read.
+  void Measure(std::int64_t ANow, const TMachineTimes& AMachine, std::int64_t AMedia,
+               std::int64_t AMediaLength, TDecodeAheadFacts& AFacts) const;
 
  private:
   std::int64_t FStart = 0;
   TMachineTimes FMachine;
+  std::int64_t FMedia = 0;
   std::int64_t FOutput = 0;
   int FPictures = 0;
 };

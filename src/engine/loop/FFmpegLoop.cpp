@@ -160,7 +160,7 @@ bool TTranscodeLoop::AheadAfterTrial(int& AFile) {
     AFile = ReadInputs();
     return false;
   }
-  FTrial.Start(MonotonicMicros(), ReadMachineTimes());
+  FTrial.Start(MonotonicMicros(), ReadMachineTimes(), InputPosition());
   FTrialRunning = true;
   try {
     AFile = ReadInputs();
@@ -172,16 +172,23 @@ bool TTranscodeLoop::AheadAfterTrial(int& AFile) {
   // Ended before the trial was over: the input is through, or the loop must stop.
   const std::int64_t now = MonotonicMicros();
   if (!FTrial.Over(now) || InputStopped()) return false;
-  FTrial.Measure(now, ReadMachineTimes(), facts);
+  std::int64_t length = Job.FTotalOutputDuration;
+  if (Job.Frecording_time != NoTimeLimit) length = std::min(length, Job.Frecording_time);
+  FTrial.Measure(now, ReadMachineTimes(), InputPosition(), length, facts);
   const bool ahead = DecodeAheadPays(facts);
   if (Job.Fverbose >= 0) {
     std::string idle = "the machine's idle time is not known";
     if (facts.SpareCores >= 0) idle = Format("%.1f cores were idle", facts.SpareCores);
+    std::string remaining = "the time left is not known";
+    if (facts.RemainingSeconds >= 0)
+      remaining = Format("about %.1f s left on one thread", facts.RemainingSeconds);
     GetLogger().Log(
         &Job, llVerbose,
-        Format("%s: reading and decoding took %.0f %% of the time, %s",
+        Format("%s: reading and decoding took %.0f %% of the time, %s, the conversion kept %.1f "
+               "cores busy, %s; decoding ahead would save %.0f %% of the time",
                ahead ? "Decoding ahead on a thread of its own" : "Decoding on one thread",
-               facts.InputShare * 100, idle.c_str()));
+               facts.InputShare * 100, idle.c_str(), facts.BusyCores, remaining.c_str(),
+               AheadWallGain(facts) * 100));
   }
   if (ahead) return true;
   AFile = ReadInputs();
@@ -211,6 +218,18 @@ bool TTranscodeLoop::MayDecodeAhead() const {
       });
   if (!decoding) return false;
   return true;
+}
+
+std::int64_t TTranscodeLoop::InputPosition() const {
+  std::int64_t position = INT64_MAX;
+  for (int i = 0; i < Job.Fnb_input_streams; ++i) {
+    const TAVInputStream& ist = Job.Finput_streams[i];
+    const AVMediaType kind = ist.st->codecpar->codec_type;
+    if (ist.decoding_needed && (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO) &&
+        FClocks[i].pts != AV_NOPTS_VALUE)
+      position = std::min(position, FClocks[i].pts);
+  }
+  return position == INT64_MAX ? 0 : position;
 }
 
 TDecodeAheadFacts TTranscodeLoop::AheadFacts() const {

@@ -115,6 +115,9 @@ class TTranscodeLoop {
   bool MayDecodeAhead() const;
   // What the job's codecs do with threads, for DecodeAheadPays.
   TDecodeAheadFacts AheadFacts() const;
+  // How far the input side has read the media: the earliest clock of the streams it decodes,
+  // microseconds.
+  std::int64_t InputPosition() const;
   // Where decoding ahead pays by the codecs, runs the input share trial on this thread first:
   // whether the rest of the conversion decodes ahead. AFile: the input file when the input
   // ended within the trial (then false).

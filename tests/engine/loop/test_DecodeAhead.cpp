@@ -163,7 +163,8 @@ class TMachine {
     FSpareCore = ASpareCore;
     ReadMachineTimes = [] {
       const double now = static_cast<double>(MonotonicMicros()) / 1e6;
-      return FSpareCore ? TMachineTimes{now, now, true} : TMachineTimes{2 * now, 0, true};
+      // The conversion keeps one core busy.
+      return FSpareCore ? TMachineTimes{now, now, true, now} : TMachineTimes{2 * now, 0, true, now};
     };
   }
   ~TMachine() { ReadMachineTimes = MachineTimes; }
@@ -306,7 +307,8 @@ TEST_F(DecodeAhead, SwitchesAfterTheTrialWritingThePacketsOfTheLoopOnOneThread) 
       if (trial) Job->FDecodeAhead = daWherePays;
       const std::size_t logged = Lines(llVerbose).size();
       TCodecCalls calls;
-      if (trial) calls.DecoderDelay = 10ms;
+      // Both sides slow: each takes a good share of the time.
+      if (trial) calls.DecoderDelay = calls.EncoderDelay = 10ms;
       Job->StartConvert(false);
       ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
       EXPECT_TRUE(Job->Finished());
@@ -449,6 +451,31 @@ TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRun
       {"half a core idle", {2, {video, audio}, {video, audio}, 0.5, 0.5}, true},
       {"idle time not known", {2, {video, audio}, {video, audio}, 0.5, -1}, true},
       {"measured, but the encoder runs beside", {2, {video}, {x264}, 0.5, 1.0}, false},
+      // The wall time shrinks to the longer side's: a short output side leaves little to gain.
+      {"reading and decoding take nearly all",
+       {2, {video, audio}, {video, audio}, 0.92, 1.0},
+       false},
+      // The conversion's CPU time must fit on the cores it may fill.
+      {"the codecs' threads keep four cores busy",
+       {4, {videoSlices, audio}, {videoSlices, audio}, 0.5, 0.5, 3.5},
+       false},
+      {"the codecs' threads keep half a core busy besides",
+       {2, {videoSlices, audio}, {videoSlices, audio}, 0.5, 0.5, 1.5},
+       true},
+      // The wall time saved must exceed the CPU time added.
+      {"less wall time saved than CPU time added",
+       {4, {videoSlices, audio}, {videoSlices, audio}, 0.22, 2.0, 2.0},
+       false},
+      // The saving is proportional to what remains, the start is not.
+      {"little of the file remains",
+       {2, {video, audio}, {video, audio}, 0.5, 1.0, 1.0, 0.04, 0.3},
+       false},
+      {"much of the file remains",
+       {2, {video, audio}, {video, audio}, 0.5, 1.0, 1.0, 0.04, 10},
+       true},
+      {"the time left not known",
+       {2, {video, audio}, {video, audio}, 0.5, 1.0, 1.0, 0.04, -1},
+       true},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeAheadPays(c.Facts), c.Pays) << c.Name;
 }
@@ -475,90 +502,142 @@ TEST(DecodeAheadRule, ThreadingOfAnOpenCodec) {
 }
 
 // The trial's measure: the time besides the output side's is the input side's, the machine's idle
-// time over the trial's wall time the spare cores; it is over after its time and its pictures.
+// time over the trial's wall time the spare cores, the process's CPU time over it the busy cores;
+// the time per picture; the time left scales the trial's by the media left against the media
+// read. It is over after its time and its pictures.
 TEST(DecodeAheadRule, TheTrialMeasuresTheInputSidesShareAndTheIdleCores) {
-  const TMachineTimes atStart{10.0, 5.0, true};
+  const TMachineTimes atStart{10.0, 5.0, true, 2.0};
+  const std::int64_t mediaAtStart = 5000000;
   const struct {
     const char* Name;
     std::int64_t Micros;  // from the start to the measure
     int Pictures, Sounds;
     std::int64_t OutputMicros;  // per event
     TMachineTimes AtEnd;
+    std::int64_t Media, Length;  // the media read to at the end; its length
     bool Over;
-    double Share, Spare;
+    double Share, Spare, Busy, Picture, Remaining;
   } cases[] = {
       {"half the time on the output side, a core idle",
        400000,
        10,
        10,
        10000,
-       {10.4, 5.4, true},
+       {10.4, 5.4, true, 2.4},
+       7000000,
+       27000000,
        true,
        0.5,
-       1.0},
+       1.0,
+       1.0,
+       0.04,
+       4.0},
       {"the output side took it all, half a core idle",
        250000,
        20,
        5,
        10000,
-       {10.4, 5.125, true},
+       {10.4, 5.125, true, 2.45},
+       6000000,
+       6000000,
        true,
        0.0,
-       0.5},
-      {"too short", 200000, 20, 0, 1000, {10.2, 5.2, true}, false, 0.9, 1.0},
+       0.5,
+       1.8,
+       0.0125,
+       0.0},
+      {"too short",
+       200000,
+       20,
+       0,
+       1000,
+       {10.2, 5.2, true, 2.2},
+       5000000,
+       9000000,
+       false,
+       0.9,
+       1.0,
+       1.0,
+       0.01,
+       -1},
       {"too few pictures, sound frames do not count",
        500000,
        9,
        50,
        1000,
-       {10.5, 5.5, true},
+       {10.5, 5.5, true, 2.25},
+       7000000,
+       -1,
        false,
        0.882,
-       1.0},
-      {"idle time not known", 300000, 10, 0, 15000, {}, true, 0.5, -1},
+       1.0,
+       0.5,
+       0.0556,
+       -1},
+      {"idle time not known, read past the length",
+       300000,
+       10,
+       0,
+       15000,
+       {0, 0, false, 2.3},
+       8000000,
+       5000000,
+       true,
+       0.5,
+       -1,
+       1.0,
+       0.03,
+       0.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TInputShareTrial trial;
-    trial.Start(1000000, atStart);
+    trial.Start(1000000, atStart, mediaAtStart);
     for (int i = 0; i < c.Pictures; ++i) trial.Output(c.OutputMicros, true);
     for (int i = 0; i < c.Sounds; ++i) trial.Output(c.OutputMicros, false);
     const std::int64_t now = 1000000 + c.Micros;
     EXPECT_EQ(trial.Over(now), c.Over);
     TDecodeAheadFacts facts;
-    trial.Measure(now, c.AtEnd, facts);
+    trial.Measure(now, c.AtEnd, c.Media, c.Length, facts);
     EXPECT_NEAR(facts.InputShare, c.Share, 0.001);
     EXPECT_NEAR(facts.SpareCores, c.Spare, 0.001);
+    EXPECT_NEAR(facts.BusyCores, c.Busy, 0.001);
+    EXPECT_NEAR(facts.PictureSeconds, c.Picture, 0.0001);
+    EXPECT_NEAR(facts.RemainingSeconds, c.Remaining, 0.001);
   }
 }
 
 // Where its codecs leave a core idle, the job converts its first stretch on the loop's thread and
-// measures: it decodes ahead for the rest when reading and decoding took a good share of the time
-// and the machine had a core to spare. Decoding is made slow (or encoding) so that one side takes
-// most of the time on any machine; the machine's idle time is the test's.
+// measures: it decodes ahead for the rest when both sides take a good share of the time (the
+// wall time shrinks to the longer side's) and the machine had a core to spare. Decoding or
+// encoding or both are made slow so that the sides' shares are alike on any machine; the
+// machine's idle time is the test's.
 TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
   if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
   using namespace std::chrono_literals;
+  enum TSlow { slDecoder, slEncoder, slBoth };
   const struct {
     TFixture Input;
     const char* Threads;  // for decoders and encoders
     const char* Options;
     const char* Output;
-    bool SlowDecoder;  // else a slow encoder
-    bool SpareCore;    // the machine leaves a core idle
+    TSlow Slow;      // the side or sides made slow
+    bool SpareCore;  // the machine leaves a core idle
     bool Ahead;
   } cases[] = {
       // H.264 decoded on frame threads, x264's threads: the loop's thread is free already.
-      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", true, true, false},
-      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", true, true, false},
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", slBoth, true, false},
+      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", slBoth, true, false},
       // One thread per codec; RealVideo, whose decoder has no threads.
-      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", true, true, true},
-      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", true, true, true},
-      // Decoding takes little of the time.
-      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-slow.avi", false, true,
+      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", slBoth, true, true},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", slBoth, true, true},
+      // Decoding takes little of the time; nearly all of it.
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-slow.avi", slEncoder, true,
        false},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-decoding.avi", slDecoder,
+       true, false},
       // The machine has no core to spare.
-      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-busy.avi", true, false,
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-busy.avi", slBoth, false,
        false},
   };
   for (const auto& c : cases) {
@@ -570,7 +649,8 @@ TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
     const std::size_t logged = Lines(llVerbose).size();
     const TMachine machine(c.SpareCore);
     TCodecCalls calls;
-    (c.SlowDecoder ? calls.DecoderDelay : calls.EncoderDelay) = 10ms;
+    if (c.Slow != slEncoder) calls.DecoderDelay = 10ms;
+    if (c.Slow != slDecoder) calls.EncoderDelay = 10ms;
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
     const std::string trial = TrialLine(logged);
