@@ -42,7 +42,6 @@ class TWorkerConverters::TSlot : public TRowConverter {
 
   TRowStart Prepare(const TRowOrder& AOrder) override {
     FRetired.reset();
-    FRetiredSpare.reset();
     const std::string reason = InProcessReason(AOrder, FOwner.FFirst);
     FInProcessRow = !reason.empty();
     if (FInProcessRow) {
@@ -57,26 +56,11 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FTaskTold = false;
     FEndTold = false;
     FStopping = false;
-    const TWorkerSetup setup = WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox);
-    const std::string key = SpareKey(setup);
-    if (FSpare && FSpare->Key == key) {
-      // The worker started ahead: its process runs and its libraries are loaded.
-      FLink = std::move(FSpare->Link);
-      FSpare->Route->Active = true;
-      FLink->SetPaused(false);
-    } else {
-      FLink = NewWorker(setup, key, true).Link;
-    }
-    FSpare.reset();
+    FLink = std::make_unique<TWorkerLink>(
+        WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
+        [this](const TFrame& AFrame) { Message(AFrame); },
+        [this](const TWorkerExit& AExit) { Exited(AExit); }, ldMainThread, &FOwner.FZygote);
     FLink->Send(MessageFrame(wmConvert, AOrder));
-    // The next row's worker starts now, while this one prepares and converts, so that the next
-    // row does not wait for a process to start and load its libraries. One that cannot start is
-    // no fault of this row: the next row starts its own, and fails when that cannot start.
-    try {
-      FSpare = NewWorker(setup, key, false);
-    } catch (const std::exception&) {
-      FSpare.reset();
-    }
     // The worker prepares the row (the probe, the request, the output's name) while this thread
     // goes on; its answer comes as a message (Message, wmPrepared).
     return TRowStart{TRowStart::rkPending, std::nullopt, {}};
@@ -123,50 +107,6 @@ class TWorkerConverters::TSlot : public TRowConverter {
   }
 
  private:
-  // Whose a worker's messages and end are: the slot's row's once it was given the row; before,
-  // it is the spare, whose log lines are the program's and whose end drops it.
-  struct TRoute {
-    bool Active = false;
-  };
-  struct TWorker {
-    std::unique_ptr<TWorkerLink> Link;
-    std::shared_ptr<TRoute> Route;
-    std::string Key;  // what it was started with (SpareKey)
-  };
-
-  // A spare serves a row only when the row's worker would be started the same way: its settings
-  // and its environment.
-  static std::string SpareKey(const TWorkerSetup& ASetup) {
-    std::string key = WireBytes(ASetup);
-    for (const std::string& entry : WorkerEnvironment()) key += '\0' + entry;
-    return key;
-  }
-
-  // Starts a worker, for the slot's row (AActive) or as the spare; raises when it cannot start.
-  TWorker NewWorker(const TWorkerSetup& ASetup, const std::string& AKey, bool AActive) {
-    TWorker worker{nullptr, std::make_shared<TRoute>(TRoute{AActive}), AKey};
-    worker.Link = std::make_unique<TWorkerLink>(
-        ASetup, FOwner.FWatchdog,
-        [this, route = worker.Route](const TFrame& AFrame) {
-          if (route->Active)
-            Message(AFrame);
-          else if (AFrame.Type == wmLog)
-            LogWorkerLine(AFrame);
-        },
-        [this, route = worker.Route](const TWorkerExit& AExit) {
-          if (route->Active) {
-            Exited(AExit);
-          } else if (FSpare && FSpare->Route == route) {
-            // The link goes once its last call has returned.
-            FRetiredSpare = std::move(FSpare->Link);
-            FSpare.reset();
-          }
-        });
-    // Waiting for its request is no hang.
-    if (!AActive) worker.Link->SetPaused(true);
-    return worker;
-  }
-
   // The worker's answer to the row's preparation: the runner goes on with the row's start. A row
   // that does not start has no further notice of the worker (it ends without one).
   void Prepared(const TFrame& AFrame) {
@@ -268,10 +208,8 @@ class TWorkerConverters::TSlot : public TRowConverter {
   const int FIndex;
   TRowConverter& FInProcess;
   bool FInProcessRow = false;
-  std::unique_ptr<TWorkerLink> FLink;          // the worker of the row, until it is gone
-  std::unique_ptr<TWorkerLink> FRetired;       // the last row's, kept until the next row
-  std::optional<TWorker> FSpare;               // the next row's worker, started ahead
-  std::unique_ptr<TWorkerLink> FRetiredSpare;  // a spare that ended, kept until the next row
+  std::unique_ptr<TWorkerLink> FLink;     // the worker of the row, until it is gone
+  std::unique_ptr<TWorkerLink> FRetired;  // the last row's, kept until the next row
   TPathFileName FOutputName;
   TFailure FLastError;
   TPathFileName FOutput;

@@ -8,13 +8,13 @@
 // (a handler that runs inside the job, the preview, a loadable frame hook, a stream as input)
 // converts in this process on the in-process slots, and the log says so. Prepare gives a worker
 // its row and returns at once (rkPending): the worker's answer comes as the prepared event, so
-// that the program's thread never waits for a worker. Each slot starts its next row's worker ahead
-// (a spare), so that a row does not wait for a process to start.
+// that the program's thread never waits for a worker. The workers are forked by a fork server
+// (TWorkerZygote) that has loaded the libraries, so that a row does not wait for a process to
+// start and load them.
 #pragma once
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "FFDecode.h"
 #include "FFEncode.h"
 #include "RowConverter.h"
+#include "WorkerZygote.h"
 
 // Why the row converts in this process, with the encoder's handlers; empty when a worker can.
 std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder);
@@ -56,10 +57,13 @@ class TWorkerConverters : public TRowConverters {
   bool Converting(int ASlot) const;
   // The workers are paused.
   bool Paused() const { return FPaused; }
+  // The fork server of the workers (started with the first row that converts in a worker).
+  TWorkerZygote& Zygote() { return FZygote; }
 
  private:
   class TSlot;
   TEncoderConverters FInProcess;
+  TWorkerZygote FZygote;
   TFFEncoder& FFirst;
   std::vector<std::unique_ptr<TSlot>> FSlots;
   TProgressEvent FOnProgress;

@@ -14,6 +14,7 @@
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "MainThread.h"
+#include "WorkerZygote.h"
 
 namespace {
 
@@ -71,8 +72,10 @@ std::string WorkerEndReason(const std::string& AName, const TWorkerExit& AExit) 
 }
 
 TWorkerLink::TWorkerLink(const TWorkerSetup& ASetup, milliseconds AWatchdog, TOnMessage AOnMessage,
-                         TOnExit AOnExit, TLinkDelivery ADelivery)
-    : FProcess(SpawnWorker()), FDelivery(ADelivery), FState(std::make_shared<TState>()) {
+                         TOnExit AOnExit, TLinkDelivery ADelivery, TWorkerZygote* AZygote)
+    : FProcess(AZygote != nullptr ? AZygote->Spawn(ASetup.LibraryPath) : SpawnWorker()),
+      FDelivery(ADelivery),
+      FState(std::make_shared<TState>()) {
   FState->OnMessage = std::move(AOnMessage);
   FState->OnExit = std::move(AOnExit);
   Send(MessageFrame(wmSetup, ASetup));

@@ -18,6 +18,8 @@
 #include "WorkerMessages.h"
 #include "WorkerProcess.h"
 
+class TWorkerZygote;
+
 // How long a worker asked to stop may send nothing before it is ended.
 inline constexpr std::chrono::seconds cStopGrace{10};
 
@@ -59,9 +61,11 @@ class TWorkerLink {
 
   // Starts a worker and sends it ASetup. Each message reaches AOnMessage on the main thread, in
   // order (ADelivery: on the reader thread instead); AOnExit follows the last one, once the
-  // process is gone. Raises when the worker cannot be started.
+  // process is gone. A worker comes from AZygote where given. Raises when the worker cannot be
+  // started.
   TWorkerLink(const TWorkerSetup& ASetup, std::chrono::milliseconds AWatchdog,
-              TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread);
+              TOnMessage AOnMessage, TOnExit AOnExit, TLinkDelivery ADelivery = ldMainThread,
+              TWorkerZygote* AZygote = nullptr);
   // Ends a worker still running; what it sent since is not handed on.
   ~TWorkerLink();
   TWorkerLink(const TWorkerLink&) = delete;

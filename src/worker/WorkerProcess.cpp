@@ -55,17 +55,18 @@ TPathFileName WorkerProgram() {
   return VORANDEL_WORKER_BUILD_PATH;
 }
 
-TWorkerProcess SpawnWorker() {
+pid_t SpawnWorkerProgram(const std::vector<std::string>& AArguments, int& AEnd) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) Fail("socketpair", errno);
-  TWorkerProcess worker;
-  worker.Channel = std::make_unique<TWorkerChannel>(ends[0]);
   int child = ends[1];
   if (child == cWorkerChannelFile) {
     // dup2 onto itself would keep close-on-exec.
     child = ::fcntl(ends[1], F_DUPFD_CLOEXEC, cWorkerChannelFile + 1);
     ::close(ends[1]);
-    if (child < 0) Fail("fcntl", errno);
+    if (child < 0) {
+      ::close(ends[0]);
+      Fail("fcntl", errno);
+    }
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -84,15 +85,29 @@ TWorkerProcess SpawnWorker() {
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   const TPathFileName program = WorkerProgram();
   std::vector<std::string> arguments{program, "--parent", std::to_string(::getpid())};
+  arguments.insert(arguments.end(), AArguments.begin(), AArguments.end());
   std::vector<std::string> environment = WorkerEnvironment();
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
+  pid_t pid = -1;
   const int error =
-      ::posix_spawn(&worker.Pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+      ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(child);
-  if (error != 0) Fail(program, error);
+  if (error != 0) {
+    ::close(ends[0]);
+    Fail(program, error);
+  }
+  AEnd = ends[0];
+  return pid;
+}
+
+TWorkerProcess SpawnWorker() {
+  TWorkerProcess worker;
+  int end = -1;
+  worker.Pid = SpawnWorkerProgram({}, end);
+  worker.Channel = std::make_unique<TWorkerChannel>(end);
   return worker;
 }
 

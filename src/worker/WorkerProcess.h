@@ -29,6 +29,13 @@ struct TWorkerProcess {
 // VORANDEL_WORKER_PRELOAD preloaded.
 std::vector<std::string> WorkerEnvironment();
 
+// Starts the worker program with "--parent" and this process's id, then AArguments, the other end
+// of a new socket pair on its cWorkerChannelFile; this process's end in AEnd (close-on-exec), set
+// only when it started.
+// A library named by VORANDEL_WORKER_PRELOAD is preloaded into it. Raises with the reason when it
+// cannot be started.
+pid_t SpawnWorkerProgram(const std::vector<std::string>& AArguments, int& AEnd);
+
 // Starts a worker. A library named by VORANDEL_WORKER_PRELOAD is preloaded into it (and only
 // into it). Raises with the reason when it cannot be started. Only the main thread starts
 // workers: a worker ends with the thread that started it.

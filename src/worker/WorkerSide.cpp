@@ -20,6 +20,8 @@
 #include "RowSequence.h"
 #include "SafeDecoders.h"
 #include "WorkerProcess.h"
+#include "ZygoteSide.h"
+#include "ZygoteWire.h"
 #include "options/FFmpegOptionText.h"
 #include "records/FFmpegFailure.h"
 
@@ -240,10 +242,13 @@ TSandboxRules ProbeRules(const TPathFileName& ALibraryPath) {
   return rules;
 }
 
-int RunWorker(int argc, char** argv) {
+namespace {
+
+// The worker of a row or the probe worker, for the program AParent.
+int Work(pid_t AParent) {
   // The worker ends with its program, also when that was before this line.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != ParentOf(argc, argv)) return 1;
+  if (::getppid() != AParent) return 1;
   // A stop signal is the program's to act on: a batch system that cancels a job sends it to every
   // process of the job, and the program then stops its workers (their files finished and kept).
   for (const int stop : {SIGINT, SIGTERM, SIGHUP}) ::signal(stop, SIG_IGN);
@@ -295,4 +300,17 @@ int RunWorker(int argc, char** argv) {
     ::_exit(0);
   }
   return 0;
+}
+
+}  // namespace
+
+int RunWorker(int argc, char** argv) {
+  const pid_t parent = ParentOf(argc, argv);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], cZygoteArgument) != 0) continue;
+    bool forked = false;
+    const int status = RunZygote(parent, argv[i + 1], forked);
+    return forked ? Work(parent) : status;
+  }
+  return Work(parent);
 }

@@ -16,6 +16,7 @@ TSandboxRules ConversionRules(const TRowOrder& AOrder, const TPathFileName& ALib
 // The sandbox of a probe worker: it reads any file, and writes none.
 TSandboxRules ProbeRules(const TPathFileName& ALibraryPath);
 
-// The worker program: "--parent PID", the channel on descriptor cWorkerChannelFile. The exit
-// status: 0 once it told its outcome, 1 when its parent or its channel was gone.
+// The worker program: "--parent PID", the channel on descriptor cWorkerChannelFile; with
+// "--zygote LIBRARIES" the fork server of conversion workers, each of which then runs as a worker.
+// The exit status: 0 once it told its outcome, 1 when its parent or its channel was gone.
 int RunWorker(int argc, char** argv);

@@ -6,6 +6,7 @@
 // outside the output folder, reads of files not given, sockets, new processes and programs; a row
 // that needs this process converts here and the log says so.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "FFLoad.h"
 #include "FFLog.h"
 #include "Fixtures.h"
+#include "ForkServerReady.h"
 #include "MainThread.h"
 #include "MediaWriter.h"
 #include "ProbeWorker.h"
@@ -535,6 +537,134 @@ TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
   EXPECT_EQ(RowStatusText(Row(1).Status), "Done") << Row(1).Reason();
   EXPECT_EQ(RowStatusText(Row(3).Status), "Done") << Row(3).Reason();
   EXPECT_EQ(ProbeOutput(Row(1).Output).Facts.VideoWidth, 64);
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// Batches whose rows' workers are forked by the fork server: a first batch starts it, and the
+// batch after it (on the same worker slots) gets its workers once it is ready.
+class ForkedWorkerBatch : public WorkerBatch {
+ protected:
+  // A first batch of one row starts the server; it waits until the server is ready.
+  void StartForkServer() {
+    NewBatch(true, {CopyAs(fxAviMpeg4Mp3, "first.avi")});
+    FRunner->Start(AviSource(), 1, true);
+    RunToEnd();
+    ASSERT_EQ(Statuses(), TTexts{"Done"});
+    ASSERT_TRUE(ForkServerReady(FWorkers->Zygote()));
+  }
+  // A new runner on the same worker slots, with a row per input.
+  void NextBatch(const std::vector<TPathFileName>& AInputs) {
+    FRunner.reset();
+    FRunner = std::make_unique<TBatchRunner>(*FWorkers, FProbe, *this);
+    for (const TPathFileName& input : AInputs) {
+      TRowRecord row;
+      row.Input = input;
+      FRunner->Rows().push_back(row);
+    }
+    FProgress.clear();
+  }
+};
+
+// Workers forked by the fork server, which are this process's children, end as started ones do:
+// a signal, an abort, an exit without an outcome and a hang each fail their own row with the
+// exact reason and kind, with no temporary left; the other rows end "Done". All rows after the
+// first batch's were forked by the same server.
+TEST_F(ForkedWorkerBatch, ForkedWorkersThatDieOrHangFailOnlyTheirRows) {
+  // The faults before the first worker: the server starts with the workers' environment.
+  SetWorkerFaults("segv:segv.avi,abort:abort.avi,exit:exit.avi,segv@400:late.avi,hang:hang.avi",
+                  3000);
+  ASSERT_NO_FATAL_FAILURE(StartForkServer());
+  const pid_t server = FWorkers->Zygote().Pid();
+
+  const std::vector<TPathFileName> inputs{
+      CopyAs(fxAviMpeg4Mp3, "good.avi"),    CopyAs(fxAviMpeg4Mp3, "segv.avi"),
+      CopyAs(fxAviMpeg4Mp3, "abort.avi"),   CopyAs(fxAviMpeg4Mp3, "exit.avi"),
+      GeneratedAvi("late.avi", 60),         CopyAs(fxAviMpeg4Mp3, "hang.avi"),
+      CopyAs(fxRealMediaRv10Ac3, "last.rm")};
+  NextBatch(inputs);
+  FRunner->Start(AviSource(), 2, true);
+  RunToEnd();
+  EXPECT_EQ(FWorkers->Zygote().Pid(), server);
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Fail", "Fail", "Fail", "Fail", "Fail", "Done"}));
+  const struct {
+    int Row;
+    const char* Reason;
+    const char* Kind;
+  } failures[] = {
+      {1, "The conversion process ended unexpectedly (signal 11, Segmentation fault)", "crash"},
+      {2, "The conversion process ended unexpectedly (signal 6, Aborted)", "crash"},
+      {3, "The conversion process ended unexpectedly (exit status 3)", "crash"},
+      {4, "The conversion process ended unexpectedly (signal 11, Segmentation fault)", "crash"},
+      {5, "The conversion stopped responding", "hang"},
+  };
+  for (const auto& f : failures) {
+    EXPECT_EQ(Row(f.Row).Reason(), f.Reason) << f.Row;
+    EXPECT_EQ(KindOf(f.Row), f.Kind) << f.Row;
+    EXPECT_EQ(Row(f.Row).Output, "") << f.Row;
+  }
+  EXPECT_EQ(Temporaries(), TTexts{});
+  for (int row : {0, 6}) {
+    const TProbedOutput output = ProbeOutput(Row(row).Output);
+    EXPECT_TRUE(output.Facts.HasVideo && output.Facts.HasAudio) << output;
+  }
+}
+
+// The fork server's death in the middle of a batch costs no row: the worker it forked is this
+// process's child and converts on; the next rows get workers (started, then from a new server),
+// and the dead server is reaped.
+TEST_F(ForkedWorkerBatch, TheForkServersDeathCostsNoRow) {
+  ASSERT_NO_FATAL_FAILURE(StartForkServer());
+  const pid_t server = FWorkers->Zygote().Pid();
+
+  const std::vector<TPathFileName> inputs{GeneratedAvi("long.avi", 30),
+                                          CopyAs(fxAviMpeg4Mp3, "second.avi"),
+                                          CopyAs(fxRealMediaRv10Ac3, "third.rm")};
+  NextBatch(inputs);
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return !FProgress.empty() && Row(0).Converting; }));
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  RunToEnd();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done", "Done"})) << Row(0).Reason();
+  EXPECT_GT(FWorkers->Zygote().Pid(), 0);
+  EXPECT_NE(FWorkers->Zygote().Pid(), server);
+  // Reaped: no process of that id is left, not even a zombie.
+  EXPECT_EQ(::kill(server, 0), -1);
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// Pause, Resume and Stop reach a forked worker: paused, its row sends no progress; resumed, it goes
+// on; stopped, its file is finished and kept ("Abort"). A forked worker that hangs while it
+// prepares its row is ended by its pid once its stop's grace is over, long before the watchdog.
+TEST_F(ForkedWorkerBatch, PauseResumeAndStopReachAForkedWorker) {
+  SetWorkerFaults("hang:hang.avi");  // the watchdog's own 60 s
+  ASSERT_NO_FATAL_FAILURE(StartForkServer());
+  const pid_t server = FWorkers->Zygote().Pid();
+  NextBatch({GeneratedAvi("long.avi", 30)});
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_TRUE(RunUntil([this] { return FProgress.size() >= 2; }));
+  FRunner->Pause();
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(20ms);
+  const std::size_t progress = FProgress.size();
+  for (int i = 0; i < 50; ++i) WaitForMainThreadCalls(20ms);
+  EXPECT_EQ(FProgress.size(), progress);
+  FRunner->Resume();
+  ASSERT_TRUE(RunUntil([&] { return FProgress.size() > progress + 1; }));
+  FRunner->Stop();
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_GT(ProbeOutput(Row(0).Output).Facts.Duration, 0);
+
+  NextBatch({CopyAs(fxAviMpeg4Mp3, "hang.avi")});
+  FRunner->Start(AviSource(), 1, true);
+  for (int i = 0; i < 50; ++i) {
+    FRunner->Step();
+    WaitForMainThreadCalls(20ms);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  FRunner->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, cStopGrace + 5s);
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_EQ(KindOf(0), "stopped");
+  EXPECT_EQ(FWorkers->Zygote().Pid(), server);
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
