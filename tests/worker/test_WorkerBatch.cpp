@@ -262,10 +262,10 @@ TEST_F(WorkerBatch, AWorkerThatDiesFailsOnlyItsRow) {
   }
 }
 
-// Each slot starts its next row's worker ahead (a spare), and a row takes it only when the row's
-// own worker would start the same way: faults put into the environment after the spare started
-// reach the next batch's worker on the same slots.
-TEST_F(WorkerBatch, ASpareStartedInAnotherEnvironmentServesNoRow) {
+// The slots' fork server forks a row's worker only when the row's own worker would start the same
+// way: faults put into the environment after the server started reach the next batch's worker on
+// the same slots (the server is started again).
+TEST_F(WorkerBatch, AForkServerStartedInAnotherEnvironmentServesNoRow) {
   const TPathFileName first = CopyAs(fxAviMpeg4Mp3, "first.avi");
   const TPathFileName crash = CopyAs(fxAviMpeg4Mp3, "crash.avi");
   NewBatch(true, {first});
