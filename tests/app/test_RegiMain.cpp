@@ -16,7 +16,9 @@
 
 // GCC 12 at -O2 warns falsely that the tables' settings strings may be used uninitialized on the
 // paths that unwind half-built tables.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Shows a settings record in failure messages.
 void PrintTo(const TRegiSettings& A, std::ostream* AOut) {
