@@ -5,7 +5,9 @@
 // sound) through the AVI preset's settings with the sound resampled to 44.1 kHz stereo, and the
 // 360p source through x264 into MP4. Each conversion runs in a child process: the engine as it
 // runs jobs (decoding ahead where it decides to), the engine with decoding on the loop's thread,
-// and the minimal transcoder. Per row: the median wall time and CPU time (user + system) of the
+// the engine decoding ahead wherever it may, the minimal transcoder, and the minimal transcoder
+// with its decoding on a second thread (what a second thread and the simplest hand-over cost on
+// the machine by themselves). Per row: the median wall time and CPU time (user + system) of the
 // runs and their ratios against the minimal transcoder, the peak resident memory of the
 // children, with one and with automatic threads, and how busy the rest of the machine was
 // meanwhile (in cores).
@@ -106,8 +108,8 @@ const TRow Rows[] = {
     {2, 2}, {3, 2}, {2, 3},          // resampled to 44.1 kHz
 };
 
-enum TMode { mdEngine, mdSerial, mdAhead, mdMinimal, mdCount };
-const char* const ModeNames[] = {"engine", "serial", "ahead", "minimal"};
+enum TMode { mdEngine, mdSerial, mdAhead, mdMinimal, mdMinimalThread, mdCount };
+const char* const ModeNames[] = {"engine", "serial", "ahead", "minimal", "minimal threaded"};
 // How the engine's modes decode.
 const TDecodeAhead ModeDecoding[] = {daWherePays, daNever, daAlways};
 
@@ -140,11 +142,12 @@ int RunEngine(const TWorkload& AWork, const std::string& AIn, const std::string&
 }
 
 int RunMinimal(const TWorkload& AWork, const std::string& AIn, const std::string& AOut,
-               int AThreads) {
+               int AThreads, bool ADecodeThread) {
   TMinimalSettings s = AWork.Minimal;
   s.Input = AIn;
   s.Output = AOut;
   s.Threads = AThreads;
+  s.DecodeThread = ADecodeThread;
   return MinimalTranscode(s) ? 0 : 5;
 }
 
@@ -199,9 +202,9 @@ int main(int argc, char** argv) {
     const int source = std::atoi(argv[2]);
     const TWorkload& work = Workloads[std::atoi(argv[3])];
     const int threads = std::atoi(argv[4]);
-    return mode == mdMinimal
-               ? RunMinimal(work, SourceFile(source), argv[5], threads)
-               : RunEngine(work, SourceFile(source), argv[5], threads, ModeDecoding[mode]);
+    if (mode == mdMinimal || mode == mdMinimalThread)
+      return RunMinimal(work, SourceFile(source), argv[5], threads, mode == mdMinimalThread);
+    return RunEngine(work, SourceFile(source), argv[5], threads, ModeDecoding[mode]);
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::string only = argc > 2 ? argv[2] : "";
@@ -213,16 +216,18 @@ int main(int argc, char** argv) {
     if (chosen(row)) MakeSource(row.Source);
   std::printf(
       "engine: as jobs run (decoding ahead where the engine decides to); serial: decoding on the "
-      "loop's thread; ahead: decoding ahead wherever it may; minimal: one loop on the libraries. "
-      "Wall and CPU (user + system): medians of %d runs, seconds, and ratios to the minimal's; "
+      "loop's thread; ahead: decoding ahead wherever it may; minimal: one loop on the libraries; "
+      "min2: the minimal with its decoding on a second thread. Wall and CPU (user + system): "
+      "medians of %d runs, seconds, and ratios to the minimal's; "
       "memory: peak RSS of the engine and the minimal, MiB; other: cores the rest of the machine "
       "kept busy meanwhile.\n",
       runs);
   std::printf(
-      "%-17s %-19s %4s | %6s %6s %6s %6s %5s %5s %5s | %6s %6s %6s %6s %5s %5s %5s | %4s %4s "
-      "| %5s\n",
-      "source", "workload", "thr", "eng", "ser", "ahd", "min", "e/m", "s/m", "a/m", "eCPU", "sCPU",
-      "aCPU", "mCPU", "e/m", "s/m", "a/m", "eMiB", "mMiB", "other");
+      "%-17s %-19s %4s | %6s %6s %6s %6s %6s %5s %5s %5s %5s | %6s %6s %6s %6s %6s %5s %5s %5s "
+      "%5s | %4s %4s | %5s\n",
+      "source", "workload", "thr", "eng", "ser", "ahd", "min", "min2", "e/m", "s/m", "a/m", "m2/m",
+      "eCPU", "sCPU", "aCPU", "mCPU", "m2CPU", "e/m", "s/m", "a/m", "m2/m", "eMiB", "mMiB",
+      "other");
   for (const TRow& row : Rows) {
     if (!chosen(row)) continue;
     const int s = row.Source, w = row.Workload;
@@ -253,13 +258,16 @@ int main(int argc, char** argv) {
         mc[m] = Median(cpu[m]);
       }
       std::printf(
-          "%-17s %-19s %4s | %6.2f %6.2f %6.2f %6.2f %5.2f %5.2f %5.2f | %6.2f %6.2f %6.2f %6.2f "
-          "%5.2f %5.2f %5.2f | %4.0f %4.0f | %5.2f\n",
+          "%-17s %-19s %4s | %6.2f %6.2f %6.2f %6.2f %6.2f %5.2f %5.2f %5.2f %5.2f | %6.2f %6.2f "
+          "%6.2f %6.2f %6.2f %5.2f %5.2f %5.2f %5.2f | %4.0f %4.0f | %5.2f\n",
           Sources[s].Name, Workloads[w].Name, threads ? "1" : "auto", mw[mdEngine], mw[mdSerial],
-          mw[mdAhead], mw[mdMinimal], mw[mdEngine] / mw[mdMinimal], mw[mdSerial] / mw[mdMinimal],
-          mw[mdAhead] / mw[mdMinimal], mc[mdEngine], mc[mdSerial], mc[mdAhead], mc[mdMinimal],
-          mc[mdEngine] / mc[mdMinimal], mc[mdSerial] / mc[mdMinimal], mc[mdAhead] / mc[mdMinimal],
-          peak[mdEngine] / 1024.0, peak[mdMinimal] / 1024.0, std::max(0.0, others / rowWall));
+          mw[mdAhead], mw[mdMinimal], mw[mdMinimalThread], mw[mdEngine] / mw[mdMinimal],
+          mw[mdSerial] / mw[mdMinimal], mw[mdAhead] / mw[mdMinimal],
+          mw[mdMinimalThread] / mw[mdMinimal], mc[mdEngine], mc[mdSerial], mc[mdAhead],
+          mc[mdMinimal], mc[mdMinimalThread], mc[mdEngine] / mc[mdMinimal],
+          mc[mdSerial] / mc[mdMinimal], mc[mdAhead] / mc[mdMinimal],
+          mc[mdMinimalThread] / mc[mdMinimal], peak[mdEngine] / 1024.0, peak[mdMinimal] / 1024.0,
+          std::max(0.0, others / rowWall));
       std::fflush(stdout);
       std::filesystem::remove(out);
     }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal transcoder: every frame is decoded, scaled when the geometry changes, resampled when
 // the rate or channels change, encoded and muxed, with no per-frame allocation besides what the
-// libraries do themselves.
+// libraries do themselves. With a decoding thread, each decoded frame moves into a frame of its
+// own and through a queue to the encoding thread: the simplest hand-over.
 #include "MinimalTranscode.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "FFLoad.h"
 #include "FFOwners.h"
@@ -17,6 +22,52 @@ struct TLane {
   TCodecContextPtr Dec, Enc;
   AVStream* Out = nullptr;
   std::int64_t NextPts = 0;  // encoder time base
+};
+
+// A decoded frame and the lane it belongs to.
+using TQueued = std::pair<TLane*, TFramePtr>;
+
+// Decoded frames from the decoding thread to the encoding one, at most Limit at once.
+class TFrameQueue {
+ public:
+  static constexpr std::size_t Limit = 8;
+
+  // Waits for room; false once the queue was closed.
+  bool Push(TQueued AItem) {
+    std::unique_lock lock(FLock);
+    FRoom.wait(lock, [this] { return FClosed || FItems.size() < Limit; });
+    if (FClosed) return false;
+    FItems.push_back(std::move(AItem));
+    lock.unlock();
+    FReady.notify_one();
+    return true;
+  }
+  // The oldest item, waiting for one; false when the queue was closed and is empty.
+  bool Pop(TQueued& AItem) {
+    std::unique_lock lock(FLock);
+    FReady.wait(lock, [this] { return FClosed || !FItems.empty(); });
+    if (FItems.empty()) return false;
+    AItem = std::move(FItems.front());
+    FItems.pop_front();
+    lock.unlock();
+    FRoom.notify_one();
+    return true;
+  }
+  // No more items: from the giver at its end, from the taker when it gives up.
+  void Close() {
+    {
+      std::lock_guard lock(FLock);
+      FClosed = true;
+    }
+    FReady.notify_all();
+    FRoom.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FReady, FRoom;
+  std::deque<TQueued> FItems;
+  bool FClosed = false;
 };
 
 class TMinimal {
@@ -35,7 +86,15 @@ class TMinimal {
   bool Encode(TLane& ALane, AVFrame* AFrame);
   bool VideoFrame(AVFrame* AFrame);
   bool AudioFrame(const AVFrame* AFrame, bool ADrain);
+  // Scales or resamples and encodes a decoded frame of the lane.
+  bool Take(TLane& ALane, AVFrame* AFrame);
+  // Decodes a packet (nullptr: drains the decoder); its frames are taken on this thread, or moved
+  // into the queue for the encoding thread.
   bool Decode(TLane& ALane, const AVPacket* APacket);
+  // Reads and decodes the whole input and drains the decoders.
+  bool ReadAndDecode();
+  // The encoding thread's side: takes the queue's frames until the decoding thread ends.
+  bool TakeQueued();
 
   const TMinimalSettings& S;
   TInputFormatPtr In;
@@ -47,6 +106,7 @@ class TMinimal {
   TFramePtr Decoded{FF.av_frame_alloc()}, Scaled{FF.av_frame_alloc()}, Samples{FF.av_frame_alloc()},
       Converted{FF.av_frame_alloc()};
   TPacketPtr Packet{FF.av_packet_alloc()}, Encoded{FF.av_packet_alloc()};
+  TFrameQueue* Queue = nullptr;  // with a decoding thread
 };
 
 bool TMinimal::OpenDecoder(TLane& ALane) {
@@ -190,14 +250,59 @@ bool TMinimal::AudioFrame(const AVFrame* AFrame, bool ADrain) {
   return true;
 }
 
+bool TMinimal::Take(TLane& ALane, AVFrame* AFrame) {
+  return &ALane == &V ? VideoFrame(AFrame) : AudioFrame(AFrame, false);
+}
+
 bool TMinimal::Decode(TLane& ALane, const AVPacket* APacket) {
   if (FF.avcodec_send_packet(ALane.Dec.get(), APacket) < 0 && APacket) return true;  // damaged
   while (FF.avcodec_receive_frame(ALane.Dec.get(), Decoded.get()) >= 0) {
-    const bool ok = &ALane == &V ? VideoFrame(Decoded.get()) : AudioFrame(Decoded.get(), false);
-    FF.av_frame_unref(Decoded.get());
+    bool ok;
+    if (Queue) {
+      TFramePtr frame(FF.av_frame_alloc());
+      if (!frame) return Fail("frame");
+      FF.av_frame_move_ref(frame.get(), Decoded.get());
+      ok = Queue->Push({&ALane, std::move(frame)});
+    } else {
+      ok = Take(ALane, Decoded.get());
+      FF.av_frame_unref(Decoded.get());
+    }
     if (!ok) return false;
   }
   return true;
+}
+
+bool TMinimal::ReadAndDecode() {
+  bool ok = true;
+  while (ok && FF.av_read_frame(In.get(), Packet.get()) >= 0) {
+    if (Packet->stream_index == V.Index)
+      ok = Decode(V, Packet.get());
+    else if (Packet->stream_index == A.Index)
+      ok = Decode(A, Packet.get());
+    FF.av_packet_unref(Packet.get());
+  }
+  return ok && Decode(V, nullptr) && Decode(A, nullptr);
+}
+
+bool TMinimal::TakeQueued() {
+  TFrameQueue queue;
+  Queue = &queue;
+  bool decoded = false;
+  std::thread decoding([this, &decoded, &queue] {
+    decoded = ReadAndDecode();
+    queue.Close();
+  });
+  bool ok = true;
+  TQueued item;
+  while (ok && queue.Pop(item)) {
+    ok = Take(*item.first, item.second.get());
+    item.second.reset();
+  }
+  // A failure here ends the decoding thread: its next hand-over is refused.
+  queue.Close();
+  decoding.join();
+  Queue = nullptr;
+  return ok && decoded;
 }
 
 bool TMinimal::Run() {
@@ -225,16 +330,8 @@ bool TMinimal::Run() {
   if (FF.avio_open2(&oc->pb, S.Output.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
     return Fail("file");
   if (FF.avformat_write_header(oc, nullptr) < 0) return Fail("header");
-  bool ok = true;
-  while (ok && FF.av_read_frame(ic, Packet.get()) >= 0) {
-    if (Packet->stream_index == V.Index)
-      ok = Decode(V, Packet.get());
-    else if (Packet->stream_index == A.Index)
-      ok = Decode(A, Packet.get());
-    FF.av_packet_unref(Packet.get());
-  }
-  ok = ok && Decode(V, nullptr) && Decode(A, nullptr) && AudioFrame(nullptr, true) &&
-       Encode(V, nullptr) && Encode(A, nullptr);
+  bool ok = S.DecodeThread ? TakeQueued() : ReadAndDecode();
+  ok = ok && AudioFrame(nullptr, true) && Encode(V, nullptr) && Encode(A, nullptr);
   ok = ok && FF.av_write_trailer(oc) >= 0;
   FF.avio_closep(&oc->pb);
   return ok || Fail("drain");
