@@ -263,13 +263,17 @@ class TWorkerConverters::TSlot : public TRowConverter {
   bool FEndTold = false;    // its final notice was given before its process ended
 };
 
-TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)
+TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe, TWorkerZygote* AZygote)
     : FInProcess(AFirst, AProbe),
+      FZygote(AZygote != nullptr ? *AZygote : FOwnZygote),
       FFirst(AFirst),
       FSandbox(WorkerSandboxWanted()),
       FWatchdog(WorkerWatchdogTime()) {}
 
-TWorkerConverters::~TWorkerConverters() = default;
+TWorkerConverters::~TWorkerConverters() {
+  // A server of the caller's may get ready after the slots are gone.
+  FZygote.CancelWait();
+}
 
 void TWorkerConverters::BatchStarts() {
   if (InProcessReason(FFirst).empty()) FZygote.Start(WorkerSetupOf(FFirst, FSandbox).LibraryPath);

@@ -42,8 +42,10 @@ TPathFileName RequestedOutput(const TRowOrder& AOrder);
 class TWorkerConverters : public TRowConverters {
  public:
   // AFirst (the caller's) gives the workers their settings and is the first in-process slot;
-  // AProbe reads the inputs of the rows converted in this process.
-  TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe);
+  // AProbe reads the inputs of the rows converted in this process. The workers come from AZygote
+  // where given (the caller's, which outlives the slots and may have been started before), else
+  // from a fork server of the slots' own.
+  TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe, TWorkerZygote* AZygote = nullptr);
   ~TWorkerConverters() override;
 
   TRowConverter& At(int ASlot) override;
@@ -79,7 +81,8 @@ class TWorkerConverters : public TRowConverters {
   // The rows that waited for the fork server get their workers.
   void ServerSettled();
   TEncoderConverters FInProcess;
-  TWorkerZygote FZygote;
+  TWorkerZygote FOwnZygote;
+  TWorkerZygote& FZygote;
   TFFEncoder& FFirst;
   std::vector<std::unique_ptr<TSlot>> FSlots;
   TProgressEvent FOnProgress;

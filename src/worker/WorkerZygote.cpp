@@ -98,6 +98,11 @@ void TWorkerZygote::Settle(const std::shared_ptr<TWait>& AWait) {
   });
 }
 
+void TWorkerZygote::CancelWait() {
+  FWait->Armed = false;
+  FWait->Settled = nullptr;
+}
+
 void TWorkerZygote::AwaitReady(std::chrono::milliseconds ABound, std::function<void()> ASettled) {
   FWait->Settled = std::move(ASettled);
   if (FWait->Armed) return;

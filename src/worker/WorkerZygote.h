@@ -52,6 +52,8 @@ class TWorkerZygote {
   // ABound has passed, whichever comes first; a later call before then replaces it. The main
   // thread does not wait meanwhile.
   void AwaitReady(std::chrono::milliseconds ABound, std::function<void()> ASettled);
+  // The callback of AwaitReady does not run any more (its owner goes).
+  void CancelWait();
 
  private:
   // What the main thread's call of a wait that settled finds: nothing once the server is gone.

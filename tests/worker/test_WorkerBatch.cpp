@@ -617,6 +617,28 @@ TEST_F(WorkerBatch, AForkServerThatNeverGetsReadyKeepsNoRowWaiting) {
   EXPECT_EQ(Temporaries(), TTexts{});
 }
 
+// A fork server of the caller's outlives the slots: a row stopped while it waits for the server
+// ends "Abort", and the server's readiness after the slots are gone reaches nothing of theirs.
+TEST_F(WorkerBatch, ACallersForkServerGettingReadyAfterTheSlotsWentReachesNone) {
+  TWorkerZygote zygote;
+  FWorkers = std::make_unique<TWorkerConverters>(FEncoder, FProbe, &zygote);
+  FRunner = std::make_unique<TBatchRunner>(*FWorkers, FProbe, *this);
+  TRowRecord row;
+  row.Input = CopyAs(fxAviMpeg4Mp3, "first.avi");
+  FRunner->Rows().push_back(row);
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_GT(zygote.Pid(), 0);
+  FRunner->Step();
+  ASSERT_EQ(FRunner->PreparingRow(), 0);
+  FRunner->Stop();
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  FRunner.reset();
+  FWorkers.reset();
+  ASSERT_TRUE(ForkServerReady(zygote));
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(10ms);
+  EXPECT_EQ(WorkersBut(zygote.Pid()), std::vector<pid_t>{});
+}
+
 // Batches whose rows' workers are forked by the fork server: a first batch starts it, and the
 // batch after it (on the same worker slots) gets its workers once it is ready.
 class ForkedWorkerBatch : public WorkerBatch {
