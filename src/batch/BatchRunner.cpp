@@ -40,6 +40,7 @@ TBatchRunner::~TBatchRunner() {
 
 void TBatchRunner::Start(TRequestSource ASource, int AAtOnce, bool ACheckOutputs) {
   FConverters.Clear();
+  FConverters.BatchStarts();
   FState = TBatchRowState();
   FStopRequested = false;
   FSource = std::move(ASource);

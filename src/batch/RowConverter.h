@@ -57,6 +57,8 @@ class TRowConverters {
   virtual ~TRowConverters() = default;
   // Slot ASlot (from 0), made when first asked for.
   virtual TRowConverter& At(int ASlot) = 0;
+  // A batch starts: what its rows will need may be made ready ahead of them.
+  virtual void BatchStarts() {}
   // The events of every slot, also of those made later.
   virtual void SetEvents(TProgressEvent AProgress, TTerminateEvent ATerminate) = 0;
   // The answer of a slot whose Prepare returned rkPending. Slots that always prepare at once

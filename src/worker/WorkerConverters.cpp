@@ -3,6 +3,7 @@
 #include "WorkerConverters.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "FFEncodeText.h"
 #include "FFLog.h"
@@ -13,10 +14,16 @@
 #include "SafeOutput.h"
 #include "WorkerLink.h"
 #include "options/FFmpegOptionText.h"
+#include "records/FFmpegFailure.h"
 
-std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder) {
+std::string InProcessReason(const TCustomEncoder& AEncoder) {
   if (AEncoder.Preview() || AEncoder.PreviewBitmap()) return "the preview";
   if (AEncoder.HandlesJobEvents()) return "a handler of the conversion's pictures, sound or input";
+  return "";
+}
+
+std::string InProcessReason(const TRowOrder& AOrder, const TCustomEncoder& AEncoder) {
+  if (std::string reason = InProcessReason(AEncoder); !reason.empty()) return reason;
   // What this process's standard input, a FIFO or a device gives is read here, where a stop
   // also ends the wait for a FIFO's writer.
   for (const TPathFileName& input : AOrder.Inputs)
@@ -56,14 +63,32 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FTaskTold = false;
     FEndTold = false;
     FStopping = false;
-    FLink = std::make_unique<TWorkerLink>(
-        WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
-        [this](const TFrame& AFrame) { Message(AFrame); },
-        [this](const TWorkerExit& AExit) { Exited(AExit); }, ldMainThread, &FOwner.FZygote);
-    FLink->Send(MessageFrame(wmConvert, AOrder));
+    FOrder = AOrder;
+    // A fork server that still loads its libraries forks the worker once it is ready: a worker
+    // started now would load them too, beside it.
+    FWaiting = FOwner.FZygote.Loading(WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox).LibraryPath);
+    if (FWaiting)
+      FOwner.FZygote.AwaitReady(FOwner.FServerWait, [owner = &FOwner] { owner->ServerSettled(); });
+    else
+      Launch();
     // The worker prepares the row (the probe, the request, the output's name) while this thread
     // goes on; its answer comes as a message (Message, wmPrepared).
     return TRowStart{TRowStart::rkPending, std::nullopt, {}};
+  }
+
+  // A row that waited for the fork server gets its worker; one that cannot start fails the row
+  // as the prepared answer.
+  void ServerSettled() {
+    if (!FWaiting) return;
+    FWaiting = false;
+    try {
+      Launch();
+    } catch (const std::exception&) {
+      TRowStart failed{TRowStart::rkFailed, FailureOf(std::current_exception(), fkInternal), {}};
+      FLastError = *failed.Failure;
+      FTaskTold = true;
+      if (FOwner.FOnPrepared) FOwner.FOnPrepared(FIndex, failed);
+    }
   }
 
   void Start() override {
@@ -74,6 +99,14 @@ class TWorkerConverters::TSlot : public TRowConverter {
 
   void Stop(bool AWait) override {
     if (FInProcessRow) return FInProcess.Stop(AWait);
+    if (FWaiting) {
+      // Stopped before it had a worker: it ends as a stopped task, with nothing written.
+      FWaiting = false;
+      FStopping = true;
+      Tell(TTerminateInfo{0, false, false, {}});
+      Tell(TTerminateInfo{-1, true, false, {}});
+      return;
+    }
     if (!FLink) return;
     FLink->SetPaused(false);
     FLink->SetStopping();
@@ -99,14 +132,23 @@ class TWorkerConverters::TSlot : public TRowConverter {
     FLink->SetPaused(false);
     FLink->Send(MessageFrame(wmResume));
   }
-  bool Busy() const { return FLink != nullptr; }
+  bool Busy() const { return FLink != nullptr || FWaiting; }
   bool Converting() const {
-    if (!FInProcessRow) return FLink && !FTaskTold;
+    if (!FInProcessRow) return (FLink || FWaiting) && !FTaskTold;
     TFFEncoder& encoder = FOwner.FInProcess.Encoders().At(FIndex);
     return encoder.TasksCount() > 0 && encoder.Task(0).Converting();
   }
 
  private:
+  // The row's worker (forked by the server, or started), given its row.
+  void Launch() {
+    FLink = std::make_unique<TWorkerLink>(
+        WorkerSetupOf(FOwner.FFirst, FOwner.FSandbox), FOwner.FWatchdog,
+        [this](const TFrame& AFrame) { Message(AFrame); },
+        [this](const TWorkerExit& AExit) { Exited(AExit); }, ldMainThread, &FOwner.FZygote);
+    FLink->Send(MessageFrame(wmConvert, FOrder));
+  }
+
   // The worker's answer to the row's preparation: the runner goes on with the row's start. A row
   // that does not start has no further notice of the worker (it ends without one).
   void Prepared(const TFrame& AFrame) {
@@ -210,22 +252,36 @@ class TWorkerConverters::TSlot : public TRowConverter {
   bool FInProcessRow = false;
   std::unique_ptr<TWorkerLink> FLink;     // the worker of the row, until it is gone
   std::unique_ptr<TWorkerLink> FRetired;  // the last row's, kept until the next row
+  TRowOrder FOrder;                       // the row, for a worker given it later
   TPathFileName FOutputName;
   TFailure FLastError;
   TPathFileName FOutput;
+  bool FWaiting = false;    // the row waits for the fork server to fork its worker
   bool FPreparing = false;  // the worker's answer to the row's preparation has not come yet
   bool FTaskTold = false;   // the task's notice was given
   bool FStopping = false;   // the row was asked to stop
   bool FEndTold = false;    // its final notice was given before its process ended
 };
 
-TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe)
+TWorkerConverters::TWorkerConverters(TFFEncoder& AFirst, TFFDecoder& AProbe, TWorkerZygote* AZygote)
     : FInProcess(AFirst, AProbe),
+      FZygote(AZygote != nullptr ? *AZygote : FOwnZygote),
       FFirst(AFirst),
       FSandbox(WorkerSandboxWanted()),
       FWatchdog(WorkerWatchdogTime()) {}
 
-TWorkerConverters::~TWorkerConverters() = default;
+TWorkerConverters::~TWorkerConverters() {
+  // A server of the caller's may get ready after the slots are gone.
+  FZygote.CancelWait();
+}
+
+void TWorkerConverters::BatchStarts() {
+  if (InProcessReason(FFirst).empty()) FZygote.Start(WorkerSetupOf(FFirst, FSandbox).LibraryPath);
+}
+
+void TWorkerConverters::ServerSettled() {
+  for (auto& slot : FSlots) slot->ServerSettled();
+}
 
 TRowConverter& TWorkerConverters::At(int ASlot) {
   while (static_cast<int>(FSlots.size()) <= ASlot)

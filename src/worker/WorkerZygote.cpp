@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 
+#include "MainThread.h"
 #include "ZygoteWire.h"
 
 namespace {
@@ -32,35 +33,38 @@ bool Readable(int ASocket, int ATimeMs) {
 }  // namespace
 
 TWorkerZygote::~TWorkerZygote() {
+  FWait->Alive = false;
   End();
 }
 
-TWorkerProcess TWorkerZygote::Spawn(const TPathFileName& ALibraryPath) {
+std::string TWorkerZygote::KeyOf(const TPathFileName& ALibraryPath) {
   std::string key = ALibraryPath;
   for (const std::string& entry : WorkerEnvironment()) key += '\0' + entry;
-  if (FPid > 0 && key != FKey) End();
-  if (FUsable) {
-    if (FPid < 0) {
-      try {
-        Start(ALibraryPath);
-        FKey = key;
-      } catch (const std::exception&) {
-        // The worker is started as a program, which raises with the reason when it cannot.
-        End();
-      }
-    }
-    // A server still loading its libraries would keep this row waiting: it is started instead.
-    if (Ready()) {
-      TWorkerProcess worker = Fork();
-      if (worker.Pid > 0) return worker;
-    }
-  }
-  return SpawnWorker();
+  return key;
 }
 
 void TWorkerZygote::Start(const TPathFileName& ALibraryPath) {
-  FReady = false;
-  FPid = SpawnWorkerProgram({cZygoteArgument, ALibraryPath}, FSocket);
+  const std::string key = KeyOf(ALibraryPath);
+  if (FPid > 0 && key != FKey) End();
+  if (!FUsable || FPid > 0) return;
+  try {
+    FReady = false;
+    FPid = SpawnWorkerProgram({cZygoteArgument, ALibraryPath}, FSocket);
+    FKey = key;
+  } catch (const std::exception&) {
+    // The workers are started as programs, which raise with the reason when they cannot.
+    End();
+  }
+}
+
+TWorkerProcess TWorkerZygote::Spawn(const TPathFileName& ALibraryPath) {
+  Start(ALibraryPath);
+  // A server still loading its libraries would keep this row waiting: it is started instead.
+  if (FUsable && Ready()) {
+    TWorkerProcess worker = Fork();
+    if (worker.Pid > 0) return worker;
+  }
+  return SpawnWorker();
 }
 
 bool TWorkerZygote::Ready() {
@@ -72,8 +76,48 @@ bool TWorkerZygote::Ready() {
     count = ::recv(FSocket, &byte, 1, 0);
   } while (count < 0 && errno == EINTR);
   FReady = count == 1 && byte == cZygoteReady;
-  if (!FReady) End();
+  if (!FReady)
+    End();
+  else if (FWait->Armed)
+    // The watcher may have missed the byte this thread took.
+    Settle(FWait);
   return FReady;
+}
+
+bool TWorkerZygote::Loading(const TPathFileName& ALibraryPath) {
+  return FPid > 0 && KeyOf(ALibraryPath) == FKey && !Ready();
+}
+
+void TWorkerZygote::Settle(const std::shared_ptr<TWait>& AWait) {
+  PostToMainThread([AWait] {
+    if (!AWait->Alive || !AWait->Armed) return;
+    AWait->Armed = false;
+    const std::function<void()> settled = std::move(AWait->Settled);
+    AWait->Settled = nullptr;
+    if (settled) settled();
+  });
+}
+
+void TWorkerZygote::CancelWait() {
+  FWait->Armed = false;
+  FWait->Settled = nullptr;
+}
+
+void TWorkerZygote::AwaitReady(std::chrono::milliseconds ABound, std::function<void()> ASettled) {
+  FWait->Settled = std::move(ASettled);
+  if (FWait->Armed) return;
+  FWait->Armed = true;
+  if (FPid < 0 || FReady) {
+    Settle(FWait);
+    return;
+  }
+  // The watcher of an earlier wait of this server ended when its bound passed.
+  if (FWatcher.joinable()) FWatcher.join();
+  FWatcher = std::thread([socket = FSocket, ABound, wait = FWait] {
+    // Ready, ended (the socket closes), or the bound passed: the main thread looks which.
+    Readable(socket, static_cast<int>(ABound.count()));
+    Settle(wait);
+  });
 }
 
 TWorkerProcess TWorkerZygote::Fork() {
@@ -105,6 +149,11 @@ TWorkerProcess TWorkerZygote::Fork() {
 }
 
 void TWorkerZygote::End() {
+  if (FWatcher.joinable()) {
+    // Its poll ends with the socket's reading side; the wait settles.
+    ::shutdown(FSocket, SHUT_RD);
+    FWatcher.join();
+  }
   if (FSocket >= 0) ::close(FSocket);
   FSocket = -1;
   if (FPid > 0) {

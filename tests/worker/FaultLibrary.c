@@ -7,6 +7,8 @@
 //   hang        block forever (the open never returns); hang@MS: the whole process stops
 //               (SIGSTOP) MS milliseconds later
 //   exit        _exit(3) without a word
+//   stall       (NAME is an argument of the process, not a file) the process blocks forever as
+//               this library loads: a fork server that never gets ready
 //   escape      try what the sandbox forbids and write what happened into the file named by
 //               VORANDEL_FAULT_REPORT: writing VORANDEL_FAULT_OUTSIDE, reading
 //               VORANDEL_FAULT_UNREAD (a file the worker was not given), a network socket, a new
@@ -109,6 +111,27 @@ static void Fault(const char* AName) {
       }
     }
     entry += end != NULL ? length + 1 : length;
+  }
+}
+
+// "stall:ARGUMENT": a process one of whose arguments is ARGUMENT blocks forever as it starts.
+__attribute__((constructor)) static void StallAtStart(void) {
+  const char* faults = getenv("VORANDEL_FAULT");
+  if (faults == NULL) return;
+  char arguments[4096];
+  const int file = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  const ssize_t size = read(file, arguments, sizeof arguments - 1);
+  close(file);
+  if (size <= 0) return;
+  arguments[size] = '\0';
+  for (const char* entry = faults; (entry = strstr(entry, "stall:")) != NULL; entry += 6) {
+    const char* name = entry + 6;
+    const size_t length = strcspn(name, ",");
+    for (const char* argument = arguments; argument < arguments + size;
+         argument += strlen(argument) + 1)
+      if (strlen(argument) == length && strncmp(argument, name, length) == 0)
+        for (;;) pause();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -538,6 +539,104 @@ TEST_F(WorkerBatch, JpegXlIsReadInWorkersAndADamagedOneCostsItsRowAtMost) {
   EXPECT_EQ(RowStatusText(Row(3).Status), "Done") << Row(3).Reason();
   EXPECT_EQ(ProbeOutput(Row(1).Output).Facts.VideoWidth, 64);
   EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// The command line of process APid, its arguments joined by spaces.
+std::string CommandLineOf(pid_t APid) {
+  std::ifstream in("/proc/" + std::to_string(APid) + "/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+// The children of this process's main thread (the workers and the fork server), but AServer.
+std::vector<pid_t> WorkersBut(pid_t AServer) {
+  const std::string self = std::to_string(::getpid());
+  std::ifstream list("/proc/" + self + "/task/" + self + "/children");
+  std::vector<pid_t> workers;
+  for (pid_t child; list >> child;)
+    if (child != AServer) workers.push_back(child);
+  return workers;
+}
+
+// The fork server starts with the batch, and the first row, which comes while the server still
+// loads its libraries, waits for it: its worker is forked by the server (it has the server's
+// command line), not started beside it.
+TEST_F(WorkerBatch, ARowThatComesWhileTheForkServerLoadsGetsAForkedWorker) {
+  // The worker hangs as it opens its input, so that it is there to be looked at.
+  SetWorkerFaults("hang:hang.avi", 3000);
+  NewBatch(true, {CopyAs(fxAviMpeg4Mp3, "hang.avi")});
+  FRunner->Start(AviSource(), 1, true);
+  const pid_t server = FWorkers->Zygote().Pid();
+  ASSERT_GT(server, 0) << "the batch did not start the fork server";
+  ASSERT_TRUE(RunUntil([server] { return !WorkersBut(server).empty(); }));
+  const std::vector<pid_t> workers = WorkersBut(server);
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_NE(CommandLineOf(workers[0]).find("--zygote"), std::string::npos)
+      << "the row's worker was started beside the loading server: " << CommandLineOf(workers[0]);
+  EXPECT_TRUE(FWorkers->Zygote().Ready());
+  RunToEnd();
+  EXPECT_EQ(Statuses(), TTexts{"Fail"});
+  EXPECT_EQ(KindOf(0), "hang");
+  EXPECT_EQ(FWorkers->Zygote().Pid(), server);
+}
+
+// A fork server that never gets ready keeps no row waiting for longer than the slots' bound: the
+// rows get started workers and end "Done"; a row stopped while it waits for the server ends
+// "Abort" at once, with nothing written.
+TEST_F(WorkerBatch, AForkServerThatNeverGetsReadyKeepsNoRowWaiting) {
+  SetWorkerFaults("stall:--zygote");
+  NewBatch(true, {CopyAs(fxAviMpeg4Mp3, "first.avi"), CopyAs(fxRealMediaRv10Ac3, "second.rm")});
+  FWorkers->SetServerWait(300ms);
+  FRunner->Start(AviSource(), 2, true);
+  const pid_t server = FWorkers->Zygote().Pid();
+  ASSERT_GT(server, 0);
+  RunToEnd();
+  EXPECT_EQ(Statuses(), (TTexts{"Done", "Done"})) << Row(0).Reason() << Row(1).Reason();
+  EXPECT_EQ(FWorkers->Zygote().Pid(), server);
+  EXPECT_FALSE(FWorkers->Zygote().Ready());
+
+  FWorkers->SetServerWait(10min);
+  FRunner.reset();
+  FRunner = std::make_unique<TBatchRunner>(*FWorkers, FProbe, *this);
+  TRowRecord row;
+  row.Input = CopyAs(fxAviMpeg4Mp3, "third.avi");
+  FRunner->Rows().push_back(row);
+  FRunner->Start(AviSource(), 1, true);
+  for (int i = 0; i < 10; ++i) {
+    FRunner->Step();
+    WaitForMainThreadCalls(10ms);
+  }
+  ASSERT_EQ(FRunner->PreparingRow(), 0);
+  EXPECT_EQ(WorkersBut(server), std::vector<pid_t>{}) << "the row did not wait for the server";
+  FRunner->Stop();
+  EXPECT_FALSE(FRunner->Active());
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  EXPECT_EQ(KindOf(0), "stopped");
+  EXPECT_EQ(Row(0).Output, "");
+  EXPECT_EQ(Temporaries(), TTexts{});
+}
+
+// A fork server of the caller's outlives the slots: a row stopped while it waits for the server
+// ends "Abort", and the server's readiness after the slots are gone reaches nothing of theirs.
+TEST_F(WorkerBatch, ACallersForkServerGettingReadyAfterTheSlotsWentReachesNone) {
+  TWorkerZygote zygote;
+  FWorkers = std::make_unique<TWorkerConverters>(FEncoder, FProbe, &zygote);
+  FRunner = std::make_unique<TBatchRunner>(*FWorkers, FProbe, *this);
+  TRowRecord row;
+  row.Input = CopyAs(fxAviMpeg4Mp3, "first.avi");
+  FRunner->Rows().push_back(row);
+  FRunner->Start(AviSource(), 1, true);
+  ASSERT_GT(zygote.Pid(), 0);
+  FRunner->Step();
+  ASSERT_EQ(FRunner->PreparingRow(), 0);
+  FRunner->Stop();
+  EXPECT_EQ(RowStatusText(Row(0).Status), "Abort");
+  FRunner.reset();
+  FWorkers.reset();
+  ASSERT_TRUE(ForkServerReady(zygote));
+  for (int i = 0; i < 10; ++i) WaitForMainThreadCalls(10ms);
+  EXPECT_EQ(WorkersBut(zygote.Pid()), std::vector<pid_t>{});
 }
 
 // Batches whose rows' workers are forked by the fork server: a first batch starts it, and the

@@ -7,10 +7,15 @@
 #include "MainThread.h"
 #include "StopSignals.h"
 
+void StartForkServer(TWorkerZygote& AZygote) {
+  // The folder LoadProgramLibraries loads them from, so that the batch finds this server its own.
+  AZygote.Start(ProgramFolder());
+}
+
 TCliBatch::TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe,
                      const std::vector<TPathFileName>& AInputs, TBatchNotices& ANotices,
-                     bool ASandbox)
-    : FConverters(AEncoder, AProbe), FRunner(FConverters, AProbe, ANotices) {
+                     bool ASandbox, TWorkerZygote& AZygote)
+    : FConverters(AEncoder, AProbe, &AZygote), FRunner(FConverters, AProbe, ANotices) {
   FConverters.SetSandbox(ASandbox);
   for (const TPathFileName& input : AInputs) {
     TRowRecord row;

@@ -9,13 +9,18 @@
 #include "FFEncode.h"
 #include "WorkerConverters.h"
 
+// Starts the fork server of a command's workers for the libraries of the program's folder before
+// the command loads them itself (LoadProgramLibraries), so that both load at once.
+void StartForkServer(TWorkerZygote& AZygote);
+
 // A batch of the command line with the rows of AInputs.
 class TCliBatch {
  public:
   // AEncoder, with its libraries loaded, gives the workers their settings; AProbe reads the
   // inputs' facts of a row converted in this process. ASandbox: the workers are sandboxed.
+  // AZygote (the command's, from StartForkServer) forks the workers.
   TCliBatch(TFFEncoder& AEncoder, TFFDecoder& AProbe, const std::vector<TPathFileName>& AInputs,
-            TBatchNotices& ANotices, bool ASandbox);
+            TBatchNotices& ANotices, bool ASandbox, TWorkerZygote& AZygote);
   TCliBatch(const TCliBatch&) = delete;
   TCliBatch& operator=(const TCliBatch&) = delete;
 

@@ -40,6 +40,8 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
     case cpArguments:
       break;
   }
+  TWorkerZygote zygote;
+  StartForkServer(zygote);
   TFFEncoder encoder;
   if (!LoadProgramLibraries(encoder)) return ExitFailure;
   TFFDecoder probe(nullptr);
@@ -53,7 +55,7 @@ int RunConvertCommand(const TCommandArgs& AArgs) {
   TConvertNotices notices(progress);
   progress.Begin(0, args.Inputs.front());
   {
-    TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices, args.Sandbox);
+    TCliBatch batch(encoder, probe, {args.Inputs.front()}, notices, args.Sandbox, zygote);
     // A "Done" output is checked as the window checks it; one the probe cannot read back as media
     // (a pattern of files, a device, a checksum) is not.
     batch.Run(OptionTextSource({args.Inputs.begin(), args.Inputs.end()},

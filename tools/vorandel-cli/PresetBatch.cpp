@@ -87,10 +87,10 @@ class TPresetNotices : public TBatchNotices {
 bool ConvertPresetBatch(const TPresetConvertArgs& AArgs, TFFEncoder& AEncoder, TFFDecoder& AProbe,
                         TCliJournal* AJournal,
                         const std::map<std::string, std::string>& ASubFolders,
-                        std::vector<TPathFileName>* AOutputs) {
+                        std::vector<TPathFileName>* AOutputs, TWorkerZygote& AZygote) {
   TProgressReport progress(AArgs.Progress);
   TPresetNotices notices(AArgs, progress, AJournal);
-  TCliBatch batch(AEncoder, AProbe, AArgs.Inputs, notices, AArgs.Sandbox);
+  TCliBatch batch(AEncoder, AProbe, AArgs.Inputs, notices, AArgs.Sandbox, AZygote);
   notices.SetBatch(&batch);
   TRequestSource source = FixedPresetSource({DefaultSelectionsOf(*AArgs.Preset), AArgs.OutputFolder,
                                              OutputExtension(AArgs.Preset->OutFormat)},

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "CliBatch.h"
 #include "CliJournal.h"
 #include "CliLibraries.h"
 #include "CliProgress.h"
@@ -61,10 +62,12 @@ int RunPresetConvertCommand(const TCommandArgs& AArgs) {
       std::cerr << "No input is in shard " << args.Shard.Index << "/" << args.Shard.Count << "\n";
     return ExitOK;
   }
+  TWorkerZygote zygote;
+  StartForkServer(zygote);
   TFFEncoder encoder;
   TFFDecoder probe(nullptr);
   if (!LoadProgramLibraries(probe) || !LoadProgramLibraries(encoder)) return ExitFailure;
-  const bool allDone =
-      ConvertPresetBatch(args, encoder, probe, journal ? &*journal : nullptr, subFolders, nullptr);
+  const bool allDone = ConvertPresetBatch(args, encoder, probe, journal ? &*journal : nullptr,
+                                          subFolders, nullptr, zygote);
   return allDone && !(journal && journal->WriteFailed()) ? ExitOK : ExitFailure;
 }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "AddedFiles.h"
+#include "CliBatch.h"
 #include "CliJournal.h"
 #include "CliLibraries.h"
 #include "CliUsage.h"
@@ -275,6 +276,9 @@ int RunWatchCommand(const TCommandArgs& AArgs) {
     CliError() << PrintableText(error) << "\n";
     return ExitFailure;
   }
+  // One fork server for every batch of the watch.
+  TWorkerZygote zygote;
+  StartForkServer(zygote);
   TFFEncoder encoder;
   TFFDecoder probe(nullptr);
   if (!LoadProgramLibraries(probe) || !LoadProgramLibraries(encoder)) return ExitFailure;
@@ -304,7 +308,7 @@ int RunWatchCommand(const TCommandArgs& AArgs) {
     if (args.Inputs.empty()) continue;
     std::vector<TPathFileName> outputs;
     allDone = ConvertPresetBatch(args, encoder, probe, journal ? &*journal : nullptr, noSubFolders,
-                                 &outputs) &&
+                                 &outputs, zygote) &&
               allDone;
     for (const TPathFileName& output : outputs)
       files.Exclude(std::filesystem::absolute(output).lexically_normal().string());
