@@ -270,9 +270,11 @@ TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedAsTheWindowSawT
 // bounded the batch's as it stood, the batch's time left over the last seconds of two at once was
 // up to 70 % too long, and 85.6 % of the samples of two at once (92.3 % of all) were within a
 // quarter. The rule reaches 93.0 % of two at once and 95.7 % of all, and none off by more than
-// 30 % where at least 5 s remain; what is left is the last 3 to 5 s of two at once, where the lone
-// row goes faster than the square root of two the schedule gives it, and the end of one at once,
-// where an audio file that converted between two looks of the recording has no pace of its own.
+// 30 % where at least 5 s remain. What is left, all too long by 25 to 58 %: the last 2 to 5 s of
+// two at once, where the lone row goes faster than the square root of two the schedule gives it;
+// and in one at once the rows still ahead near the end (each with an end of file as long as the
+// finished rows took, and an audio file costed at the pace of video, since the recording saw the
+// audio files start and end between two looks and gives them no pace of their own).
 TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedOnAQuietMachine) {
   const std::vector<TRecording> recordings =
       ReadRecordings(VORANDEL_TEST_DATA "/timeleft-quiet-batches.txt");
