@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "AppTexts.h"
 #include "ConversionProgress.h"
@@ -35,6 +36,41 @@ std::int64_t ScaledBy(std::int64_t A, std::int64_t B, std::int64_t C) {
   return static_cast<std::int64_t>(static_cast<__int128>(A) * B / C);
 }
 
+// How fast the running row ARow went on average from its start to ANow, against its pace while
+// every slot converts: SharedPace over the rows of the batch (AStarted) that converted beside it,
+// those whose start is known (a row still converting ends at ANow). None when its own start is not
+// known.
+std::optional<double> CompanyPace(const std::vector<TBatchRow>& ARows,
+                                  const std::vector<int>& AStarted, int ARow, std::int64_t ANow,
+                                  int ASlots) {
+  if (ARow < 0 || ARow >= static_cast<int>(ARows.size()) || ARows[ARow].Start < 0)
+    return std::nullopt;
+  const std::int64_t start = ARows[ARow].Start;
+  if (start >= ANow) return 1.0;  // nothing of it converted yet
+  // The spans of the rows that converted, and the moments between its start and now at which the
+  // rows converting changed.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  std::vector<std::int64_t> moments = {start, ANow};
+  for (int row : AStarted) {
+    if (row < 0 || row >= static_cast<int>(ARows.size()) || ARows[row].Start < 0) continue;
+    spans.emplace_back(ARows[row].Start, ARows[row].End < 0 ? ANow : ARows[row].End);
+    for (std::int64_t at : {spans.back().first, spans.back().second})
+      if (at > start && at < ANow) moments.push_back(at);
+  }
+  std::sort(moments.begin(), moments.end());
+  double sum = 0;
+  for (std::size_t i = 0; i + 1 < moments.size(); ++i) {
+    const std::int64_t from = moments[i];
+    const std::int64_t to = moments[i + 1];
+    if (to <= from) continue;
+    const auto rows = std::count_if(spans.begin(), spans.end(), [from, to](const auto& ASpan) {
+      return ASpan.first <= from && ASpan.second >= to;
+    });
+    sum += SharedPace(static_cast<int>(rows), ASlots) * static_cast<double>(to - from);
+  }
+  return sum / static_cast<double>(ANow - start);
+}
+
 }  // namespace
 
 // ---- Estimates ----------------------------------------------------------------------------------
@@ -48,21 +84,26 @@ std::optional<std::int64_t> SettledTimeLeft(std::int64_t AElapsed, std::int64_t 
   return TimeLeft(AElapsed, ADone, ATotal);
 }
 
+double SharedPace(int ARows, int ASlots) {
+  const double slots = std::max(ASlots, 1);
+  const double rows = std::max(ARows, 1);
+  return rows >= slots ? slots / rows : std::sqrt(slots / rows);
+}
+
 std::int64_t ScheduledTimeLeft(const std::vector<std::int64_t>& ARunning,
                                const std::vector<std::int64_t>& AAhead, int ASlots) {
-  const double slots = std::max(ASlots, 1);
+  const std::size_t slots = static_cast<std::size_t>(std::max(ASlots, 1));
   std::vector<double> converting;  // the working time each row converting still needs
   for (std::int64_t work : ARunning)
     converting.push_back(static_cast<double>(std::max<std::int64_t>(work, 0)));
   std::size_t next = 0;
   double time = 0;
   for (;;) {
-    while (static_cast<double>(converting.size()) < slots && next < AAhead.size())
+    while (converting.size() < slots && next < AAhead.size())
       converting.push_back(static_cast<double>(std::max<std::int64_t>(AAhead[next++], 0)));
     if (converting.empty()) break;
     // Until the next row converting ends, they share the machine.
-    const double rows = static_cast<double>(converting.size());
-    const double pace = rows >= slots ? slots / rows : std::sqrt(slots / rows);
+    const double pace = SharedPace(static_cast<int>(converting.size()), ASlots);
     const double first = *std::min_element(converting.begin(), converting.end());
     time += first / pace;
     for (double& work : converting) work -= first;
@@ -204,16 +245,30 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
   const auto workOf = [&pace](int ARow, std::int64_t AMedia) {
     return MicrosUpToLongest(static_cast<double>(AMedia) / pace(ARow));
   };
+  // A running row needs at least its own time left at its own pace so far (a file may be harder to
+  // convert than the rows before it). That pace was measured in the company it had: counted at
+  // the pace of a row while every slot converts, it goes into the schedule like the rest of its
+  // work, so that a row that converted beside another goes faster once it is alone, and a row
+  // that converted alone all along keeps its pace. A row whose company is not known (its start
+  // is not) keeps its own time left as the least the batch's can be.
   std::vector<std::int64_t> runningWork;
-  for (const TRunningRow& run : ARunning)
-    runningWork.push_back(workOf(run.Row, weight(run.Row) - runningPart(run)) +
-                          std::max<std::int64_t>(tailOf(run.Row) - run.SinceProgress, 0));
+  std::int64_t least = 0;
+  for (const TRunningRow& run : ARunning) {
+    std::int64_t work = workOf(run.Row, weight(run.Row) - runningPart(run)) +
+                        std::max<std::int64_t>(tailOf(run.Row) - run.SinceProgress, 0);
+    if (run.TimeLeft) {
+      if (const std::optional<double> company =
+              CompanyPace(ARows, AStarted, run.Row, AElapsed, slots))
+        work = std::max(work, MicrosUpToLongest(static_cast<double>(*run.TimeLeft) * *company));
+      else
+        least = std::max(least, *run.TimeLeft);
+    }
+    runningWork.push_back(work);
+  }
   std::vector<std::int64_t> aheadWork;
   for (int row : ahead)
     if (weight(row) > 0) aheadWork.push_back(workOf(row, weight(row)) + tailOf(row));
-  view.TimeLeft = ScheduledTimeLeft(runningWork, aheadWork, slots);
-  for (const TRunningRow& run : ARunning)
-    if (run.TimeLeft) view.TimeLeft = std::max(*view.TimeLeft, *run.TimeLeft);
+  view.TimeLeft = std::max(ScheduledTimeLeft(runningWork, aheadWork, slots), least);
   return view;
 }
 

@@ -40,6 +40,10 @@ struct TBatchRow {
   // It has a video stream: audio alone converts many times faster per second of media, so the
   // pace of the conversions is measured for each kind apart.
   bool Video = true;
+  // The batch's working time when its conversion started and ended; -1 when not known (or, for
+  // the end, while it converts): which rows converted beside which.
+  std::int64_t Start = -1;
+  std::int64_t End = -1;
 };
 
 // A row converting now and how far it has come, as the engine reports it, with its own time left
@@ -78,8 +82,12 @@ struct TBatchView {
 // for it; a running row less the time since its progress moved), scheduled on the slots as
 // ScheduledTimeLeft. While the rows' times are not known, the pace is the batch's throughput so
 // far per slot (the finished rows by their converted share, so that a row failing at once adds
-// none). Settled as SettledTimeLeft over the media converted and to convert, and never below a
-// running row's own time left.
+// none). A running row needs at least its own time left, at its own pace so far, in that schedule,
+// counted at the pace of a row while every slot converts (by SharedPace over the rows that
+// converted beside it, from the rows' starts and ends): with one row at a time the batch's time
+// left is never below it, and a row that goes on alone after converting beside others goes
+// faster. When its start is not known, its own time left as it stands is the least the batch's
+// can be. Settled as SettledTimeLeft over the media converted and to convert.
 TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<int>& AStarted,
                        const std::vector<TRunningRow>& ARunning, std::int64_t AElapsed,
                        int ASlots = 1);
@@ -88,11 +96,15 @@ TBatchView BatchViewOf(const std::vector<TBatchRow>& ARows, const std::vector<in
 // comes from a length no file has, and the cap keeps the arithmetic within 64 bits.
 constexpr std::int64_t cLongestTimeLeft = 100'000'000'000'000'000;
 
+// How fast a row converts while ARows convert on ASlots, against its pace while every slot
+// converts: more rows than slots each go at the slots' share of the pace; fewer rows than slots
+// each go faster by the square root of the slots per row, since a lone encoder uses more than its
+// share of the machine but not all of it.
+double SharedPace(int ARows, int ASlots);
+
 // The batch's time left from the working time each row still needs while every slot converts: the
 // rows converting (ARunning), then the rows ahead in order (AAhead), each starting as one of the
-// ASlots comes free. Rows converting together share the machine: more rows than slots each go
-// at the slots' share of the pace; fewer rows than slots each go faster by the square root of the
-// slots per row, since a lone encoder uses more than its share of the machine but not all of it.
+// ASlots comes free, the rows converting together at their SharedPace.
 std::int64_t ScheduledTimeLeft(const std::vector<std::int64_t>& ARunning,
                                const std::vector<std::int64_t>& AAhead, int ASlots);
 

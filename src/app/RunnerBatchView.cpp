@@ -2,6 +2,8 @@
 // The batch's view of the runner's rows.
 #include "RunnerBatchView.h"
 
+#include <algorithm>
+
 #include "ConversionProgress.h"
 
 TRunnerBatchView RecordsBatchViewAt(const std::vector<TRowRecord>& ARecords,
@@ -19,7 +21,7 @@ TRunnerBatchView RecordsBatchViewAt(const std::vector<TRowRecord>& ARecords,
          ConvertedShare(done, record.Current, record.Total), !record.Facts.Opened,
          record.Clock.Elapsed(ANow),
          done && record.ProgressAt > 0 ? record.Clock.Elapsed(ANow) - record.ProgressAt : -1,
-         !record.Facts.Opened || record.Facts.HasVideo});
+         !record.Facts.Opened || record.Facts.HasVideo, record.BatchStart, record.BatchEnd});
     if (record.Converting) {
       const std::int64_t elapsed = record.Clock.Elapsed(ANow);
       running.push_back({row, record.Current, record.Total,
@@ -32,7 +34,14 @@ TRunnerBatchView RecordsBatchViewAt(const std::vector<TRowRecord>& ARecords,
   }
   TRunnerBatchView view;
   view.View = BatchViewOf(rows, AStarted, running, ABatchClock.Elapsed(ANow), AAtOnce);
-  if (running.size() == 1) view.RowTimeLeft = running.front().TimeLeft;
+  // The lone row's own time left (at its pace so far) is more than the batch's when it converted
+  // beside other rows and goes faster alone now, as the batch's schedule has it: the file is never
+  // shown to need more than the batch it belongs to.
+  if (running.size() == 1) {
+    view.RowTimeLeft = running.front().TimeLeft;
+    if (view.RowTimeLeft && view.View.TimeLeft)
+      view.RowTimeLeft = std::min(*view.RowTimeLeft, *view.View.TimeLeft);
+  }
   return view;
 }
 

@@ -12,14 +12,16 @@
 
 struct TRunnerBatchView {
   TBatchView View;
-  // The time left of the row converting, told while it is the only one.
+  // The time left of the row converting, told while it is the only one: never more than the
+  // batch's.
   std::optional<std::int64_t> RowTimeLeft;
 };
 
 // The view at ANow (SteadyNow) of the row records ARecords, of which the batch started AStarted
 // in order, converting AAtOnce rows at once, with its working time on ABatchClock: each row by
-// its probed duration (none and failing at once when the probe could not open it) and the share
-// it converted, a row done by the time from its last progress to its end, the running rows by
+// its probed duration (none and failing at once when the probe could not open it), the share it
+// converted and when it converted in the batch's working time, a row done by the time from its
+// last progress to its end, the running rows by
 // their progress, their own settled time left and the time since their progress moved, and the row
 // APreparingRow (-1: none), whose worker prepares it, as in work with nothing converted.
 TRunnerBatchView RecordsBatchViewAt(const std::vector<TRowRecord>& ARecords,

@@ -13,10 +13,12 @@
 
 namespace {
 
-// The row's conversion has ended: its clock stops at how long it took.
-void EndConverting(TRowRecord& ARecord) {
+// The row's conversion has ended: its clock stops at how long it took, and the batch's working
+// time ABatchTime is its end.
+void EndConverting(TRowRecord& ARecord, std::int64_t ABatchTime) {
   ARecord.Converting = false;
   ARecord.Clock.Pause(SteadyNow());
+  ARecord.BatchEnd = ABatchTime;
 }
 
 }  // namespace
@@ -139,6 +141,8 @@ void TBatchRunner::ConvertListRow() {
     return;
   }
   FRows[row].Failure.reset();
+  // Its conversion in an earlier batch says nothing of this one's.
+  FRows[row].BatchStart = FRows[row].BatchEnd = -1;
   FNotices.RowBegins(row);
 
   TRowOrder order = FSource.OrderOf(FRows[row]);
@@ -203,6 +207,8 @@ void TBatchRunner::StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart
   record.ProgressAt = 0;
   record.Started = std::time(nullptr);
   record.Clock.Start(SteadyNow());
+  record.BatchStart = FBatchClock.Elapsed(SteadyNow());
+  record.BatchEnd = -1;
   // A row prepared elsewhere may start while the batch is paused: its time starts paused too.
   if (Paused()) record.Clock.Pause(SteadyNow());
   NoteStarted(ARow);
@@ -213,7 +219,7 @@ void TBatchRunner::StartPreparedRow(int ARow, int ASlot, const TRowStart& AStart
     // No notice of the slot reaches the row any more; it fails here.
     RowHandedBack(FState);
     converter.Stop(true);
-    EndConverting(FRows[ARow]);
+    EndConverting(FRows[ARow], FBatchClock.Elapsed(SteadyNow()));
     EndRow(ARow, rsFail, TFailure{fkInternal, 0, "start", e.what()}, converter.OutputFile());
   }
 }
@@ -306,7 +312,7 @@ void TBatchRunner::VextorTerminate(int ASlot, const TTerminateInfo& AInfo) {
   if (ASlot == FPendingSlot) FPendingSlot = -1;
   TRowConverter& converter = FConverters.At(ASlot);
   const int ending = row >= 0 ? row : startedRow;
-  EndConverting(FRows[ending]);
+  EndConverting(FRows[ending], FBatchClock.Elapsed(SteadyNow()));
   if (row < 0) {
     // The final notice without the task's own: the task never ran.
     EndRow(ending, rsFail, converter.LastError(), converter.OutputFile());

@@ -42,6 +42,10 @@ struct TRowRecord {
   // The working time of the row's clock when its progress last moved: what follows it until the
   // end (the encoder's flush, the muxer's trailer) is work the progress does not show.
   std::int64_t ProgressAt = 0;
+  // The batch's working time when its conversion started and when it ended (-1: not yet): when it
+  // converted beside other rows and when alone.
+  std::int64_t BatchStart = -1;
+  std::int64_t BatchEnd = -1;
   // When its conversion last started, seconds since the epoch (UTC); 0 before.
   std::time_t Started = 0;
   // What an earlier session left of the row (a restored list), used by its next conversion

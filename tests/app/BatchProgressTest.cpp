@@ -537,7 +537,8 @@ TEST(BatchProgress, TheBatchTimeLeftCountsWhatWasConverted) {
 
 // The batch's time left from the pace of the latest rows: a row the probe could not open weighs
 // nothing, audio alone keeps its own pace, a row's end that its progress does not show still
-// counts, and with two at once a lone last row goes faster, though not twice as fast.
+// counts, and with two at once a lone last row goes faster, though not twice as fast, also than
+// its own pace beside another row said.
 TEST(BatchProgress, TheBatchTimeLeftFromThePaceOfTheLatestRows) {
   // A finished row that took ATook, of which ATail after its last progress.
   const auto finished = [](std::int64_t ADuration, std::int64_t ATook, std::int64_t ATail = 0,
@@ -553,6 +554,10 @@ TEST(BatchProgress, TheBatchTimeLeftFromThePaceOfTheLatestRows) {
     return TRunningRow{ARow, ACurrent, ADuration, std::nullopt, ASince, AElapsed};
   };
   const TBatchRow unreadable{true, -1, 1.0, true};
+  // A row whose conversion started at the batch's start.
+  const auto started = [](std::int64_t ADuration) {
+    return TBatchRow{true, ADuration, 1.0, false, -1, -1, true, 0};
+  };
   const struct {
     const char* Name;
     std::vector<TBatchRow> Rows;
@@ -606,6 +611,24 @@ TEST(BatchProgress, TheBatchTimeLeftFromThePaceOfTheLatestRows) {
        1,
        100,
        3 * S / 2},
+      // The 45 s row's own pace so far, beside the 20 s row, gives it 12 s; the 20 s row ends in
+      // 3.3 s, and the 45 s row converts the rest alone, faster.
+      {"two at once: a row that converted beside another goes faster alone than its pace so far",
+       {started(20 * S), started(45 * S)},
+       {0, 1},
+       {{0, 15 * S, 20 * S, 3333333, 0, 10 * S}, {1, 27 * S, 45 * S, 12 * S, 0, 18 * S}},
+       18 * S,
+       2,
+       64,
+       9461592},
+      {"two at once: a row that converted alone all along keeps its own pace",
+       {started(45 * S)},
+       {0},
+       {{0, 27 * S, 45 * S, 12 * S, 0, 18 * S}},
+       18 * S,
+       2,
+       60,
+       12 * S},
       {"two at once: the lone last row goes faster by the square root of two",
        {finished(10 * S, 10 * S), ahead(20 * S)},
        {0, 1},

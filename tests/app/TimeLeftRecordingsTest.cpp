@@ -92,6 +92,8 @@ struct THeld {
   std::string WorstBeforeEndAt;
   std::int64_t WorstLastOff = 0;
   std::vector<std::optional<std::int64_t>> ShownPaused;
+  // Looks at which the lone converting file was shown to need more than the whole batch.
+  int FileOverBatch = 0;
 };
 
 THeld Replay(const TRecording& ARecording, const TPause& APause = {}) {
@@ -136,6 +138,7 @@ THeld Replay(const TRecording& ARecording, const TPause& APause = {}) {
         record.Converting = record.Facts.Opened;
         record.Status = record.Facts.Opened ? rsConverting : rsFail;
         record.Clock.Start(at);
+        if (record.Converting) record.BatchStart = batch.Elapsed(at);
       } else if (event.Kind == "p") {
         record.Current = event.A;
         record.Total = event.B;
@@ -144,10 +147,14 @@ THeld Replay(const TRecording& ARecording, const TPause& APause = {}) {
         record.Converting = false;
         record.Status = static_cast<TRowStatus>(event.A);
         record.Clock.Pause(at);
+        record.BatchEnd = batch.Elapsed(at);
       }
     }
-    const TBatchView view =
-        RecordsBatchViewAt(records, started, batch, ARecording.Slots, -1, now).View;
+    const TRunnerBatchView shown =
+        RecordsBatchViewAt(records, started, batch, ARecording.Slots, -1, now);
+    const TBatchView& view = shown.View;
+    if (shown.RowTimeLeft && view.TimeLeft && *shown.RowTimeLeft > *view.TimeLeft)
+      ++held.FileOverBatch;
     if (paused) held.ShownPaused.push_back(view.TimeLeft);
     // The real time left in working time, which a pause still ahead does not lengthen.
     const std::int64_t real = ARecording.Finish - batch.Elapsed(now);
@@ -185,14 +192,16 @@ const std::vector<TRecording>& Recordings() {
 
 // From a fifth of the batch on, the samples with at least 2 s left within a quarter of the real
 // time left, over all the recorded batches; where at least 5 s remain, none off by more than 60 %;
-// and over the last 2 s of each a difference of at most 2.5 s (the end of the last file, which its
-// progress does not show, varies by as much).
+// over the last 2 s of each a difference of at most 2.5 s (the end of the last file, which its
+// progress does not show, varies by as much); and the lone file never shown to need more than the
+// batch.
 // The batches were recorded on a shared machine whose load made the same file take up to 2.6 times
 // as long from one batch to the next and changed the pace by up to half within a batch, which no
-// estimate from the pace so far foresees: the rule reaches 69.6 % on them (a pace over the rows of
-// the last 10 s of work reached 68.8 %, with a time left two and a half times too long after a 2 s
-// file that took 16 s; the throughput of the whole batch so far reached 56 %), and the test guards
-// that.
+// estimate from the pace so far foresees: the rule reaches 73.0 % on them (69.6 % while a running
+// row's own time left, at its pace beside the others, bounded the batch's as it stood; a pace over
+// the rows of the last 10 s of work reached 68.8 %, with a time left two and a half times too long
+// after a 2 s file that took 16 s; the throughput of the whole batch so far reached 56 %), and the
+// test guards that.
 TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverRecordedMixedBatches) {
   ASSERT_GE(Recordings().size(), 10u);
   int samples = 0;
@@ -207,9 +216,10 @@ TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverRecordedMixedBatches) {
     missed += held.Missed;
     EXPECT_LE(held.WorstLastOff, 5 * S / 2);
     EXPECT_LE(held.WorstBeforeEnd, 0.6) << held.WorstBeforeEndAt;
+    EXPECT_EQ(held.FileOverBatch, 0);
   }
   std::printf("%d of %d samples within a quarter\n", samples - missed, samples);
-  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.695)
+  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.73)
       << missed << " of " << samples << " samples missed";
 }
 
@@ -230,9 +240,9 @@ TEST(TimeLeftRecordings, APauseInARecordedBatchKeepsItsTimeLeft) {
 // the last) and the rows that start and end between two looks, nearer to what the window showed
 // (the shares of the batches replayed are within 15 points of those bench_timeleft measured while
 // they ran, five of six within 6): 3 one at once and 3 two at once, on a machine whose load went
-// from 3 to 11. The rule reaches 71.4 % on
-// them, as much as with the pace over the rows of the last 10 s of work (71.5 %): the test guards
-// that level.
+// from 3 to 11. The rule reaches 85.6 % on them (71.4 % while a running row's own time left bounded
+// the batch's as it stood, which kept the last row of two at once at the pace it had beside the
+// other): the test guards that level.
 TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedAsTheWindowSawThem) {
   const std::vector<TRecording> recordings =
       ReadRecordings(VORANDEL_TEST_DATA "/timeleft-mixed-batches-2.txt");
@@ -247,8 +257,47 @@ TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedAsTheWindowSawT
     samples += held.Samples;
     missed += held.Missed;
     EXPECT_LE(held.WorstLastOff, 5 * S / 2);
+    EXPECT_EQ(held.FileOverBatch, 0);
   }
   std::printf("%d of %d samples within a quarter\n", samples - missed, samples);
-  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.71)
+  EXPECT_GE(static_cast<double>(samples - missed) / samples, 0.855)
       << missed << " of " << samples << " samples missed";
+}
+
+// The same batches recorded on a quiet machine (nothing else running): 3 one at once, then 3 two at
+// once. Without other load, a row left alone at the end of two at once converts 1.6 to 2 times as
+// fast as beside the other; while a running row's own time left, at its pace beside the other,
+// bounded the batch's as it stood, the batch's time left over the last seconds of two at once was
+// up to 70 % too long, and 85.6 % of the samples of two at once (92.3 % of all) were within a
+// quarter. The rule reaches 93.0 % of two at once and 95.7 % of all, and none off by more than
+// 30 % where at least 5 s remain. What is left, all too long by 25 to 58 %: the last 2 to 5 s of
+// two at once, where the lone row goes faster than the square root of two the schedule gives it;
+// and in one at once the rows still ahead near the end (each with an end of file as long as the
+// finished rows took, and an audio file costed at the pace of video, since the recording saw the
+// audio files start and end between two looks and gives them no pace of their own).
+TEST(TimeLeftRecordings, TheBatchTimeLeftHoldsOverBatchesRecordedOnAQuietMachine) {
+  const std::vector<TRecording> recordings =
+      ReadRecordings(VORANDEL_TEST_DATA "/timeleft-quiet-batches.txt");
+  ASSERT_EQ(recordings.size(), 6u);
+  int samples[2] = {0, 0};
+  int missed[2] = {0, 0};
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    SCOPED_TRACE("batch " + std::to_string(i) + ", " + std::to_string(recordings[i].Slots) +
+                 " at once");
+    const THeld held = Replay(recordings[i]);
+    EXPECT_GT(held.Samples, 250);
+    const int mode = recordings[i].Slots > 1 ? 1 : 0;
+    samples[mode] += held.Samples;
+    missed[mode] += held.Missed;
+    EXPECT_LE(held.WorstLastOff, 3 * S / 2);
+    EXPECT_LE(held.WorstBeforeEnd, 0.35) << held.WorstBeforeEndAt;
+    EXPECT_EQ(held.FileOverBatch, 0);
+  }
+  const int all = samples[0] + samples[1];
+  const int within = all - missed[0] - missed[1];
+  std::printf("%d of %d samples within a quarter, %d of %d of two at once\n", within, all,
+              samples[1] - missed[1], samples[1]);
+  EXPECT_GE(static_cast<double>(within) / all, 0.955) << within << " of " << all;
+  EXPECT_GE(static_cast<double>(samples[1] - missed[1]) / samples[1], 0.93)
+      << missed[1] << " of " << samples[1] << " samples of two at once missed";
 }

@@ -239,6 +239,9 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
              FixturePath(fxUnknownDuration), again},
             {2});
     FRunner->Rows()[2].Status = rsAbort;  // from an earlier batch: kept
+    // When it converted in an earlier batch: nothing of this one's.
+    FRunner->Rows()[3].BatchStart = 5;
+    FRunner->Rows()[3].BatchEnd = 9;
     FRunner->Start(AviSource(), atOnce, true);
     RunToEnd();
 
@@ -256,6 +259,8 @@ TEST_F(BatchRunner, RowSequencesOneAtATimeAndTwoAtOnce) {
     EXPECT_EQ(OutputOf(1), "");
     EXPECT_EQ(KindOf(3), "no-audio");
     EXPECT_EQ(rows[3].Reason(), "This file has no audio");
+    EXPECT_EQ(rows[3].BatchStart, -1) << "it never converted in this batch";
+    EXPECT_EQ(rows[3].BatchEnd, -1);
     EXPECT_EQ(KindOf(2), "");
     for (int row : {0, 4}) {
       const TProbeFacts output = Facts(rows[row].Output);
@@ -378,6 +383,16 @@ TEST_F(BatchRunner, TwoAtOnceConvertSideBySide) {
     EXPECT_LE(row.ProgressAt, row.Clock.Elapsed(now));
   }
   EXPECT_GT(FRunner->Rows()[0].ProgressAt, 0);
+  // Each row's span in the batch's working time, as long as its clock: the short row converted
+  // beside the long one, and ended before it.
+  const std::vector<TRowRecord>& rows = FRunner->Rows();
+  for (const TRowRecord& row : rows) {
+    EXPECT_GE(row.BatchStart, 0);
+    EXPECT_NEAR((row.BatchEnd - row.BatchStart) / 1e6, row.Clock.Elapsed(now) / 1e6, 0.05);
+    EXPECT_LE(row.BatchEnd, FRunner->BatchClock().Elapsed(now));
+  }
+  EXPECT_LT(rows[1].BatchStart, rows[0].BatchEnd);
+  EXPECT_LT(rows[1].BatchEnd, rows[0].BatchEnd);
 }
 
 // A failure while the engine converts reaches the row as one value: the kind and stage the
