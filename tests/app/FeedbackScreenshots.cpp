@@ -5,7 +5,8 @@
 // FOLDER/during.png: the window while the first file converts; paused.png: the batch paused;
 // after.png: the window after the batch, with its summary and failed rows; log.png: the log window
 // with the failed rows' reasons; tooltip.png: the tooltip of a row's file name with its picture;
-// nearend.png: a longer batch two thirds done or more, with its time left in the status bar.
+// nearend.png: a longer batch two thirds done or more, with its time left in the status bar;
+// log-during.png: the log window opened while that batch converts.
 // The settings are kept in a temporary folder, so the user's own stay untouched.
 #include <QApplication>
 #include <QHelpEvent>
@@ -118,6 +119,19 @@ int main(int argc, char** argv) {
   longer.Show(second);
   TForm1Driver secondWindow(second);
   secondWindow.ButtonConvertClick();
+  // The log opens while the batch converts; only the commands that change the batch are locked.
+  const auto batchRuns = [&] {
+    return secondWindow.ConversionRunning() || secondWindow.TimerConvertAgain->isActive();
+  };
+  bool logDuring = false;
+  if (batchRuns()) {
+    secondWindow.ShowLog1Click();
+    logDuring = secondWindow.LogWindow != nullptr && secondWindow.LogWindow->isVisible() &&
+                batchRuns() &&
+                SaveWidgetPicture(*secondWindow.LogWindow, output / "log-during.png");
+    if (secondWindow.LogWindow != nullptr) secondWindow.LogWindow->hide();
+  }
+  ok = ok && logDuring;
   constexpr int cBatchPanel = 3;
   bool nearEnd = false;
   ok = ok && RunUntil([&] {
@@ -126,7 +140,7 @@ int main(int argc, char** argv) {
          if (!nearEnd && share != std::string::npos && panel.find(" left") != std::string::npos &&
              std::atoi(panel.c_str() + share + 6) >= 67)
            nearEnd = SaveWidgetPicture(second, output / "nearend.png");
-         return !secondWindow.ConversionRunning() && !secondWindow.TimerConvertAgain->isActive();
+         return !batchRuns();
        });
   // A machine fast enough to convert the dozen files before the time left shows (after 2 s) leaves
   // nothing to take, which is no fault of the window.
