@@ -9,7 +9,27 @@
 
 TMachineTimes (*ReadMachineTimes)() = MachineTimes;
 
+namespace {
+
+// Whether every video decoder runs its frames on threads of its own (or of its library).
+bool VideoDecodedBeside(const TDecodeAheadFacts& AFacts) {
+  bool video = false;
+  for (const TCodecRun& decoder : AFacts.Decoders) {
+    if (!decoder.Video) continue;
+    if (decoder.Threading != ctFrame && decoder.Threading != ctOwn) return false;
+    video = true;
+  }
+  return video;
+}
+
+}  // namespace
+
 double AheadWallGain(const TDecodeAheadFacts& AFacts) {
+  if (VideoDecodedBeside(AFacts)) {
+    const double idle =
+        AFacts.SpareCores >= 0 ? AFacts.SpareCores : AFacts.Cores - AFacts.BusyCores;
+    return std::clamp(idle / AFacts.Cores, 0.0, 1.0);
+  }
   const double longerSide = std::max(AFacts.InputShare, 1 - AFacts.InputShare);
   double cpuBound = 0;
   if (AFacts.BusyCores > 0) {
@@ -22,21 +42,23 @@ double AheadWallGain(const TDecodeAheadFacts& AFacts) {
 
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts) {
   if (AFacts.Cores < 2) return false;
-  const auto onLoop = [](const TCodecRun& ACodec) {
-    return ACodec.Video && (ACodec.Threading == ctCaller || ACodec.Threading == ctSlice);
-  };
+  const auto video = [](const TCodecRun& ACodec) { return ACodec.Video; };
   const auto beside = [](const TCodecRun& ACodec) {
     return ACodec.Video && (ACodec.Threading == ctFrame || ACodec.Threading == ctOwn);
   };
-  if (std::none_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), onLoop) ||
+  if (std::none_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), video) ||
       std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), beside))
     return false;
-  if (AFacts.SpareCores >= 0 && AFacts.SpareCores < MinSpareCores) return false;
+  // Decoders on threads of their own: the pictures cross between cores already, and what the
+  // machine leaves idle bounds the gain (AheadWallGain).
+  const bool decodedBeside = VideoDecodedBeside(AFacts);
+  if (!decodedBeside && AFacts.SpareCores >= 0 && AFacts.SpareCores < MinSpareCores) return false;
   if (AFacts.InputShare < 0) return true;  // the codecs allow it; the trial decides
   const double gain = AheadWallGain(AFacts);
   if (gain < MinWallGain) return false;
   // Wall time saved against CPU time spent, per second of the conversion.
-  if (AFacts.BusyCores > 0 && gain < CrossCoreCost * AFacts.BusyCores) return false;
+  if (!decodedBeside && AFacts.BusyCores > 0 && gain < CrossCoreCost * AFacts.BusyCores)
+    return false;
   if (AFacts.RemainingSeconds >= 0 && AFacts.PictureSeconds >= 0 &&
       gain * AFacts.RemainingSeconds < StartPictures * AFacts.PictureSeconds)
     return false;

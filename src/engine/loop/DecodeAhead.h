@@ -61,18 +61,25 @@ constexpr double StartPictures = 6;
 // The share of the wall time decoding ahead saves by the trial's measures: on two cores each
 // side runs beside the other, so the time shrinks to the longer side's, at most to what the
 // conversion's CPU time takes on the cores it may fill (those it kept busy and those left
-// idle), each slowed by the cross-core cost. Below 0 where it costs time.
+// idle), each slowed by the cross-core cost. Below 0 where it costs time. Where every video
+// decoder runs its frames on threads of its own, the loop's share of the time shows only its
+// waits for them: decoding ahead keeps those threads fed while the loop encodes, and its gain
+// is bounded by the share of the machine the trial left idle (the pictures cross between cores
+// already, so no cross-core cost is added).
 double AheadWallGain(const TDecodeAheadFacts& AFacts);
 
-// Decoding ahead pays where a video decoder works on the loop's thread and every video encoder
-// keeps that thread busy while it encodes: then two cores run decoding and encoding side by side.
-// It does not pay on one core, without video to decode (audio frames are light and many, and
-// each costs a hand-over), where the video decoders run their frames on threads of their own
-// (the loop already goes on while they decode), or where a video encoder does (the loop's
-// thread decodes while it encodes). Where the trial measured, it pays only where the machine
-// left MinSpareCores idle, the wall time shrinks by MinWallGain and by more than the CPU time
-// grows (the cross-core cost of the cores the conversion keeps busy), and the time saved on
-// what remains exceeds the cost of starting (StartPictures).
+// Decoding ahead pays where video is decoded and every video encoder keeps the loop's thread
+// busy while it encodes: then decoding and encoding run side by side. It does not pay on one
+// core, without video to decode (audio frames are light and many, and each costs a hand-over),
+// or where a video encoder runs on threads of its own (the loop's thread decodes while it
+// encodes). Where the trial measured, it pays only where the wall time shrinks by MinWallGain
+// (AheadWallGain) and the time saved on what remains exceeds the cost of starting
+// (StartPictures); where a video decoder works on the loop's thread, also only where the machine
+// left MinSpareCores idle and the wall time shrinks by more than the CPU time grows (the
+// cross-core cost of the cores the conversion keeps busy). Decoders that run their frames on
+// threads of their own leave the loop waiting for them while it does not encode (measured:
+// 720p H.264 to MPEG-4 with automatic threads on two cores, 23 % less wall time ahead at no
+// more CPU time).
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts);
 
 // What an open codec does with threads: its active thread type and count, or, for a library

@@ -423,7 +423,8 @@ TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
 
 TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRunsBesideIt) {
   const TCodecRun video{true, ctCaller}, videoSlices{true, ctSlice}, videoFrames{true, ctFrame},
-      x264{true, ctOwn}, audio{false, ctCaller}, audioFrames{false, ctFrame};
+      x264{true, ctOwn}, decoderOwn{true, ctOwn}, audio{false, ctCaller},
+      audioFrames{false, ctFrame};
   const struct {
     const char* Name;
     TDecodeAheadFacts Facts;
@@ -432,7 +433,9 @@ TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRun
       {"one thread each, two cores", {2, {video, audio}, {video, audio}}, true},
       {"one core", {1, {video, audio}, {video, audio}}, false},
       {"slice threads on both sides", {2, {videoSlices, audio}, {videoSlices, audio}}, true},
-      {"a decoder with frame threads", {4, {videoFrames, audio}, {videoSlices, audio}}, false},
+      {"a decoder with frame threads: the trial decides",
+       {4, {videoFrames, audio}, {videoSlices, audio}},
+       true},
       {"x264 with its own threads", {4, {video, audio}, {x264, audio}}, false},
       {"an encoder with frame threads", {2, {video}, {videoFrames}}, false},
       {"audio alone", {2, {audio}, {audio}}, false},
@@ -451,6 +454,24 @@ TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRun
       {"half a core idle", {2, {video, audio}, {video, audio}, 0.5, 0.5}, true},
       {"idle time not known", {2, {video, audio}, {video, audio}, 0.5, -1}, true},
       {"measured, but the encoder runs beside", {2, {video}, {x264}, 0.5, 1.0}, false},
+      // Frames decoded on threads of their own: the loop's share says little, the idle cores
+      // bound the gain (as measured on 720p H.264 to MPEG-4 with automatic threads).
+      {"frame threads leave a fifth of the machine idle",
+       {2, {videoFrames, audio}, {videoSlices, audio}, 0.13, 0.4, 1.6, 0.0025, 1.3},
+       true},
+      {"a decoder's library threads leave a core idle",
+       {2, {decoderOwn, audio}, {video, audio}, 0.1, 1.0, 1.0},
+       true},
+      {"frame threads keep the machine busy",
+       {2, {videoFrames, audio}, {videoSlices, audio}, 0.1, 0.15, 1.85},
+       false},
+      {"frame threads beside other work", {2, {videoFrames}, {video}, 0.1, 0.2, 1.0}, false},
+      {"frame threads, and the encoder runs beside",
+       {2, {videoFrames}, {x264}, 0.1, 1.0, 1.0},
+       false},
+      {"frame threads, little of the file remains",
+       {2, {videoFrames}, {video}, 0.1, 1.0, 1.0, 0.04, 0.3},
+       false},
       // The wall time shrinks to the longer side's: a short output side leaves little to gain.
       {"reading and decoding take nearly all",
        {2, {video, audio}, {video, audio}, 0.92, 1.0},
@@ -625,8 +646,10 @@ TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
     bool SpareCore;  // the machine leaves a core idle
     bool Ahead;
   } cases[] = {
-      // H.264 decoded on frame threads, x264's threads: the loop's thread is free already.
-      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", slBoth, true, false},
+      // H.264 decoded on frame threads: decoding ahead keeps them fed while the loop encodes,
+      // where the machine leaves a core idle; x264's threads: the loop's thread is free already.
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", slBoth, true, true},
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto-busy.avi", slBoth, false, false},
       {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", slBoth, true, false},
       // One thread per codec; RealVideo, whose decoder has no threads.
       {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", slBoth, true, true},
