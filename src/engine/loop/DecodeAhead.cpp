@@ -11,12 +11,17 @@ TMachineTimes (*ReadMachineTimes)() = MachineTimes;
 
 namespace {
 
-// Whether every video decoder runs its frames on threads of its own (or of its library).
+// Whether a video codec runs its frames on threads of its own (or of its library).
+bool VideoBeside(const TCodecRun& ACodec) {
+  return ACodec.Video && (ACodec.Threading == ctFrame || ACodec.Threading == ctOwn);
+}
+
+// Whether every video decoder does.
 bool VideoDecodedBeside(const TDecodeAheadFacts& AFacts) {
   bool video = false;
   for (const TCodecRun& decoder : AFacts.Decoders) {
     if (!decoder.Video) continue;
-    if (decoder.Threading != ctFrame && decoder.Threading != ctOwn) return false;
+    if (!VideoBeside(decoder)) return false;
     video = true;
   }
   return video;
@@ -43,11 +48,8 @@ double AheadWallGain(const TDecodeAheadFacts& AFacts) {
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts) {
   if (AFacts.Cores < 2) return false;
   const auto video = [](const TCodecRun& ACodec) { return ACodec.Video; };
-  const auto beside = [](const TCodecRun& ACodec) {
-    return ACodec.Video && (ACodec.Threading == ctFrame || ACodec.Threading == ctOwn);
-  };
   if (std::none_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), video) ||
-      std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), beside))
+      std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), VideoBeside))
     return false;
   // Decoders on threads of their own: the pictures cross between cores already, and what the
   // machine leaves idle bounds the gain (AheadWallGain).

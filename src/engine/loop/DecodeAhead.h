@@ -77,7 +77,7 @@ double AheadWallGain(const TDecodeAheadFacts& AFacts);
 // (StartPictures); where a video decoder works on the loop's thread, also only where the machine
 // left MinSpareCores idle and the wall time shrinks by more than the CPU time grows (the
 // cross-core cost of the cores the conversion keeps busy). Decoders that run their frames on
-// threads of their own leave the loop waiting for them while it does not encode (measured:
+// threads of their own are fed only between the loop's encodes and wait meanwhile (measured:
 // 720p H.264 to MPEG-4 with automatic threads on two cores, 23 % less wall time ahead at no
 // more CPU time).
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts);
