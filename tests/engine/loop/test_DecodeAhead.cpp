@@ -421,7 +421,7 @@ TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
   }
 }
 
-TEST(DecodeAheadRule, PaysWhereAVideoDecoderWorksOnTheLoopsThreadAndNoEncoderRunsBesideIt) {
+TEST(DecodeAheadRule, PaysWhereVideoIsDecodedAndNoEncoderRunsBesideIt) {
   const TCodecRun video{true, ctCaller}, videoSlices{true, ctSlice}, videoFrames{true, ctFrame},
       x264{true, ctOwn}, decoderOwn{true, ctOwn}, audio{false, ctCaller},
       audioFrames{false, ctFrame};
