@@ -27,20 +27,50 @@ bool VideoDecodedBeside(const TDecodeAheadFacts& AFacts) {
   return video;
 }
 
+// Whether every video codec works on the loop's thread alone.
+bool VideoOnTheLoopAlone(const TDecodeAheadFacts& AFacts) {
+  const auto alone = [](const TCodecRun& ACodec) {
+    return !ACodec.Video || ACodec.Threading == ctCaller;
+  };
+  return std::all_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), alone) &&
+         std::all_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), alone);
+}
+
 }  // namespace
 
 double AheadWallGain(const TDecodeAheadFacts& AFacts) {
-  const double idle = AFacts.SpareCores >= 0 ? AFacts.SpareCores : AFacts.Cores - AFacts.BusyCores;
-  return std::clamp(idle / AFacts.Cores, 0.0, 1.0);
+  if (VideoDecodedBeside(AFacts)) {
+    const double idle =
+        AFacts.SpareCores >= 0 ? AFacts.SpareCores : AFacts.Cores - AFacts.BusyCores;
+    return std::clamp(idle / AFacts.Cores, 0.0, 1.0);
+  }
+  const double longerSide = std::max(AFacts.InputShare, 1 - AFacts.InputShare);
+  double cpuBound = 0;
+  if (AFacts.BusyCores > 0) {
+    const double capacity =
+        AFacts.SpareCores >= 0 ? AFacts.BusyCores + AFacts.SpareCores : AFacts.Cores;
+    cpuBound = AFacts.BusyCores / std::min(capacity, static_cast<double>(AFacts.Cores));
+  }
+  return 1 - std::max(longerSide, cpuBound) * (1 + CrossCoreCost);
 }
 
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts) {
-  if (AFacts.Cores < 2 || !VideoDecodedBeside(AFacts) ||
-      std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), VideoBeside))
+  if (AFacts.Cores < 2) return false;
+  const auto video = [](const TCodecRun& ACodec) { return ACodec.Video; };
+  if (std::none_of(AFacts.Decoders.begin(), AFacts.Decoders.end(), video) ||
+      std::any_of(AFacts.Encoders.begin(), AFacts.Encoders.end(), VideoBeside) ||
+      VideoOnTheLoopAlone(AFacts))
     return false;
+  // Decoders on threads of their own: the pictures cross between cores already, and what the
+  // machine leaves idle bounds the gain (AheadWallGain).
+  const bool decodedBeside = VideoDecodedBeside(AFacts);
+  if (!decodedBeside && AFacts.SpareCores >= 0 && AFacts.SpareCores < MinSpareCores) return false;
   if (AFacts.InputShare < 0) return true;  // the codecs allow it; the trial decides
   const double gain = AheadWallGain(AFacts);
   if (gain < MinWallGain) return false;
+  // Wall time saved against CPU time spent, per second of the conversion.
+  if (!decodedBeside && AFacts.BusyCores > 0 && gain < CrossCoreCost * AFacts.BusyCores)
+    return false;
   if (AFacts.RemainingSeconds >= 0 && AFacts.PictureSeconds >= 0 &&
       gain * AFacts.RemainingSeconds < StartPictures * AFacts.PictureSeconds)
     return false;

@@ -28,8 +28,7 @@ struct TDecodeAheadFacts {
   // Measured on the conversion's first stretch, run on one thread (TInputShareTrial); below 0:
   // not measured or not known.
   // The share of the loop's time its input side (reading, decoding) took; the rest is the
-  // output side's. Logged with the decision: where the decoders run their frames on threads of
-  // their own, it shows only the loop's waits for them.
+  // output side's.
   double InputShare = -1;
   // The cores the machine left idle meanwhile, besides the loop's thread.
   double SpareCores = -1;
@@ -43,31 +42,51 @@ struct TDecodeAheadFacts {
   double RemainingSeconds = -1;
 };
 
+// Running the sides on two cores costs CPU time besides the hand-over: the pictures cross
+// between the cores' caches and each core runs slower beside the other (5-9 % of the job's CPU
+// time on the bench). Each side is taken to run this much slower, and the conversion to spend
+// this much more CPU time.
+constexpr double CrossCoreCost = 0.08;
 // The least share of the wall time decoding ahead must save: 10 %, and a margin for the error of
 // the estimate from a short stretch.
 constexpr double MinWallGain = 0.12;
+// The least idle capacity of the machine at which decoding ahead pays: where other work keeps
+// the cores busy (other programs, other conversions of a batch), the decoding thread only takes
+// turns with it and nothing is gained.
+constexpr double MinSpareCores = 0.5;
 // What starting to decode ahead costs whatever remains, in pictures of the loop's time: the
 // output side waits for the first pictures while the ring fills, and the thread starts and ends.
 constexpr double StartPictures = 6;
 
-// The share of the wall time decoding ahead saves by the trial's measures, where every video
-// decoder runs its frames on threads of its own: the loop's share of the time shows only its
-// waits for them; decoding ahead keeps those threads fed while the loop encodes, and its gain is
-// bounded by the share of the machine the trial left idle (without the machine's idle time: the
-// cores the conversion did not keep busy).
+// The share of the wall time decoding ahead saves by the trial's measures: on two cores each
+// side runs beside the other, so the time shrinks to the longer side's, at most to what the
+// conversion's CPU time takes on the cores it may fill (those it kept busy and those left
+// idle), each slowed by the cross-core cost. Below 0 where it costs time. Where every video
+// decoder runs its frames on threads of its own, the loop's share of the time shows only its
+// waits for them: decoding ahead keeps those threads fed while the loop encodes, and its gain
+// is bounded by the share of the machine the trial left idle (the pictures cross between cores
+// already, so no cross-core cost is added).
 double AheadWallGain(const TDecodeAheadFacts& AFacts);
 
-// Decoding ahead pays where every video decoder runs its frames on threads of its own (or of its
-// library) and no video encoder does: those threads are fed only between the loop's encodes and
-// wait meanwhile; decoding ahead feeds them while the loop encodes (measured: 720p H.264 to
-// MPEG-4 with automatic threads on two cores, 23 % less wall time at no more CPU time). Where
-// the trial measured, it pays only where the wall time shrinks by MinWallGain (AheadWallGain)
-// and the time saved on what remains exceeds the cost of starting (StartPictures).
-// It does not pay on one core, without video to decode, where a video encoder runs on threads of
-// its own (the loop's thread decodes while it encodes), nor where a video decoder works on the
-// loop's thread: there decoding ahead shortens the wall time, but each picture then crosses to
-// another core's cache and a second core is kept busy, which costs CPU time for the same work
-// (measured on two cores: up to 20 % more, varying with the machine's other load).
+// Decoding ahead pays where video is decoded and every video encoder keeps the loop's thread
+// busy while it encodes: then decoding and encoding run side by side. It does not pay on one
+// core, without video to decode (audio frames are light and many, and each costs a hand-over),
+// or where a video encoder runs on threads of its own (the loop's thread decodes while it
+// encodes). Where the trial measured, it pays only where the wall time shrinks by MinWallGain
+// (AheadWallGain) and the time saved on what remains exceeds the cost of starting
+// (StartPictures); where a video decoder works on the loop's thread, also only where the machine
+// left MinSpareCores idle and the wall time shrinks by more than the CPU time grows (the
+// cross-core cost of the cores the conversion keeps busy). Decoders that run their frames on
+// threads of their own are fed only between the loop's encodes and wait meanwhile (measured:
+// 720p H.264 to MPEG-4 with automatic threads on two cores, 23 % less wall time ahead at no
+// more CPU time).
+// Nor does it pay where every video codec works on the loop's thread alone (one thread per codec,
+// or codecs without threads): decoding ahead is then what puts the conversion on a second core,
+// and there it costs CPU time for the same work, which the conversion on one thread does not
+// spend (measured on two cores: 5-11 % more on CIF and 360p pictures, at times 20 %). Where a
+// video codec runs threads already, the conversion keeps the second core busy with it anyway,
+// and decoding ahead costs no more CPU time (measured: RealVideo to MPEG-4 on slice threads,
+// 0.92-1.07 of the CPU time on one loop over six runs of the bench).
 bool DecodeAheadPays(const TDecodeAheadFacts& AFacts);
 
 // What an open codec does with threads: its active thread type and count, or, for a library

@@ -423,7 +423,7 @@ TEST_F(DecodeAhead, AFailureOnEitherSideEndsTheJobAsOnOneThread) {
   }
 }
 
-TEST(DecodeAheadRule, PaysWhereVideoIsDecodedBesideTheLoopAndNoEncoderRunsBesideIt) {
+TEST(DecodeAheadRule, PaysWhereVideoIsDecodedAndNoEncoderRunsBesideIt) {
   const TCodecRun video{true, ctCaller}, videoSlices{true, ctSlice}, videoFrames{true, ctFrame},
       x264{true, ctOwn}, decoderOwn{true, ctOwn}, audio{false, ctCaller},
       audioFrames{false, ctFrame};
@@ -432,31 +432,44 @@ TEST(DecodeAheadRule, PaysWhereVideoIsDecodedBesideTheLoopAndNoEncoderRunsBeside
     TDecodeAheadFacts Facts;
     bool Pays;
   } cases[] = {
+      {"one thread each: decoding ahead alone would take a second core",
+       {2, {video, audio}, {video, audio}},
+       false},
+      {"one core", {1, {video, audio}, {videoSlices, audio}}, false},
+      {"a decoder on the loop's thread, an encoder with slice threads",
+       {2, {video, audio}, {videoSlices, audio}},
+       true},
+      {"slice threads on both sides", {2, {videoSlices, audio}, {videoSlices, audio}}, true},
       {"a decoder with frame threads: the trial decides",
        {4, {videoFrames, audio}, {videoSlices, audio}},
        true},
-      {"a decoder with its library's threads", {2, {decoderOwn, audio}, {video, audio}}, true},
-      {"frame threads on one core", {1, {videoFrames, audio}, {video, audio}}, false},
-      // A decoder on the loop's thread: decoding ahead would cost CPU time.
-      {"one thread each", {2, {video, audio}, {video, audio}}, false},
-      {"a decoder with slice threads", {2, {videoSlices, audio}, {videoSlices, audio}}, false},
-      {"one of two video decoders on the loop's thread",
-       {2, {videoFrames, video}, {video, video}},
-       false},
-      {"audio with frame threads beside a video decoder on the loop's thread",
+      {"x264 with its own threads", {4, {video, audio}, {x264, audio}}, false},
+      {"an encoder with frame threads", {2, {video}, {videoFrames}}, false},
+      {"audio alone", {2, {audio}, {audio}}, false},
+      {"audio with frame threads, the video on the loop's thread alone",
        {2, {video, audioFrames}, {video}},
        false},
-      {"measured: the decoder on the loop's thread takes half the time, a core idle",
+      {"one of two video decoders on the loop's thread",
+       {2, {videoFrames, video}, {video, video}},
+       true},
+      {"one of two video encoders beside the loop", {2, {videoSlices}, {video, x264}}, false},
+      {"nothing decoded", {2, {}, {video}}, false},
+      // Measured on the first stretch: the input side's share of the time, the idle cores.
+      {"reading and decoding take a fifth, a core idle",
+       {2, {video, audio}, {videoSlices, audio}, 0.2, 1.0},
+       true},
+      {"reading and decoding take little",
+       {2, {video, audio}, {videoSlices, audio}, 0.15, 1.0},
+       false},
+      {"the machine kept busy", {2, {video, audio}, {videoSlices, audio}, 0.5, 0.3}, false},
+      {"half a core idle", {2, {video, audio}, {videoSlices, audio}, 0.5, 0.5}, true},
+      {"idle time not known", {2, {video, audio}, {videoSlices, audio}, 0.5, -1}, true},
+      {"measured, but the encoder runs beside", {2, {video}, {x264}, 0.5, 1.0}, false},
+      {"measured, one thread each: half the time decoding, a core idle",
        {2, {video, audio}, {video, audio}, 0.5, 1.0, 1.0},
        false},
-      // An encoder with threads of its own: the loop's thread decodes while it encodes.
-      {"x264 with its own threads", {4, {videoFrames, audio}, {x264, audio}}, false},
-      {"an encoder with frame threads", {2, {videoFrames}, {videoFrames}}, false},
-      {"one of two video encoders beside the loop", {2, {videoFrames}, {video, x264}}, false},
-      {"audio alone", {2, {audio}, {audio}}, false},
-      {"nothing decoded", {2, {}, {video}}, false},
-      // Measured on the first stretch: the loop's share says little, the idle cores bound the
-      // gain (as measured on 720p H.264 to MPEG-4 with automatic threads).
+      // Frames decoded on threads of their own: the loop's share says little, the idle cores
+      // bound the gain (as measured on 720p H.264 to MPEG-4 with automatic threads).
       {"frame threads leave a fifth of the machine idle",
        {2, {videoFrames, audio}, {videoSlices, audio}, 0.13, 0.4, 1.6, 0.0025, 1.3},
        true},
@@ -470,20 +483,33 @@ TEST(DecodeAheadRule, PaysWhereVideoIsDecodedBesideTheLoopAndNoEncoderRunsBeside
       {"frame threads, and the encoder runs beside",
        {2, {videoFrames}, {x264}, 0.1, 1.0, 1.0},
        false},
-      // Without the machine's idle time: the cores the conversion did not keep busy.
-      {"idle time not known, half a core left", {2, {videoFrames}, {video}, 0.1, -1, 1.5}, true},
-      {"idle time not known, the cores kept busy",
-       {2, {videoFrames}, {video}, 0.1, -1, 1.9},
-       false},
-      // The saving is proportional to what remains, the start is not.
       {"frame threads, little of the file remains",
        {2, {videoFrames}, {video}, 0.1, 1.0, 1.0, 0.04, 0.3},
        false},
-      {"frame threads, much of the file remains",
-       {2, {videoFrames}, {video}, 0.1, 0.6, 1.4, 0.04, 10},
+      // The wall time shrinks to the longer side's: a short output side leaves little to gain.
+      {"reading and decoding take nearly all",
+       {2, {video, audio}, {videoSlices, audio}, 0.92, 1.0},
+       false},
+      // The conversion's CPU time must fit on the cores it may fill.
+      {"the codecs' threads keep four cores busy",
+       {4, {videoSlices, audio}, {videoSlices, audio}, 0.5, 0.5, 3.5},
+       false},
+      {"the codecs' threads keep half a core busy besides",
+       {2, {videoSlices, audio}, {videoSlices, audio}, 0.5, 0.5, 1.5},
        true},
-      {"frame threads, the time left not known",
-       {2, {videoFrames}, {video}, 0.1, 0.6, 1.4, 0.04, -1},
+      // The wall time saved must exceed the CPU time added.
+      {"less wall time saved than CPU time added",
+       {4, {videoSlices, audio}, {videoSlices, audio}, 0.22, 2.0, 2.0},
+       false},
+      // The saving is proportional to what remains, the start is not.
+      {"little of the file remains",
+       {2, {video, audio}, {videoSlices, audio}, 0.5, 1.0, 1.0, 0.04, 0.3},
+       false},
+      {"much of the file remains",
+       {2, {video, audio}, {videoSlices, audio}, 0.5, 1.0, 1.0, 0.04, 10},
+       true},
+      {"the time left not known",
+       {2, {video, audio}, {videoSlices, audio}, 0.5, 1.0, 1.0, 0.04, -1},
        true},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeAheadPays(c.Facts), c.Pays) << c.Name;
@@ -616,28 +642,43 @@ TEST(DecodeAheadRule, TheTrialMeasuresTheInputSidesShareAndTheIdleCores) {
   }
 }
 
-// Where its video decoder runs its frames on threads of its own, the job converts its first
-// stretch on the loop's thread and measures: it decodes ahead for the rest where the machine left
-// a good share idle, not beside x264's threads. Where the decoder works on the loop's thread (one
-// thread per codec; RealVideo, whose decoder has no threads), it converts on the loop's thread
-// throughout: decoding ahead would cost CPU time. Decoding and encoding are made slow so that the
-// trial is alike on any machine; the machine's idle time is the test's.
+// Where its codecs leave a core idle, the job converts its first stretch on the loop's thread and
+// measures: it decodes ahead for the rest when both sides take a good share of the time (the
+// wall time shrinks to the longer side's) and the machine had a core to spare; never where every
+// codec works on the loop's thread alone. Decoding or
+// encoding or both are made slow so that the sides' shares are alike on any machine; the
+// machine's idle time is the test's.
 TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
   if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
   using namespace std::chrono_literals;
+  enum TSlow { slDecoder, slEncoder, slBoth };
   const struct {
     TFixture Input;
     const char* Threads;  // for decoders and encoders
     const char* Options;
     const char* Output;
+    TSlow Slow;      // the side or sides made slow
     bool SpareCore;  // the machine leaves a core idle
     bool Ahead;
   } cases[] = {
-      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", true, true},
-      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto-busy.avi", false, false},
-      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", true, false},
-      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", true, false},
-      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", true, false},
+      // H.264 decoded on frame threads: decoding ahead keeps them fed while the loop encodes,
+      // where the machine leaves a core idle; x264's threads: the loop's thread is free already.
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto.avi", slBoth, true, true},
+      {fxMp4H264Aac, "", "vcodec=mpeg4\nacodec=libmp3lame", "auto-busy.avi", slBoth, false, false},
+      {fxMp4H264Aac, "", "vcodec=libx264\nacodec=aac", "x264.mp4", slBoth, true, false},
+      // One thread per codec: every codec on the loop's thread alone. RealVideo, whose decoder
+      // has no threads, to MPEG-4 encoded on slice threads.
+      {fxMp4H264Aac, "threads=1", "vcodec=mpeg4\nacodec=libmp3lame", "one.avi", slBoth, true,
+       false},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm.avi", slBoth, true, true},
+      // Decoding takes little of the time; nearly all of it.
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-slow.avi", slEncoder, true,
+       false},
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-decoding.avi", slDecoder,
+       true, false},
+      // The machine has no core to spare.
+      {fxRealMediaRv10Ac3, "", "vcodec=mpeg4\nacodec=libmp3lame", "rm-busy.avi", slBoth, false,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
@@ -648,8 +689,8 @@ TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
     const std::size_t logged = Lines(llVerbose).size();
     const TMachine machine(c.SpareCore);
     TCodecCalls calls;
-    calls.DecoderDelay = 10ms;
-    calls.EncoderDelay = 10ms;
+    if (c.Slow != slEncoder) calls.DecoderDelay = 10ms;
+    if (c.Slow != slDecoder) calls.EncoderDelay = 10ms;
     Job->StartConvert(false);
     ASSERT_FALSE(Job->FatalException()) << Job->FatalMessage();
     const std::string trial = TrialLine(logged);
