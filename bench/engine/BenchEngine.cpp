@@ -9,8 +9,9 @@
 // with its decoding on a second thread (what a second thread and the simplest hand-over cost on
 // the machine by themselves). Per row: the median wall time and CPU time (user + system) of the
 // runs and their ratios against the minimal transcoder, the peak resident memory of the
-// children, with one and with automatic threads, and how busy the rest of the machine was
-// meanwhile (in cores).
+// children, with one and with automatic threads, how busy the rest of the machine was
+// meanwhile (in cores), and the engine's best run against the minimal's: on a host whose other
+// guests now and then slow a run by a tenth or more, the medians of a few runs carry that noise.
 //   bench_engine [RUNS [ROW]]      the table, RUNS runs per cell (default 3); ROW: only the rows
 //                                  whose source or workload name contains ROW
 #include <sys/resource.h>
@@ -220,14 +221,15 @@ int main(int argc, char** argv) {
       "min2: the minimal with its decoding on a second thread. Wall and CPU (user + system): "
       "medians of %d runs, seconds, and ratios to the minimal's; "
       "memory: peak RSS of the engine and the minimal, MiB; other: cores the rest of the machine "
-      "kept busy meanwhile.\n",
+      "kept busy meanwhile; best: the engine's shortest wall and least CPU time against the "
+      "minimal's (what the rest of the machine takes only adds to a run's times).\n",
       runs);
   std::printf(
       "%-17s %-19s %4s | %6s %6s %6s %6s %6s %5s %5s %5s %5s | %6s %6s %6s %6s %6s %5s %5s %5s "
-      "%5s | %4s %4s | %5s\n",
+      "%5s | %4s %4s | %5s | %5s %5s\n",
       "source", "workload", "thr", "eng", "ser", "ahd", "min", "min2", "e/m", "s/m", "a/m", "m2/m",
-      "eCPU", "sCPU", "aCPU", "mCPU", "m2CPU", "e/m", "s/m", "a/m", "m2/m", "eMiB", "mMiB",
-      "other");
+      "eCPU", "sCPU", "aCPU", "mCPU", "m2CPU", "e/m", "s/m", "a/m", "m2/m", "eMiB", "mMiB", "other",
+      "bw/m", "bc/m");
   for (const TRow& row : Rows) {
     if (!chosen(row)) continue;
     const int s = row.Source, w = row.Workload;
@@ -252,14 +254,16 @@ int main(int argc, char** argv) {
           cpu[mode].push_back(run.CpuSeconds);
           peak[mode] = std::max(peak[mode], run.PeakKiB);
         }
-      double mw[mdCount], mc[mdCount];
+      double mw[mdCount], mc[mdCount], bw[mdCount], bc[mdCount];
       for (int m = 0; m < mdCount; ++m) {
         mw[m] = Median(wall[m]);
         mc[m] = Median(cpu[m]);
+        bw[m] = *std::min_element(wall[m].begin(), wall[m].end());
+        bc[m] = *std::min_element(cpu[m].begin(), cpu[m].end());
       }
       std::printf(
           "%-17s %-19s %4s | %6.2f %6.2f %6.2f %6.2f %6.2f %5.2f %5.2f %5.2f %5.2f | %6.2f %6.2f "
-          "%6.2f %6.2f %6.2f %5.2f %5.2f %5.2f %5.2f | %4.0f %4.0f | %5.2f\n",
+          "%6.2f %6.2f %6.2f %5.2f %5.2f %5.2f %5.2f | %4.0f %4.0f | %5.2f | %5.2f %5.2f\n",
           Sources[s].Name, Workloads[w].Name, threads ? "1" : "auto", mw[mdEngine], mw[mdSerial],
           mw[mdAhead], mw[mdMinimal], mw[mdMinimalThread], mw[mdEngine] / mw[mdMinimal],
           mw[mdSerial] / mw[mdMinimal], mw[mdAhead] / mw[mdMinimal],
@@ -267,7 +271,8 @@ int main(int argc, char** argv) {
           mc[mdMinimal], mc[mdMinimalThread], mc[mdEngine] / mc[mdMinimal],
           mc[mdSerial] / mc[mdMinimal], mc[mdAhead] / mc[mdMinimal],
           mc[mdMinimalThread] / mc[mdMinimal], peak[mdEngine] / 1024.0, peak[mdMinimal] / 1024.0,
-          std::max(0.0, others / rowWall));
+          std::max(0.0, others / rowWall), bw[mdEngine] / bw[mdMinimal],
+          bc[mdEngine] / bc[mdMinimal]);
       std::fflush(stdout);
       std::filesystem::remove(out);
     }
