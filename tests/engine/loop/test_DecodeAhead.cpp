@@ -645,9 +645,8 @@ TEST(DecodeAheadRule, TheTrialMeasuresTheInputSidesShareAndTheIdleCores) {
 // Where its codecs leave a core idle, the job converts its first stretch on the loop's thread and
 // measures: it decodes ahead for the rest when both sides take a good share of the time (the
 // wall time shrinks to the longer side's) and the machine had a core to spare; never where every
-// codec works on the loop's thread alone. Decoding or
-// encoding or both are made slow so that the sides' shares are alike on any machine; the
-// machine's idle time is the test's.
+// codec works on the loop's thread alone. Decoding or encoding or both are made slow so that the
+// sides' shares are alike on any machine; the machine's idle time is the test's.
 TEST_F(DecodeAhead, ByDefaultOnlyWhereItPays) {
   if (FF.av_cpu_count() < 2) GTEST_SKIP() << "decoding ahead needs two cores to pay";
   using namespace std::chrono_literals;
